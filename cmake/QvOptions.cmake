@@ -1,0 +1,16 @@
+# Shared compile options for every target of the project.
+function(qv_target_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QV_SANITIZE OR QV_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# A static library for one layer under src/.
+function(qv_layer name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  qv_target_options(${name})
+endfunction()

@@ -1,0 +1,98 @@
+// String routines.
+#include "routines/strings.h"
+
+#include "routines/frame.h"
+
+namespace qv {
+
+std::string alltrim(std::string_view t) {
+  size_t e = t.size();
+  while (e > 0 && t[e - 1] == ' ') --e;
+  size_t b = 0;
+  while (b < e && t[b] == ' ') ++b;
+  return std::string(t.substr(b, e - b));
+}
+
+std::string left(std::string_view t, uint16_t count) {
+  return std::string(t.substr(0, count));
+}
+
+std::string right(std::string_view t, uint16_t count) {
+  if (count >= t.size()) return std::string(t);
+  return std::string(t.substr(t.size() - count));
+}
+
+std::string untrim(std::string_view t, int32_t length, char pad) {
+  if (length <= 0) return {};
+  const size_t n = static_cast<size_t>(length);
+  std::string out(t.substr(0, n));
+  out.resize(n, pad);
+  return out;
+}
+
+std::string strcenter(std::string_view t, int width, char fill) {
+  if (width <= 0) return {};
+  const size_t w = static_cast<size_t>(width);
+  if (t.size() == w) return std::string(t);
+  if (t.size() < w) {
+    std::string out(w, fill);
+    out.replace((w - t.size()) / 2, t.size(), t);
+    return out;
+  }
+  return std::string(t.substr((t.size() - w) / 2, w));
+}
+
+int atlast(char ch, std::string_view t) {
+  for (size_t i = t.size(); i > 0; --i)
+    if (t[i - 1] == ch) return static_cast<int>(i);
+  return 0;
+}
+
+int amaxstrlen(const ValueArray& array) {
+  size_t best = 0;
+  for (const Value& v : array) {
+    if (!v.is_char()) continue;
+    const std::string& s = v.chr();
+    best = std::max(best, std::min(s.size(), s.find('\0')));
+  }
+  return static_cast<int>(best);
+}
+
+Value ALLTRIM(Args a) { return Value(alltrim(frame::text(a, 1))); }
+
+Value LEFT(Args a) {
+  return Value(left(frame::text(a, 1), static_cast<uint16_t>(frame::whole(a, 2))));
+}
+
+Value RIGHT(Args a) {
+  return Value(right(frame::text(a, 1), static_cast<uint16_t>(frame::whole(a, 2))));
+}
+
+Value UNTRIM(Args a) {
+  char pad = ' ';
+  if (a.size() >= 3 && frame::first_char(a, 3) != 0) pad = static_cast<char>(frame::first_char(a, 3));
+  return Value(untrim(frame::text(a, 1), frame::long_whole(a, 2), pad));
+}
+
+Value STRCENTER(Args a, int screen_cols) {
+  char fill = ' ';
+  int width = screen_cols;
+  if (a.size() == 3) fill = static_cast<char>(frame::first_char(a, 3));
+  if (a.size() == 2 || a.size() == 3) {
+    const int w = frame::whole(a, 2);
+    if (w != 0) width = w;
+  }
+  return Value(strcenter(frame::text(a, 1), width, fill));
+}
+
+Value ATLAST(Args a) {
+  return frame::number(atlast(static_cast<char>(frame::first_char(a, 1)), frame::text(a, 2)));
+}
+
+Value AMAXSTRLEN(Args a) {
+  const Value* v = frame::arg(a, 1);
+  if (!v || !v->is_array() || !v->arr()) return frame::number(0);
+  return frame::number(amaxstrlen(*v->arr()));
+}
+
+}  // namespace qv

@@ -1,0 +1,92 @@
+// The hand-off batch files, CHGTOLOCAL and RESETSTUFF.
+#include "runner/handoff.h"
+
+#include "routines/strings.h"
+#include "routines/system.h"
+#include "runtime/files.h"
+#include "store/settings.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+std::string farewell(std::string_view echo_line) {
+  std::string t;
+  t.append("echo off").append(kCrLf);
+  t.append("cls").append(kCrLf);
+  t.append(echo_line).append(kCrLf);
+  t.append("cd \\").append(kCrLf);
+  return t;
+}
+
+bool is_blank(std::string_view s) { return alltrim(s).empty(); }
+
+// The batch-directory error: four lines and an empty one, each on a new
+// line, then one keystroke (kept in DUMMY).
+void report_batch_dir_failure(Session& s, const std::string& dir) {
+  Screen& scr = s.rt.screen;
+  scr.qout("Quorvane ERROR!");
+  scr.qout("Could not create directory " + alltrim(dir));
+  scr.qout("  on drive " + s.pub.XBATCHDRIV);
+  scr.qout("Press a key to continue...");
+  scr.qout("");
+  s.pub.DUMMY = Value::number(s.rt.keyboard.wait_key());
+}
+
+}  // namespace
+
+std::string no_set_batch(std::string_view set_name) {
+  return farewell("echo There is no " + upper_ascii(set_name) + " menu set defined...");
+}
+
+std::string leave_batch(std::string_view display_name) {
+  if (display_name == "DEFAULT") return farewell("echo Type MENU to redisplay the menus...");
+  return farewell("echo Type MENU " + std::string(display_name) + " to redisplay the menus...");
+}
+
+std::string args_batch(std::string_view typed_args) { return "choice2 " + alltrim(typed_args); }
+
+void write_handoff(Session& s, std::string_view file_name, std::string_view text) {
+  memowrit(s.rt.fs, file_name, text);
+}
+
+bool CHGTOLOCAL(Session& s, std::string_view mdir) {
+  Publics& p = s.pub;
+  DosFs& fs = s.rt.fs;
+  if (p.XLAN_ENV) {
+    setdrive_routine(fs, p.XBATCHDRIV);
+    if (!p.XBATCHDIR || is_blank(*p.XBATCHDIR)) p.XBATCHDIR = "\\vrx";
+    if (!isdir_routine(fs, *p.XBATCHDIR) && !mkdir_routine(fs, *p.XBATCHDIR))
+      report_batch_dir_failure(s, *p.XBATCHDIR);
+    // When the directory is still missing this fails silently, and the
+    // files go to the current directory of the batch drive.
+    chdir_routine(fs, *p.XBATCHDIR);
+  } else if (!mdir.empty()) {
+    chdir_routine(fs, mdir);
+  }
+  return true;
+}
+
+bool RESETSTUFF(Session& s, int fromeditor) {
+  Screen& scr = s.rt.screen;
+  scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
+  scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
+  scr.set_unselected(static_cast<uint8_t>(s.pub.MMENHCLR));
+  const int row = fromeditor == kRunMode ? 12 : 11;
+  scr.say(row, 31, "...please wait...");
+  SAVESETTIN(s);
+  scr.set_standard(15);
+  scr.set_cursor(true);
+  scr.present();
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+// The hand-off: the batch files the runner leaves for the driver, and the
+// steps before every hand-off from the menu loop.
+//
+// The runner never runs a command itself. Every normal end leaves
+// choice1.bat (and choice2.bat for a command with arguments) in the batch
+// directory; the driver runs it and starts the runner again. Four kinds:
+//
+//   no-set batch   "echo off" CRLF "cls" CRLF
+//                  "echo There is no SET menu set defined..." CRLF "cd \" CRLF
+//   leave batch    "echo off" CRLF "cls" CRLF
+//                  "echo Type MENU to redisplay the menus..." CRLF "cd \" CRLF
+//                  (for any set but DEFAULT: "echo Type MENU SET to ...")
+//   command batch  the item's command text, exactly as stored
+//   with arguments choice1.bat: "choice2 " + the typed arguments, trimmed;
+//                  choice2.bat: the item's command text
+//
+// Each file holds exactly its text and then one byte 26. The order of a
+// hand-off from the menu loop: RESETSTUFF (settings saved while the set
+// directory is current), CHGTOLOCAL, choice1.bat, choice2.bat, close, end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/session.h"
+
+namespace qv {
+
+std::string no_set_batch(std::string_view set_name);
+std::string leave_batch(std::string_view display_name);
+std::string args_batch(std::string_view typed_args);
+
+// Writes one hand-off file in the current directory. A write that fails
+// leaves no file of that name (never the previous run's command).
+void write_handoff(Session& s, std::string_view file_name, std::string_view text);
+
+// CHGTOLOCAL: makes the batch directory current. In LAN batch mode the
+// directory XBATCHDIR (default "\vrx", not saved) on drive XBATCHDRIV,
+// created when missing; otherwise `mdir` when not empty.
+bool CHGTOLOCAL(Session& s, std::string_view mdir);
+
+// RESETSTUFF: the wait notice, the mouse translator stopped and the
+// settings saved (not in network-run mode).
+bool RESETSTUFF(Session& s, int fromeditor);
+
+}  // namespace qv

@@ -1,0 +1,61 @@
+// vrx: the menu runner's entry point.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/dos_fs.h"
+#include "platform/headless.h"
+#include "runner/vrx_run.h"
+#include "runtime/failure.h"
+#include "runtime/runtime.h"
+#include "store/publics.h"
+
+namespace {
+
+std::string current_dir() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? buf : "/";
+}
+
+std::optional<qv::DosFs> make_fs() {
+  const char* spec = std::getenv("QUORVANE_DRIVES");
+  std::string error;
+  auto drives = qv::DosFs::parse_drives(spec ? spec : "", current_dir(), &error);
+  if (!drives) {
+    std::fprintf(stderr, "vrx: QUORVANE_DRIVES: %s\n", error.c_str());
+    return std::nullopt;
+  }
+  return qv::DosFs(*drives, current_dir());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto fs = make_fs();
+  if (!fs) return 2;
+  std::vector<std::string> words;
+  // Command-line words come in the terminal's encoding; the runner works in CP437.
+  for (int i = 1; i < argc; ++i) words.push_back(qv::cp437::from_utf8(argv[i]));
+  qv::RunOptions opts;
+  const char* net = std::getenv("QUORVANE_NETWORK");
+  opts.network = net && std::string(net) == "1";
+
+  qv::HeadlessPlatform platform;
+  qv::Runtime rt(platform, *fs);
+  qv::Publics pub;
+  qv::Session session{rt, pub};
+  int status = 0;
+  try {
+    qv::VRX_RUN(session, words, opts);
+  } catch (const qv::ProgramEnd& end) {
+    status = end.status;
+  } catch (const qv::Failure& f) {
+    std::fprintf(stderr, "vrx: %s\n", f.what());
+  }
+  platform.shutdown();
+  return status;
+}

@@ -1,0 +1,36 @@
+// The runtime: the services the menu logic works through, in one object that
+// every procedure receives.
+#pragma once
+
+#include "platform/dos_fs.h"
+#include "platform/platform.h"
+#include "runtime/keyboard.h"
+#include "runtime/registry.h"
+#include "runtime/screen.h"
+#include "runtime/tables.h"
+
+namespace qv {
+
+// Status of the most recent file operations, read by the open-error handler.
+struct RuntimeStatus {
+  int dos_error = 0;       // DOSERROR(): OS error of the last failed open or create
+  bool net_error = false;  // NETERR(): the last USE or APPEND BLANK met another user's lock
+};
+
+class Runtime {
+ public:
+  Runtime(Platform& platform, DosFs& fs);
+
+  // QUIT: closes all tables and indexes and ends the program with status 0.
+  [[noreturn]] void quit();
+
+  Platform& platform;
+  DosFs& fs;
+  Registry registry;
+  RuntimeStatus status;
+  Screen screen;
+  Keyboard keyboard;
+  Tables tables;
+};
+
+}  // namespace qv
