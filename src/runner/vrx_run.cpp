@@ -1,6 +1,7 @@
 // VRX_RUN: start-up and the no-set path.
 #include "runner/vrx_run.h"
 
+#include "routines/system.h"
 #include "runner/handoff.h"
 #include "runner/startup.h"
 #include "runtime/failure.h"
@@ -8,8 +9,14 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void leave_without_set(Session& s, const std::string& set_name) {
+// The no-set batch goes where the driver looks for it: the start directory.
+// Start-up may have entered the set directory before it found a table file
+// missing; a batch left there would never run, and the driver would run
+// whatever the start directory still held from an earlier run.
+[[noreturn]] void leave_without_set(Session& s, const std::string& set_name,
+                                    const std::string& start_dir) {
   const std::string text = no_set_batch(set_name);
+  s.rt.fs.change_dir(start_dir);
   CHGTOLOCAL(s, "");
   write_handoff(s, "choice1.bat", text);
   s.rt.screen.set_cursor(true);
@@ -21,7 +28,9 @@ namespace {
 void VRX_RUN(Session& s, const std::vector<std::string>& words, const RunOptions& opts) {
   ProcFrame frame("VRX_RUN");
   const StartMode mode = choose_start(words);
-  if (!INITIALIZE(s, mode.set_name, kRunMode, opts)) leave_without_set(s, mode.set_name);
+  const std::string start_dir = curdir_routine(s.rt.fs, "");
+  if (!INITIALIZE(s, mode.set_name, kRunMode, opts))
+    leave_without_set(s, mode.set_name, start_dir);
   if (mode.top_level) {
     s.pub.XMENUHIST = "";
     s.pub.XITEMHIST = "";

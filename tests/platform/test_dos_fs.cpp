@@ -1,0 +1,114 @@
+// DOS drives and paths over a POSIX tree: drive mapping, current
+// directories, case-insensitive matching, creation.
+#include "platform/dos_fs.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+class DosFsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp.mkdir("c/Menus/Sales");
+    tmp.mkdir("c/Menus/default");
+    tmp.mkdir("d/Batch");
+    tmp.write("c/Menus/Sales/VRX.DBF", "x");
+  }
+  DosFs make(const std::string& start_rel) {
+    return DosFs({{'C', tmp.at("c")}, {'D', tmp.at("d")}}, tmp.at(start_rel));
+  }
+  test::TempDir tmp;
+};
+
+TEST_F(DosFsTest, StartDirectoryLiesOnTheDriveThatHoldsIt) {
+  DosFs fs = make("c/Menus");
+  EXPECT_TRUE(fs.start_on_drive());
+  EXPECT_EQ(fs.current_drive(), 'C');
+  EXPECT_EQ(fs.current_dir('C'), "Menus");
+  EXPECT_EQ(fs.current_dir('D'), "");
+  EXPECT_EQ(fs.current_dir('E'), std::nullopt);
+  DosFs on_d = make("d/Batch");
+  EXPECT_EQ(on_d.current_drive(), 'D');
+  EXPECT_EQ(on_d.current_dir('D'), "Batch");
+}
+
+TEST_F(DosFsTest, ComponentsMatchWithoutRegardToCase) {
+  DosFs fs = make("c");
+  EXPECT_TRUE(fs.is_dir("MENUS\\SALES"));
+  EXPECT_TRUE(fs.is_dir("menus/sales"));
+  EXPECT_TRUE(fs.change_dir("menus\\DEFAULT"));
+  EXPECT_EQ(fs.current_dir('C'), "Menus\\default");  // names as they are on disk
+  EXPECT_EQ(fs.find("..\\sales\\vrx.dbf"), tmp.at("c/Menus/Sales/VRX.DBF"));
+}
+
+TEST_F(DosFsTest, DriveLetterChangesThatDrivesDirectoryOnly) {
+  DosFs fs = make("c/Menus");
+  EXPECT_TRUE(fs.change_dir("D:\\batch"));
+  EXPECT_EQ(fs.current_drive(), 'C');
+  EXPECT_EQ(fs.current_dir('C'), "Menus");
+  EXPECT_EQ(fs.current_dir('D'), "Batch");
+  EXPECT_TRUE(fs.set_current_drive('d'));
+  EXPECT_EQ(fs.host_cwd(), tmp.at("d/Batch"));
+  EXPECT_FALSE(fs.set_current_drive('Q'));
+  EXPECT_EQ(fs.current_drive(), 'D');
+}
+
+TEST_F(DosFsTest, PathsNeverLeaveTheirDrive) {
+  DosFs fs = make("c/Menus");
+  EXPECT_TRUE(fs.change_dir("..\\..\\..\\.."));
+  EXPECT_EQ(fs.current_dir('C'), "");
+  EXPECT_EQ(fs.host_cwd(), tmp.at("c"));
+  EXPECT_FALSE(fs.change_dir("Q:\\"));
+  EXPECT_FALSE(fs.change_dir(""));
+}
+
+TEST_F(DosFsTest, MissingDirectoriesAndFilesAreRefused) {
+  DosFs fs = make("c");
+  EXPECT_FALSE(fs.change_dir("nosuch"));
+  EXPECT_FALSE(fs.change_dir("menus\\sales\\vrx.dbf"));  // a file, not a directory
+  EXPECT_FALSE(fs.is_dir("menus\\nosuch"));
+  EXPECT_EQ(fs.find("menus\\nosuch\\x"), std::nullopt);
+  EXPECT_EQ(fs.place("menus\\nosuch\\x"), std::nullopt);
+}
+
+TEST_F(DosFsTest, NewNamesAreLowerCaseAndExistingOnesReused) {
+  DosFs fs = make("c/Menus/Sales");
+  EXPECT_EQ(fs.place("SETTINGS.DAT"), tmp.at("c/Menus/Sales/settings.dat"));
+  EXPECT_EQ(fs.place("vrx.dbf"), tmp.at("c/Menus/Sales/VRX.DBF"));
+  EXPECT_TRUE(fs.make_dir("\\VRX"));
+  EXPECT_TRUE(tmp.exists("c/vrx"));
+  EXPECT_FALSE(fs.make_dir("\\vrx"));  // exists already, in any case
+  EXPECT_FALSE(fs.make_dir("\\a\\b"));  // its parent must exist
+}
+
+TEST_F(DosFsTest, NamesAboveAsciiRoundTripThroughTheHostEncoding) {
+  tmp.mkdir("c/F\xC3\xBCr");  // "Für" in UTF-8 on the host
+  DosFs fs = make("c");
+  EXPECT_TRUE(fs.change_dir("f\x81r"));  // CP437 0x81 is ü
+  EXPECT_EQ(fs.current_dir('C'), "F\x81r");
+  EXPECT_TRUE(fs.make_dir("\x84x"));  // CP437 0x84 is ä
+  EXPECT_TRUE(tmp.exists("c/F\xC3\xBCr/\xC3\xA4x"));
+}
+
+TEST(DosFsDrives, ParsesDriveSettings) {
+  std::string error;
+  auto map = DosFs::parse_drives("d=/srv/menus;E=rel;;", "/base", &error);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->at('D'), "/srv/menus");
+  EXPECT_EQ(map->at('E'), "/base/rel");
+  EXPECT_FALSE(DosFs::parse_drives("D:/srv", "/", &error));
+  EXPECT_NE(error.find("D:/srv"), std::string::npos);
+  EXPECT_FALSE(DosFs::parse_drives("1=/x", "/", &error));
+}
+
+TEST(DosFsDrives, DriveCIsTheRootUnlessMapped) {
+  DosFs fs({}, "/tmp");
+  EXPECT_EQ(fs.current_drive(), 'C');
+  EXPECT_TRUE(fs.is_dir("C:\\TMP"));
+}
+
+}  // namespace
+}  // namespace qv

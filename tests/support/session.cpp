@@ -1,0 +1,29 @@
+// A runner session on the headless platform.
+#include "support/session.h"
+
+#include <filesystem>
+
+namespace qv::test {
+
+SessionFixture::SessionFixture(const std::string& start, DosFs::DriveMap extra) {
+  if (!start.empty()) tmp.mkdir(start);
+  DosFs::DriveMap drives{{'C', tmp.path()}};
+  for (auto& [letter, rel] : extra) {
+    tmp.mkdir(rel);
+    drives[letter] = tmp.at(rel);
+  }
+  fs.emplace(drives, start.empty() ? tmp.path() : tmp.at(start));
+  rt.emplace(platform, *fs);
+  session.emplace(Session{*rt, pub});
+}
+
+std::optional<int> SessionFixture::run_to_end(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv::test
