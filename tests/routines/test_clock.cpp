@@ -1,0 +1,59 @@
+// The clock's text from the tick count, and its handler on the screen.
+#include "routines/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+TEST(ClockText, FromTheTickCount) {
+  struct Case {
+    uint32_t t;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "12:00 am"},       {852072, " 1:00 pm"},  {65519, "12:59 am"},
+      {65520, " 1:00 am"},   {65543, " 1:00 am"},   {655426, "10:00 am"},
+      {786514, "12:00 pm"},  {786528, "12:00 pm"},  {1573039, "12:00 am"},
+      {9 * 65544 + 41 * 1092, " 9:41 am"},          {12 * 65544 + 5 * 1092, "12:05 pm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clock_text(c.t, true), c.shown) << c.t;
+  EXPECT_EQ(clock_text(0, false), "12 00 am");
+}
+
+TEST(ClockHandler, ShowsAtTheFirstTickThenEveryEighteenWithABlinkingColon) {
+  ScreenBuffer screen(25, 80);
+  Clock clock;
+  clock.start(1, 68, 30);
+  clock.on_ticks(screen, 0, 1);
+  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12 00 am");  // first recomputation: blank colon
+  EXPECT_EQ(screen.attr(1, 68), 30);
+  EXPECT_EQ(clock.ticks_to_next_change(), 18u);
+  screen.put(1, 70, 'X', 7);  // overwritten cells are repainted at the next tick
+  clock.on_ticks(screen, 1, 1);
+  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12 00 am");
+  clock.on_ticks(screen, 18, 17);
+  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12:00 am");
+  clock.on_ticks(screen, 18 + 36, 36);  // two recomputations: the colon is back where it was
+  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12:00 am");
+}
+
+TEST(ClockHandler, MovingLeavesTheOldCellsAndStoppingKeepsTheText) {
+  ScreenBuffer screen(25, 80);
+  Clock clock;
+  clock.start(1, 68, 30);
+  clock.on_ticks(screen, 852072, 1);
+  clock.start(2, 10, 31);
+  clock.on_ticks(screen, 852072, 1);
+  EXPECT_EQ(screen.text_utf8(1, 68, 8), " 1 00 pm");
+  EXPECT_EQ(screen.text_utf8(2, 10, 8), " 1 00 pm");
+  EXPECT_EQ(screen.attr(2, 10), 31);
+  clock.stop();
+  clock.stop();  // harmless twice
+  clock.on_ticks(screen, 900000, 100);
+  EXPECT_EQ(screen.text_utf8(2, 10, 8), " 1 00 pm");
+  EXPECT_EQ(clock.ticks_to_next_change(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qv
