@@ -1,0 +1,161 @@
+// The batch interpreter.
+#include "tools/menu/batch.h"
+
+#include "platform/cp437.h"
+
+namespace qv::batch {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_delimiter(char c) { return c == ' ' || c == ',' || c == ';' || c == '=' || c == '\t'; }
+
+// The first word of a command line and the rest after it.
+std::pair<std::string, std::string_view> split_command(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && !is_delimiter(line[i]) && line[i] != '.' && line[i] != '\\') ++i;
+  std::string word = lower(line.substr(0, i));
+  std::string_view rest = line.substr(i);
+  return {word, rest};
+}
+
+std::string shell_quote(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
+  }
+  return out + "'";
+}
+
+bool is_drive_change(std::string_view cmd) {
+  return cmd.size() == 2 && cmd[1] == ':' &&
+         ((cmd[0] >= 'a' && cmd[0] <= 'z') || (cmd[0] >= 'A' && cmd[0] <= 'Z'));
+}
+
+}  // namespace
+
+std::vector<std::string> lines_of(std::string_view text) {
+  const size_t end = text.find('\x1a');
+  if (end != std::string_view::npos) text = text.substr(0, end);
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find('\n', i);
+    if (j == std::string_view::npos) j = text.size();
+    std::string_view line = text.substr(i, j - i);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    i = j + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> parameters_of(std::string_view args) {
+  std::vector<std::string> params;
+  size_t i = 0;
+  while (i < args.size() && params.size() < 9) {
+    while (i < args.size() && is_delimiter(args[i])) ++i;
+    size_t j = i;
+    while (j < args.size() && !is_delimiter(args[j])) ++j;
+    if (j > i) params.emplace_back(args.substr(i, j - i));
+    i = j;
+  }
+  return params;
+}
+
+namespace {
+
+// %1 .. %9 and %% replaced; `quote` makes each parameter one shell word.
+std::string substitute(std::string_view line, const std::vector<std::string>& params, bool quote) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '%' && i + 1 < line.size()) {
+      const char next = line[i + 1];
+      if (next == '%') {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+      if (next >= '1' && next <= '9') {
+        const size_t n = static_cast<size_t>(next - '1');
+        const std::string p = n < params.size() ? params[n] : "";
+        out += quote ? shell_quote(cp437::to_utf8(p)) : p;
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(line[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string expand(std::string_view line, const std::vector<std::string>& params) {
+  return substitute(line, params, true);
+}
+
+bool is_farewell(std::string_view text) {
+  const auto lines = lines_of(text);
+  if (lines.size() != 4 || lines[0] != "echo off" || lines[1] != "cls" || lines[3] != "cd \\")
+    return false;
+  const std::string& echo = lines[2];
+  const auto ends_with = [&](std::string_view tail) {
+    return echo.size() >= tail.size() && echo.compare(echo.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return (echo.rfind("echo Type MENU", 0) == 0 && ends_with("to redisplay the menus...")) ||
+         (echo.rfind("echo There is no ", 0) == 0 && ends_with(" menu set defined..."));
+}
+
+int run(Host& host, std::string_view text, const std::vector<std::string>& params) {
+  int status = 0;
+  for (std::string line : lines_of(text)) {
+    std::string_view body = trim(line);
+    if (!body.empty() && body[0] == '@') body = trim(body.substr(1));
+    if (body.empty()) continue;
+    auto [cmd, rest] = split_command(body);
+    if (cmd == "rem") continue;
+    // An echo that redirects or pipes is the shell's to run.
+    if (cmd == "echo" && body.find_first_of("<>|") == std::string_view::npos) {
+      std::string_view what = rest;
+      if (!what.empty() && what[0] == '.') {
+        host.print("\n");
+        continue;
+      }
+      what = trim(what);
+      const std::string w = lower(what);
+      if (w == "off" || w == "on") continue;
+      host.print(cp437::to_utf8(substitute(what, params, false)) + "\n");
+    } else if (cmd == "cls") {
+      host.print("\x1b[H\x1b[2J");
+    } else if (cmd == "cd" || cmd == "chdir") {
+      const std::string_view dir = trim(rest);
+      if (host.fs && !dir.empty()) host.fs->change_dir(dir);
+    } else if (is_drive_change(body)) {
+      if (host.fs) host.fs->set_current_drive(body[0]);
+    } else if (cmd == "choice2") {
+      if (auto inner = host.read_batch("choice2.bat"))
+        status = run(host, *inner, parameters_of(trim(rest)));
+    } else {
+      const std::string dir = host.fs ? host.fs->host_cwd() : ".";
+      status = host.shell(expand(cp437::to_utf8(body), params), dir);
+    }
+  }
+  return status;
+}
+
+}  // namespace qv::batch
