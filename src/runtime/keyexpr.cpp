@@ -11,7 +11,7 @@
 
 namespace qv {
 
-enum class Fn { kStr, kUpper, kSubstr, kDtos, kTrim, kLtrim };
+enum class Fn { kStr, kUpper, kSubstr, kDtos, kTrim, kLtrim, kNegate };
 
 struct KeyExpr::Node {
   enum Kind { kLiteral, kField, kPlus, kCall } kind = kLiteral;
@@ -99,6 +99,14 @@ class Parser {
       return e;
     }
     if (c == '"' || c == '\'') return string_literal(c);
+    if (c == '-') {
+      ++at_;
+      auto n = std::make_unique<Node>();
+      n->kind = Node::kCall;
+      n->fn = Fn::kNegate;
+      n->args.push_back(term(depth + 1));
+      return n;
+    }
     if ((c >= '0' && c <= '9') || c == '.') return number_literal();
     if (ident_start(c)) return name(depth);
     fail("unexpected character");
@@ -272,6 +280,11 @@ class Evaluator {
         return Value(date_digits(d.date()));
       }
       case Fn::kSubstr: return substr(n);
+      case Fn::kNegate: {
+        const Value v = eval(*n.args[0]);
+        if (!v.is_numeric()) fail("number expected");
+        return Value(Numeric{-v.num().value, v.num().width, v.num().decimals});
+      }
     }
     return Value();
   }

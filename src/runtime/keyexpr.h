@@ -2,7 +2,8 @@
 // index files carry ("str(menunumber,6)+str(itemnumber,4,1)").
 //
 // It knows field names (with or without an alias "A->"), numeric and
-// character literals, "+" (joins texts, adds numbers), and the functions
+// character literals, a leading "-" on numbers, "+" (joins texts, adds
+// numbers), and the functions
 // str(n[,w[,d]]), upper(), substr(s,start[,count]), dtos(), trim(), rtrim()
 // and ltrim(). Anything else is an "expression error (in index key)". The
 // text is compiled once against the table's fields; evaluation then reads
