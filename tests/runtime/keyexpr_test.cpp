@@ -79,12 +79,13 @@ TEST(KeyExpr, NumbersAndDatesKeepTheirKind) {
 }
 
 TEST(KeyExpr, AnythingElseIsAnExpressionErrorInIndexKey) {
+  const std::string deep(40, '(');
   const char* bad[] = {
       "",                   "nosuchfield",        "b->name",          "memo",
       "str(name,6)",        "upper(menunumber)",  "name + menunumber", "str(menunumber,0)",
       "val(name)",          "str(menunumber",     "name)",            "'open",
       "name - name",        "substr(name)",       "dtos(name)",       "a->",
-      std::string(40, '(').c_str(),
+      deep.c_str(),
   };
   for (const char* text : bad) {
     try {
