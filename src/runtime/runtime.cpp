@@ -5,7 +5,15 @@
 
 namespace qv {
 
-Runtime::Runtime(Platform& p, DosFs& f) : platform(p), fs(f), screen(p), keyboard(p, screen) {}
+Runtime::Runtime(Platform& p, DosFs& f)
+    : platform(p),
+      fs(f),
+      screen(p),
+      keyboard(p, screen),
+      tables(f, status, [&p] {
+        const CivilDate d = p.today();  // table headers carry the platform's date
+        return Ymd{d.year, d.month, d.day};
+      }) {}
 
 void Runtime::quit() {
   tables.close_all();

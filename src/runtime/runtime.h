@@ -7,15 +7,10 @@
 #include "runtime/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/screen.h"
+#include "runtime/status.h"
 #include "runtime/tables.h"
 
 namespace qv {
-
-// Status of the most recent file operations, read by the open-error handler.
-struct RuntimeStatus {
-  int dos_error = 0;       // DOSERROR(): OS error of the last failed open or create
-  bool net_error = false;  // NETERR(): the last USE or APPEND BLANK met another user's lock
-};
 
 class Runtime {
  public:

@@ -1,0 +1,462 @@
+// The index B-tree: cursor steps over a path of pages, updates, bulk build.
+//
+// The cursor is a path from the root: each ancestor step (page, i) means
+// "inside child i of that page"; the last step is the entry itself. Going
+// forward out of child i meets key i; going back out of it meets key i - 1.
+#include "formats/ntx_tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/corrupt.h"
+
+namespace qv::ntx {
+namespace {
+
+// Deeper than any index of four billion records with two keys a page: a
+// path this long is a loop in the tree.
+constexpr size_t kMaxDepth = 40;
+constexpr size_t kMaxCachedPages = 4096;
+
+[[noreturn]] void damaged(uint64_t offset, std::string_view why) {
+  formats::corrupt(formats::FileKind::kIndex, offset, why);
+}
+
+void insert_key(Page& p, size_t i, std::string_view key, uint32_t recno, size_t ks) {
+  p.keys.insert(i * ks, key.data(), ks);
+  p.recno.insert(p.recno.begin() + static_cast<long>(i), recno);
+}
+
+void erase_key(Page& p, size_t i, size_t ks) {
+  p.keys.erase(i * ks, ks);
+  p.recno.erase(p.recno.begin() + static_cast<long>(i));
+}
+
+void set_key(Page& p, size_t i, std::string_view key, uint32_t recno, size_t ks) {
+  p.keys.replace(i * ks, ks, key.data(), ks);
+  p.recno[i] = recno;
+}
+
+// The key as exactly `ks` bytes.
+std::string sized(std::string_view key, size_t ks) {
+  std::string k(key.substr(0, ks));
+  k.resize(ks, ' ');
+  return k;
+}
+
+}  // namespace
+
+std::string MemoryPageStore::read_page(uint64_t offset) {
+  if (offset >= bytes_.size()) return {};
+  return bytes_.substr(offset, kPageSize);
+}
+
+void MemoryPageStore::write_page(uint64_t offset, std::string_view b) {
+  if (bytes_.size() < offset + b.size()) bytes_.resize(offset + b.size(), '\0');
+  bytes_.replace(offset, b.size(), b);
+}
+
+void MemoryPageStore::write_head(std::string_view head) { write_page(0, head); }
+
+Tree::Tree(PageStore& store, Header header) : store_(store), header_(std::move(header)) {}
+
+Header Tree::read_header(PageStore& store) {
+  return parse_header(store.read_page(0), store.size());
+}
+
+bool Tree::refresh(std::string_view head12) {
+  const Head head = parse_head(head12, header_, store_.size());
+  if (head.counter == header_.counter) return false;
+  header_.counter = head.counter;
+  header_.root = head.root;
+  header_.free_list = head.free_list;
+  drop_cache();
+  return true;
+}
+
+void Tree::drop_cache() {
+  cache_.clear();
+  path_.clear();
+}
+
+Tree::PagePtr Tree::page(uint64_t offset) {
+  auto it = cache_.find(offset);
+  if (it != cache_.end()) return it->second;
+  const uint64_t size = store_.size();
+  if (!valid_page_offset(offset, size)) damaged(offset, "page outside the file");
+  auto p = std::make_shared<const Page>(decode_page(store_.read_page(offset), header_, offset, size));
+  if (cache_.size() >= kMaxCachedPages) cache_.clear();
+  cache_.emplace(offset, p);
+  return p;
+}
+
+void Tree::put(uint64_t offset, Page p) {
+  store_.write_page(offset, encode_page(p, header_));
+  if (cache_.size() >= kMaxCachedPages) cache_.clear();
+  cache_[offset] = std::make_shared<const Page>(std::move(p));
+}
+
+void Tree::check_depth(uint64_t offset) const {
+  // A page met twice on one path, or a path deeper than any real tree, is
+  // a loop: walking on would never end.
+  if (path_.size() >= kMaxDepth) damaged(offset, "tree deeper than any index: a loop");
+  for (const Step& s : path_)
+    if (s.page == offset) damaged(offset, "page reached twice on one path: a loop");
+}
+
+int Tree::compare_prefix(std::string_view key, std::string_view value) const {
+  const size_t n = std::min(key.size(), value.size());
+  const int c = n ? std::memcmp(key.data(), value.data(), n) : 0;
+  if (c != 0) return c;
+  return value.size() > key.size() ? -1 : 0;
+}
+
+bool Tree::set_current() {
+  const Step& top = path_.back();
+  PagePtr p = page(top.page);
+  current_ = Entry{std::string(p->key(top.index, header_.key_size)), p->recno[top.index]};
+  return true;
+}
+
+bool Tree::descend_left(uint64_t offset) {
+  for (;;) {
+    check_depth(offset);
+    PagePtr p = page(offset);
+    path_.push_back({offset, 0});
+    if (p->leaf()) break;
+    offset = p->child[0];
+  }
+  return settle_forward();
+}
+
+void Tree::descend_right(uint64_t offset) {
+  for (;;) {
+    check_depth(offset);
+    PagePtr p = page(offset);
+    path_.push_back({offset, p->n()});
+    if (p->leaf()) break;
+    offset = p->child[p->n()];
+  }
+}
+
+bool Tree::settle_forward() {
+  while (!path_.empty()) {
+    const Step& top = path_.back();
+    if (top.index < page(top.page)->n()) return set_current();
+    path_.pop_back();
+  }
+  current_.reset();
+  return false;
+}
+
+bool Tree::settle_backward() {
+  while (!path_.empty()) {
+    Step& top = path_.back();
+    if (top.index > 0) {
+      --top.index;
+      return set_current();
+    }
+    path_.pop_back();
+  }
+  current_.reset();
+  return false;
+}
+
+bool Tree::first() {
+  path_.clear();
+  return descend_left(header_.root);
+}
+
+bool Tree::last() {
+  path_.clear();
+  descend_right(header_.root);
+  return settle_backward();
+}
+
+bool Tree::next() {
+  if (!current_) return false;
+  if (path_.empty() && !locate(current_->key, current_->recno)) return current_.has_value();
+  Step& top = path_.back();
+  PagePtr p = page(top.page);
+  ++top.index;
+  if (p->leaf()) return settle_forward();
+  return descend_left(p->child[top.index]);
+}
+
+bool Tree::prev() {
+  if (!current_) return false;
+  if (path_.empty() && !locate(current_->key, current_->recno)) return current_.has_value();
+  const Step top = path_.back();
+  PagePtr p = page(top.page);
+  if (p->leaf()) return settle_backward();
+  descend_right(p->child[top.index]);
+  return settle_backward();
+}
+
+bool Tree::seek(std::string_view value) {
+  path_.clear();
+  uint64_t offset = header_.root;
+  const size_t ks = header_.key_size;
+  for (;;) {
+    check_depth(offset);
+    PagePtr p = page(offset);
+    size_t lo = 0, hi = p->n();
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (compare_prefix(p->key(mid, ks), value) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    path_.push_back({offset, lo});
+    if (p->leaf()) break;
+    offset = p->child[lo];
+  }
+  if (settle_forward() && compare_prefix(current_->key, value) == 0) return true;
+  path_.clear();
+  current_.reset();
+  return false;
+}
+
+bool Tree::locate(std::string_view key, uint32_t recno) {
+  const std::string k = sized(key, header_.key_size);
+  if (!seek(k)) return false;
+  // Equal keys are few; walking them is bounded by the tree's size.
+  for (uint64_t steps = 0; current_ && current_->key == k; ++steps) {
+    if (current_->recno == recno) return true;
+    if (steps > page_bound() * header_.max_keys) damaged(0, "equal keys without end: a loop");
+    next();
+  }
+  return false;
+}
+
+uint64_t Tree::allocate() {
+  if (header_.free_list != 0) {
+    const uint64_t offset = header_.free_list;
+    const uint32_t next = page(offset)->child[0];
+    if (next == offset) damaged(offset, "free page list points at itself");
+    header_.free_list = next;
+    cache_.erase(offset);
+    return offset;
+  }
+  const uint64_t size = store_.size();
+  return (size + kPageSize - 1) / kPageSize * kPageSize;
+}
+
+void Tree::release(uint64_t offset) {
+  Page free_page;
+  free_page.child = {header_.free_list};
+  put(offset, free_page);
+  header_.free_list = static_cast<uint32_t>(offset);
+}
+
+void Tree::after_update() {
+  ++header_.counter;
+  store_.write_head(encode_head(header_));
+  path_.clear();
+}
+
+void Tree::insert(std::string_view key_in, uint32_t recno) {
+  const size_t ks = header_.key_size;
+  const std::string key = sized(key_in, ks);
+  path_.clear();
+  uint64_t offset = header_.root;
+  for (;;) {
+    check_depth(offset);
+    PagePtr p = page(offset);
+    size_t lo = 0, hi = p->n();
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (std::memcmp(p->key(mid, ks).data(), key.data(), ks) <= 0) lo = mid + 1;
+      else hi = mid;
+    }
+    path_.push_back({offset, lo});
+    if (p->leaf()) break;
+    offset = p->child[lo];
+  }
+  std::vector<Step> path = std::move(path_);
+  std::string carry_key = key;
+  uint32_t carry_recno = recno;
+  uint32_t carry_right = 0;
+  for (size_t level = path.size(); level-- > 0;) {
+    const uint64_t at = path[level].page;
+    const size_t i = path[level].index;
+    Page p = *page(at);
+    insert_key(p, i, carry_key, carry_recno, ks);
+    p.child.insert(p.child.begin() + static_cast<long>(i) + 1, carry_right);
+    if (p.n() <= header_.max_keys) {
+      put(at, std::move(p));
+      after_update();
+      return;
+    }
+    // Split around the middle key, which moves up with the new right page.
+    const size_t m = p.n() / 2;
+    Page right;
+    right.keys = p.keys.substr((m + 1) * ks);
+    right.recno.assign(p.recno.begin() + static_cast<long>(m) + 1, p.recno.end());
+    right.child.assign(p.child.begin() + static_cast<long>(m) + 1, p.child.end());
+    carry_key = std::string(p.key(m, ks));
+    carry_recno = p.recno[m];
+    p.keys.resize(m * ks);
+    p.recno.resize(m);
+    p.child.resize(m + 1);
+    put(at, std::move(p));
+    const uint64_t right_at = allocate();
+    put(right_at, std::move(right));
+    carry_right = static_cast<uint32_t>(right_at);
+  }
+  // The root split: a new root holds the middle key.
+  Page root;
+  root.keys = carry_key;
+  root.recno = {carry_recno};
+  root.child = {header_.root, carry_right};
+  const uint64_t root_at = allocate();
+  put(root_at, std::move(root));
+  header_.root = static_cast<uint32_t>(root_at);
+  after_update();
+}
+
+bool Tree::remove(std::string_view key, uint32_t recno) {
+  if (!locate(key, recno)) return false;
+  const size_t ks = header_.key_size;
+  std::vector<Step> path = path_;
+  const uint64_t at = path.back().page;
+  const size_t i = path.back().index;
+  Page p = *page(at);
+  if (p.leaf()) {
+    erase_key(p, i, ks);
+    p.child.pop_back();
+    put(at, std::move(p));
+  } else {
+    // An inner key is replaced by the last key of its left subtree.
+    path_ = path;
+    descend_right(p.child[i]);
+    path = path_;
+    const uint64_t leaf_at = path.back().page;
+    Page leaf = *page(leaf_at);
+    if (!leaf.leaf() || leaf.n() == 0) damaged(leaf_at, "empty page below the root");
+    set_key(p, i, leaf.key(leaf.n() - 1, ks), leaf.recno.back(), ks);
+    erase_key(leaf, leaf.n() - 1, ks);
+    leaf.child.pop_back();
+    put(at, std::move(p));
+    put(leaf_at, std::move(leaf));
+  }
+  fix_underflow(path);
+  after_update();
+  current_.reset();
+  return true;
+}
+
+void Tree::fix_underflow(std::vector<Step>& path) {
+  const size_t ks = header_.key_size;
+  while (path.size() > 1) {
+    const uint64_t x_at = path.back().page;
+    Page x = *page(x_at);
+    if (x.n() >= header_.half) return;
+    const uint64_t p_at = path[path.size() - 2].page;
+    const size_t j = path[path.size() - 2].index;
+    Page p = *page(p_at);
+    if (j > p.n()) damaged(p_at, "path index beyond the page");
+    if (j > 0) {
+      const uint64_t l_at = p.child[j - 1];
+      Page l = *page(l_at);
+      if (l.n() > header_.half) {
+        insert_key(x, 0, p.key(j - 1, ks), p.recno[j - 1], ks);
+        x.child.insert(x.child.begin(), l.child.back());
+        l.child.pop_back();
+        set_key(p, j - 1, l.key(l.n() - 1, ks), l.recno.back(), ks);
+        erase_key(l, l.n() - 1, ks);
+        put(l_at, std::move(l));
+        put(x_at, std::move(x));
+        put(p_at, std::move(p));
+        return;
+      }
+    }
+    if (j < p.n()) {
+      const uint64_t r_at = p.child[j + 1];
+      Page r = *page(r_at);
+      if (r.n() > header_.half) {
+        insert_key(x, x.n(), p.key(j, ks), p.recno[j], ks);
+        x.child.push_back(r.child.front());
+        r.child.erase(r.child.begin());
+        set_key(p, j, r.key(0, ks), r.recno[0], ks);
+        erase_key(r, 0, ks);
+        put(r_at, std::move(r));
+        put(x_at, std::move(x));
+        put(p_at, std::move(p));
+        return;
+      }
+    }
+    // Neither sibling can lend: join with one of them around their key.
+    const size_t sep = j > 0 ? j - 1 : 0;
+    const uint64_t left_at = p.child[sep];
+    const uint64_t right_at = p.child[sep + 1];
+    Page left = left_at == x_at ? x : *page(left_at);
+    Page right = right_at == x_at ? x : *page(right_at);
+    insert_key(left, left.n(), p.key(sep, ks), p.recno[sep], ks);
+    left.keys += right.keys;
+    left.recno.insert(left.recno.end(), right.recno.begin(), right.recno.end());
+    left.child.insert(left.child.end(), right.child.begin(), right.child.end());
+    if (left.n() > header_.max_keys) damaged(p_at, "sibling pages too full to join");
+    erase_key(p, sep, ks);
+    p.child.erase(p.child.begin() + static_cast<long>(sep) + 1);
+    put(left_at, std::move(left));
+    release(right_at);
+    path.pop_back();
+    if (path.size() == 1 && p.n() == 0) {
+      header_.root = p.child[0];
+      release(p_at);
+      return;
+    }
+    put(p_at, std::move(p));
+  }
+}
+
+uint32_t build(const Header& h, const SortedKeys& keys, PageSink& sink) {
+  const size_t ks = h.key_size;
+  uint64_t next_offset = kPageSize;
+  auto write = [&](const Page& p) {
+    sink.append(encode_page(p, h));
+    const uint64_t at = next_offset;
+    next_offset += kPageSize;
+    return static_cast<uint32_t>(at);
+  };
+  std::vector<uint32_t> ids;       // entries of this level (above the leaves)
+  std::vector<uint32_t> children;  // their children (above the leaves)
+  bool leaves = true;
+  size_t m = keys.count();
+  auto id_at = [&](size_t pos) { return leaves ? pos : ids[pos]; };
+  auto make_page = [&](size_t from, size_t count) {
+    Page p;
+    p.keys.reserve(count * ks);
+    for (size_t k = from; k < from + count; ++k) {
+      p.keys += keys.key(id_at(k));
+      p.recno.push_back(keys.recno(id_at(k)));
+    }
+    if (leaves) p.child.assign(count + 1, 0);
+    else p.child.assign(children.begin() + static_cast<long>(from),
+                        children.begin() + static_cast<long>(from + count + 1));
+    return p;
+  };
+  const size_t max = h.max_keys;
+  while (m > max) {
+    const size_t pages = (m + 1 + max) / (max + 1);
+    const size_t in_pages = m - (pages - 1);
+    const size_t base = in_pages / pages, extra = in_pages % pages;
+    std::vector<uint32_t> up_ids, up_children;
+    up_ids.reserve(pages);
+    up_children.reserve(pages);
+    size_t pos = 0;
+    for (size_t j = 0; j < pages; ++j) {
+      const size_t count = base + (j < extra ? 1 : 0);
+      up_children.push_back(write(make_page(pos, count)));
+      pos += count;
+      if (j + 1 < pages) up_ids.push_back(static_cast<uint32_t>(id_at(pos++)));
+    }
+    ids = std::move(up_ids);
+    children = std::move(up_children);
+    leaves = false;
+    m = ids.size();
+  }
+  return write(make_page(0, m));
+}
+
+}  // namespace qv::ntx

@@ -1,0 +1,57 @@
+// An open table, memo or index file: positioned reads and writes, its size,
+// and the fcntl locks that keep openers apart.
+//
+// Locks are open-file-description locks (F_OFD_SETLK) on bytes far past any
+// data, so that two opens in one process conflict just as two programs do:
+//   byte kOpenLock          exclusive open: write lock; shared open: read lock
+//   kOpenLock + recno       RLOCK of one record (shared access)
+//   kUpdateLock             held while one opener updates header or index
+// Network file systems honour these locks as they do any fcntl lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+enum class Access { kExclusive, kShared };
+
+class TableFile {
+ public:
+  enum class OpenResult { kOpened, kMissing, kLocked, kFailed };
+
+  // Opens an existing host file for `access`, read-write when allowed and
+  // read-only otherwise, and takes the open lock. On failure `err` holds
+  // the errno (EAGAIN for a lock held elsewhere).
+  static std::unique_ptr<TableFile> open(const std::string& host, Access access,
+                                         OpenResult* result, int* err);
+  ~TableFile();
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  bool writable() const { return writable_; }
+  Access access() const { return access_; }
+  uint64_t size() const;
+  // Up to `n` bytes at `at` (fewer at the end of the file).
+  std::string read(uint64_t at, size_t n) const;
+  // All of `bytes` at `at`; false with errno set when the write failed.
+  bool write(uint64_t at, std::string_view bytes);
+  bool truncate(uint64_t size);
+  bool sync();
+
+  bool try_lock_record(uint32_t recno);
+  void unlock_record(uint32_t recno);
+  // Waits for the update lock; another opener holds it only briefly.
+  void lock_update();
+  void unlock_update();
+
+ private:
+  TableFile(int fd, bool writable, Access access) : fd_(fd), writable_(writable), access_(access) {}
+  int fd_;
+  bool writable_;
+  Access access_;
+};
+
+}  // namespace qv

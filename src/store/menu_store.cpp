@@ -1,0 +1,123 @@
+// The menu tables: opening a set, menus, items, titles and the history.
+#include "store/menu_store.h"
+
+#include "formats/number_text.h"
+#include "runtime/files.h"
+
+namespace qv {
+namespace {
+
+// Steps of one table: test the table file, build a missing index, open the
+// table with its index and go to its first record.
+bool open_one(Runtime& rt, int area, const char* dbf_file, const char* ntx_file,
+              const char* base, const char* key) {
+  if (!file_exists(rt.fs, dbf_file)) return false;
+  rt.tables.select(area);
+  if (!file_exists(rt.fs, ntx_file)) {
+    rt.tables.use(base);
+    rt.tables.index_on(key, base);
+  }
+  rt.tables.use(base, {base});
+  rt.tables.go_top();
+  return true;
+}
+
+double number(Tables& t, const char* field) { return t.field(field).number_or_zero(); }
+std::string text(Tables& t, const char* field) { return std::string(t.field(field).text_or_empty()); }
+double number(Tables& t, const char* alias, const char* field) {
+  return t.field(alias, field).number_or_zero();
+}
+
+std::string menu_key(double menu) { return fixed_text(menu, 6, 0); }
+
+}  // namespace
+
+bool open_menu_set(Runtime& rt) {
+  if (!open_one(rt, kItemArea, "vrx.dbf", "vrx.ntx", "VRX", kItemKey)) return false;
+  if (!open_one(rt, kTitleArea, "vrxtitle.dbf", "vrxtitle.ntx", "VRXTITLE", kTitleKey)) {
+    rt.tables.select(kItemArea);
+    return false;
+  }
+  rt.tables.select(kItemArea);
+  return true;
+}
+
+std::vector<uint32_t> menu_item_records(Runtime& rt, double menu) {
+  Tables& t = rt.tables;
+  t.select(kItemArea);
+  std::vector<uint32_t> records;
+  t.seek(Value(menu_key(menu)));
+  while (!t.eof() && number(t, "MENUNUMBER") == menu) {
+    records.push_back(t.recno());
+    t.skip(1);
+  }
+  return records;
+}
+
+bool POSITIONPT(Runtime& rt, double menu, double item) {
+  Tables& t = rt.tables;
+  t.select(kItemArea);
+  const bool found = t.seek(Value(menu_key(menu) + fixed_text(item, 4, 1)));
+  t.select(kTitleArea);
+  t.seek(Value(menu_key(menu)));
+  t.select(kItemArea);
+  return found;
+}
+
+ItemRecord current_item(Runtime& rt) {
+  Tables& t = rt.tables;
+  t.select(kItemArea);
+  ItemRecord r;
+  r.MENUNUMBER = number(t, "MENUNUMBER");
+  r.ITEMNUMBER = number(t, "ITEMNUMBER");
+  r.NAME = text(t, "NAME");
+  r.HELPMSG = text(t, "HELPMSG");
+  r.ITEMTYPE = number(t, "ITEMTYPE");
+  r.DOSCOMMAND = text(t, "DOSCOMMAND");
+  r.SUBMENUNUM = number(t, "SUBMENUNUM");
+  r.PASSWORD = text(t, "PASSWORD");
+  r.ARGPROMPT = text(t, "ARGPROMPT");
+  r.LASTARGS = text(t, "LASTARGS");
+  r.DISPLAYTEX = text(t, "DISPLAYTEX");
+  r.DTWIDTH = number(t, "DTWIDTH");
+  r.DTLINES = number(t, "DTLINES");
+  return r;
+}
+
+TitleRecord current_title(Runtime& rt) {
+  Tables& t = rt.tables;
+  TitleRecord r;
+  r.MENUNUMBER = number(t, "B", "MENUNUMBER");
+  r.TITLE = std::string(t.field("B", "TITLE").text_or_empty());
+  r.FMFRAMECLR = number(t, "B", "FMFRAMECLR");
+  r.FMTITLECLR = number(t, "B", "FMTITLECLR");
+  r.FMSTDCLR = number(t, "B", "FMSTDCLR");
+  r.FMENHCLR = number(t, "B", "FMENHCLR");
+  r.FMMFRAMECL = number(t, "B", "FMMFRAMECL");
+  r.FMMSTDCLR = number(t, "B", "FMMSTDCLR");
+  r.FMMENHCLR = number(t, "B", "FMMENHCLR");
+  return r;
+}
+
+void remember_args(Runtime& rt, const std::string& args) {
+  rt.tables.select(kItemArea);
+  rt.tables.replace("LASTARGS", Value(args));
+}
+
+void push_history(std::string& menu_hist, std::string& item_hist, double menu, double item) {
+  item_hist += fixed_text(item, 4, 0);
+  menu_hist += fixed_text(menu, 6, 0);
+}
+
+std::optional<HistoryLevel> pop_history(std::string& menu_hist, std::string& item_hist) {
+  if (menu_hist.empty() || item_hist.empty()) return std::nullopt;
+  const size_t m = std::min<size_t>(6, menu_hist.size());
+  const size_t i = std::min<size_t>(4, item_hist.size());
+  HistoryLevel level{parse_number(std::string_view(menu_hist).substr(menu_hist.size() - m)),
+                     parse_number(std::string_view(item_hist).substr(item_hist.size() - i))};
+  menu_hist.erase(menu_hist.size() - m);
+  item_hist.erase(item_hist.size() - i);
+  return level;
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+// The menu tables of a menu set on the table engine: opening the set,
+// loading a menu's items, positioning on an item, typed reads of the item
+// and title records, the remembered arguments, and the menu history.
+//
+// The item table vrx.dbf is open in work area A with index VRX (key
+// "str(menunumber,6)+str(itemnumber,4,1)"), the title table vrxtitle.dbf in
+// area B with index VRXTITLE (key "str(menunumber,6)"). Area A stays
+// selected; B is selected only to seek a title.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "store/records.h"
+
+namespace qv {
+
+inline constexpr int kItemArea = 1;
+inline constexpr int kTitleArea = 2;
+
+// Opens the item and title tables with their indexes, building a missing
+// index first; goes to the first record of each and selects area A. False
+// when vrx.dbf is missing, or vrxtitle.dbf (the item table then stays open).
+bool open_menu_set(Runtime& rt);
+
+// Record numbers of menu `menu`'s items in key order: a seek of
+// str(menu,6) in area A, then forward while MENUNUMBER equals `menu`.
+std::vector<uint32_t> menu_item_records(Runtime& rt, double menu);
+
+// POSITIONPT: seeks the item (menu, item) in area A and the title of `menu`
+// in area B, selects A; true when the item was found.
+bool POSITIONPT(Runtime& rt, double menu, double item);
+
+// The current record of area A (blank and 0 past the last record).
+ItemRecord current_item(Runtime& rt);
+// The current record of area B, read through the alias (blank and 0 when
+// the last seek found no title).
+TitleRecord current_title(Runtime& rt);
+
+// REPLACE LASTARGS of the current item record.
+void remember_args(Runtime& rt, const std::string& args);
+
+// Entering a submenu: str(item,4) onto the item history, str(menu,6) onto
+// the menu history.
+void push_history(std::string& menu_hist, std::string& item_hist, double menu, double item);
+struct HistoryLevel {
+  double menu = 0;
+  double item = 0;
+};
+// Going back: the numbers of the last 6 and 4 characters, removed. nullopt,
+// and nothing removed, when a history is empty.
+std::optional<HistoryLevel> pop_history(std::string& menu_hist, std::string& item_hist);
+
+}  // namespace qv

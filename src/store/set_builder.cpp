@@ -1,0 +1,106 @@
+// The menu set writer: create the tables, append and fill the records, mark
+// the deleted ones, build the indexes.
+#include "store/set_builder.h"
+
+#include <algorithm>
+
+#include "platform/dos_fs.h"
+#include "runtime/tables.h"
+
+namespace qv {
+namespace {
+
+bool listed(const std::vector<size_t>& list, size_t i) {
+  return std::find(list.begin(), list.end(), i) != list.end();
+}
+
+void put(Tables& t, const char* field, double v) { t.replace(field, Value::number(v)); }
+void put(Tables& t, const char* field, const std::string& v) { t.replace(field, Value(v)); }
+
+void write_item(Tables& t, const ItemRecord& r) {
+  t.append_blank();
+  put(t, "MENUNUMBER", r.MENUNUMBER);
+  put(t, "ITEMNUMBER", r.ITEMNUMBER);
+  put(t, "NAME", r.NAME);
+  put(t, "HELPMSG", r.HELPMSG);
+  put(t, "ITEMTYPE", r.ITEMTYPE);
+  put(t, "DOSCOMMAND", r.DOSCOMMAND);
+  put(t, "SUBMENUNUM", r.SUBMENUNUM);
+  put(t, "PASSWORD", r.PASSWORD);
+  put(t, "ARGPROMPT", r.ARGPROMPT);
+  put(t, "LASTARGS", r.LASTARGS);
+  put(t, "DISPLAYTEX", r.DISPLAYTEX);
+  put(t, "DTWIDTH", r.DTWIDTH);
+  put(t, "DTLINES", r.DTLINES);
+}
+
+void write_title(Tables& t, const TitleRecord& r) {
+  t.append_blank();
+  put(t, "MENUNUMBER", r.MENUNUMBER);
+  put(t, "TITLE", r.TITLE);
+  put(t, "FMFRAMECLR", r.FMFRAMECLR);
+  put(t, "FMTITLECLR", r.FMTITLECLR);
+  put(t, "FMSTDCLR", r.FMSTDCLR);
+  put(t, "FMENHCLR", r.FMENHCLR);
+  put(t, "FMMFRAMECL", r.FMMFRAMECL);
+  put(t, "FMMSTDCLR", r.FMMSTDCLR);
+  put(t, "FMMENHCLR", r.FMMENHCLR);
+}
+
+template <typename Record, typename Write>
+void write_table(Tables& t, const char* base, const char* key, bool with_index,
+                 const std::vector<dbf::FieldSpec>& fields, const std::vector<Record>& records,
+                 const std::vector<size_t>& deleted, Write write) {
+  t.create(base, fields);
+  t.use(base);
+  for (size_t i = 0; i < records.size(); ++i) {
+    write(t, records[i]);
+    if (listed(deleted, i)) t.delete_record();
+  }
+  if (with_index) t.index_on(key, base);
+  t.close_area();
+}
+
+}  // namespace
+
+std::vector<dbf::FieldSpec> item_fields(bool doscommand_memo) {
+  return {
+      {"MENUNUMBER", 'N', 6, 0},
+      {"ITEMNUMBER", 'N', 4, 1},
+      {"NAME", 'C', 60, 0},
+      {"HELPMSG", 'C', 70, 0},
+      {"ITEMTYPE", 'N', 1, 0},
+      doscommand_memo ? dbf::FieldSpec{"DOSCOMMAND", 'M', 10, 0}
+                      : dbf::FieldSpec{"DOSCOMMAND", 'C', kDoscommandCharWidth, 0},
+      {"SUBMENUNUM", 'N', 6, 0},
+      {"PASSWORD", 'C', 10, 0},
+      {"ARGPROMPT", 'C', 60, 0},
+      {"LASTARGS", 'C', 100, 0},
+      {"DISPLAYTEX", 'M', 10, 0},
+      {"DTWIDTH", 'N', 3, 0},
+      {"DTLINES", 'N', 4, 0},
+  };
+}
+
+std::vector<dbf::FieldSpec> title_fields() {
+  return {
+      {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},     {"FMFRAMECLR", 'N', 3, 0},
+      {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},   {"FMENHCLR", 'N', 3, 0},
+      {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0},  {"FMMENHCLR", 'N', 3, 0},
+  };
+}
+
+void build_menu_set(const std::string& host_dir, const MenuSetSpec& spec) {
+  DosFs fs({}, host_dir);
+  RuntimeStatus status;
+  Tables t(fs, status);
+  // Old index files would describe records that are no longer there.
+  for (const char* stale : {"VRX.NTX", "VRXTITLE.NTX"})
+    if (auto host = fs.find(stale)) std::remove(host->c_str());
+  write_table(t, "VRX", kItemKey, spec.item_index, item_fields(spec.doscommand_memo), spec.items,
+              spec.deleted_items, write_item);
+  write_table(t, "VRXTITLE", kTitleKey, spec.title_index, title_fields(), spec.titles,
+              spec.deleted_titles, write_title);
+}
+
+}  // namespace qv

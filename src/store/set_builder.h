@@ -1,0 +1,45 @@
+// Writes a menu set directory from a description in code: the item and title
+// tables with their memo file and indexes, through the table engine itself.
+// Tests of every layer and the demo set are made this way.
+//
+// The tables have this fixed layout:
+//   vrx.dbf       MENUNUMBER N 6 0, ITEMNUMBER N 4 1, NAME C 60, HELPMSG C 70,
+//                 ITEMTYPE N 1 0, DOSCOMMAND M (or C 254), SUBMENUNUM N 6 0,
+//                 PASSWORD C 10, ARGPROMPT C 60, LASTARGS C 100,
+//                 DISPLAYTEX M, DTWIDTH N 3 0, DTLINES N 4 0
+//   vrxtitle.dbf  MENUNUMBER N 6 0, TITLE C 60, FMFRAMECLR N 3 0,
+//                 FMTITLECLR N 3 0, FMSTDCLR N 3 0, FMENHCLR N 3 0,
+//                 FMMFRAMECL N 3 0, FMMSTDCLR N 3 0, FMMENHCLR N 3 0
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "formats/dbf.h"
+#include "store/records.h"
+
+namespace qv {
+
+struct MenuSetSpec {
+  std::vector<ItemRecord> items;
+  std::vector<TitleRecord> titles;
+  bool item_index = true;        // write vrx.ntx
+  bool title_index = true;       // write vrxtitle.ntx
+  bool doscommand_memo = true;   // DOSCOMMAND as a memo; false: C 254
+  std::vector<size_t> deleted_items;   // positions in `items` marked deleted
+  std::vector<size_t> deleted_titles;  // positions in `titles` marked deleted
+};
+
+inline constexpr uint16_t kDoscommandCharWidth = 254;
+
+// Field layouts of the two tables.
+std::vector<dbf::FieldSpec> item_fields(bool doscommand_memo);
+std::vector<dbf::FieldSpec> title_fields();
+
+// Writes the set into the existing host directory `host_dir`, replacing
+// the table, memo and index files there. Throws qv::Failure when the engine
+// cannot write them.
+void build_menu_set(const std::string& host_dir, const MenuSetSpec& spec);
+
+}  // namespace qv

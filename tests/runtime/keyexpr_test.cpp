@@ -1,0 +1,110 @@
+// Key expressions: what they evaluate to, and what they refuse.
+#include "runtime/keyexpr.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "runtime/failure.h"
+
+namespace qv {
+namespace {
+
+// Fields of a small item record: MENUNUMBER N 6, ITEMNUMBER N 4 1,
+// NAME C 8, WHEN D 8, MEMO M.
+struct Fields : KeyRecord {
+  std::vector<std::string> bytes{"    12", " 3.0", "Abc de  ", "20261220", "         1"};
+  std::string_view field(size_t i) const override { return bytes[i]; }
+};
+
+std::optional<KeyField> lookup(std::string_view alias, std::string_view name) {
+  if (!alias.empty() && alias != "A" && alias != "VRX") return std::nullopt;
+  static const std::map<std::string, KeyField> known = {
+      {"MENUNUMBER", {0, 'N', 6, 0}}, {"ITEMNUMBER", {1, 'N', 4, 1}},
+      {"NAME", {2, 'C', 8, 0}},       {"WHEN", {3, 'D', 8, 0}},
+      {"MEMO", {4, 'M', 10, 0}}};
+  auto it = known.find(std::string(name));
+  if (it == known.end()) return std::nullopt;
+  return it->second;
+}
+
+Value eval(std::string_view text) {
+  return KeyExpr::compile(text, lookup, "INDEX ON").evaluate(Fields{});
+}
+
+TEST(KeyExpr, EvaluatesTheKeysOfMenuIndexesAndMore) {
+  struct Case {
+    const char* expr;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"str(menunumber,6)+str(itemnumber,4,1)", "    12 3.0"},
+      {"STR(MENUNUMBER,6)", "    12"},
+      {"str(a->menunumber, 3)", " 12"},
+      {"str( vrx->menunumber , 8 , 2 )", "   12.00"},
+      {"str(menunumber,1)", "*"},
+      {"str(itemnumber)", " 3.0"},
+      {"upper(name)", "ABC DE  "},
+      {"trim(name)+'|'", "Abc de|"},
+      {"rtrim(name)", "Abc de"},
+      {"ltrim(\"  x \")", "x "},
+      {"substr(name,2,3)", "bc "},
+      {"substr(name,5)", "de  "},
+      {"substr(name,0,2)", "Ab"},
+      {"substr(name,-4,2)", "de"},
+      {"substr(name,50)", ""},
+      {"dtos(when)", "20261220"},
+      {"(name)", "Abc de  "},
+      {"'lit' + \"eral\"", "literal"},
+      {"str(12.345, 6, 2)", " 12.35"},
+  };
+  for (const Case& c : cases) {
+    Value v;
+    try {
+      v = eval(c.expr);
+    } catch (const Failure& f) {
+      ADD_FAILURE() << c.expr << ": " << f.detail_text();
+      continue;
+    }
+    ASSERT_TRUE(v.is_char()) << c.expr;
+    EXPECT_EQ(v.chr(), c.text) << c.expr;
+  }
+}
+
+TEST(KeyExpr, NumbersAndDatesKeepTheirKind) {
+  const Value n = eval("menunumber + 1");
+  ASSERT_TRUE(n.is_numeric());
+  EXPECT_EQ(n.num().value, 13);
+  EXPECT_TRUE(eval("when").is_date());
+}
+
+TEST(KeyExpr, AnythingElseIsAnExpressionErrorInIndexKey) {
+  const std::string deep(40, '(');
+  const char* bad[] = {
+      "",                   "nosuchfield",        "b->name",          "memo",
+      "str(name,6)",        "upper(menunumber)",  "name + menunumber", "str(menunumber,0)",
+      "val(name)",          "str(menunumber",     "name)",            "'open",
+      "name - name",        "substr(name)",       "dtos(name)",       "a->",
+      deep.c_str(),
+  };
+  for (const char* text : bad) {
+    try {
+      eval(text);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), FailureKind::kExpressionError) << text;
+      EXPECT_EQ(f.info(), "expression error (in index key)") << text;
+    }
+  }
+}
+
+TEST(KeyText, ValuesBecomeKeysOfTheIndexSize) {
+  EXPECT_EQ(key_text(Value("ab"), 4, 0), "ab  ");
+  EXPECT_EQ(key_text(Value("abcdef"), 4, 0), "abcd");
+  EXPECT_EQ(key_text(Value::number(12), 6, 0), "000012");
+  EXPECT_EQ(key_text(Value(Date{0}), 8, 0), "        ");
+  EXPECT_THROW(key_text(Value(true), 1, 0), Failure);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,81 @@
+// The menu set writer: the files it leaves and their layout.
+#include "store/set_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/bytes.h"
+#include "formats/dbf.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+dbf::Header header_of(const std::string& file) { return dbf::parse_header(file, file.size()); }
+
+MenuSetSpec one_item() {
+  MenuSetSpec s;
+  ItemRecord r;
+  r.MENUNUMBER = 1;
+  r.ITEMNUMBER = 1;
+  r.NAME = "Only";
+  r.DOSCOMMAND = "echo hi";
+  s.items = {r, r};
+  s.items[1].ITEMNUMBER = 2;
+  TitleRecord t;
+  t.MENUNUMBER = 1;
+  t.TITLE = "Main";
+  s.titles = {t};
+  return s;
+}
+
+TEST(SetBuilder, WritesTheFixedLayout) {
+  test::TempDir dir;
+  build_menu_set(dir.path(), one_item());
+  for (const char* f : {"vrx.dbf", "vrx.dbt", "vrx.ntx", "vrxtitle.dbf", "vrxtitle.ntx"})
+    EXPECT_TRUE(dir.exists(f)) << f;
+  EXPECT_FALSE(dir.exists("vrxtitle.dbt"));  // no memo fields, no memo file
+  const std::string items = dir.read("vrx.dbf");
+  const dbf::Header h = header_of(items);
+  EXPECT_EQ(static_cast<uint8_t>(items[0]), 0x83);
+  EXPECT_EQ(h.record_count, 2u);
+  const auto want = item_fields(true);
+  ASSERT_EQ(h.fields.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(h.fields[i].name, want[i].name);
+    EXPECT_EQ(h.fields[i].type, want[i].type);
+    EXPECT_EQ(h.fields[i].width, want[i].width) << want[i].name;
+  }
+  const std::string titles = dir.read("vrxtitle.dbf");
+  EXPECT_EQ(titles[0], 0x03);
+  EXPECT_EQ(header_of(titles).fields.size(), 9u);
+  const std::string ntx = dir.read("vrxtitle.ntx");
+  EXPECT_EQ(bytes::u16(ntx, 14), 6);   // key size
+  EXPECT_EQ(bytes::u16(ntx, 18), 62);  // max keys
+}
+
+TEST(SetBuilder, OptionsLeaveOutIndexesAndKeepCommandsInACharacterField) {
+  test::TempDir dir;
+  MenuSetSpec s = one_item();
+  s.item_index = false;
+  s.title_index = false;
+  s.doscommand_memo = false;
+  s.deleted_items = {1};
+  build_menu_set(dir.path(), s);
+  EXPECT_FALSE(dir.exists("vrx.ntx"));
+  EXPECT_FALSE(dir.exists("vrxtitle.ntx"));
+  const std::string items = dir.read("vrx.dbf");
+  const dbf::Header h = header_of(items);
+  const dbf::Field* cmd = h.find("DOSCOMMAND");
+  ASSERT_TRUE(cmd);
+  EXPECT_EQ(cmd->type, 'C');
+  EXPECT_EQ(cmd->width, kDoscommandCharWidth);
+  EXPECT_EQ(items.substr(h.record_offset(1) + cmd->offset, 7), "echo hi");
+  EXPECT_EQ(items[h.record_offset(1)], ' ');
+  EXPECT_EQ(items[h.record_offset(2)], '*');
+  // Rebuilding over an old set replaces its files.
+  build_menu_set(dir.path(), one_item());
+  EXPECT_TRUE(dir.exists("vrx.ntx"));
+}
+
+}  // namespace
+}  // namespace qv
