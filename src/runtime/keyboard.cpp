@@ -188,6 +188,9 @@ std::optional<uint32_t> Keyboard::next_hook_wake(uint32_t now) const {
 void Keyboard::sleep(std::optional<uint32_t> limit) {
   if (key_waiting() || (limit && *limit == 0)) return;
   const uint32_t now = platform_.ticks();
+  // The idle period that a firing left open begins with this idle moment,
+  // as it would at the next poll.
+  if (size_ > 0 && idle_.armed && idle_.ticks > 0 && !idle_.idle_start) idle_.idle_start = now;
   std::optional<uint32_t> wake = limit;
   auto earliest = [&wake](std::optional<uint32_t> t) {
     if (t && (!wake || *t < *wake)) wake = std::max<uint32_t>(*t, 1);
