@@ -8,7 +8,19 @@
 namespace qv {
 
 HeadlessPlatform::HeadlessPlatform(int rows, int cols, bool color)
-    : rows_(rows), cols_(cols), color_(color) {}
+    : rows_(rows), cols_(cols), color_(color), shown_(rows, cols) {}
+
+int HeadlessPlatform::pending_signal() {
+  if (signal_time_ && *signal_time_ <= now_) {
+    signal_ = scheduled_signal_;
+    signal_time_.reset();
+  }
+  return signal_;
+}
+
+uint8_t HeadlessPlatform::shown_attr(int row, int col) const {
+  return shown_.contains(row, col) ? shown_.attr(row, col) : 0;
+}
 
 uint32_t HeadlessPlatform::ticks() {
   return static_cast<uint32_t>((start_ticks_ + now_) % ticks::kPerDay);
@@ -16,6 +28,7 @@ uint32_t HeadlessPlatform::ticks() {
 
 void HeadlessPlatform::present(const ScreenBuffer& screen) {
   ++presents_;
+  shown_ = screen;
   if (record_frames_) frames_.push_back(screen);
 }
 
@@ -28,6 +41,10 @@ void HeadlessPlatform::key_at(uint64_t at, int code) {
 
 void HeadlessPlatform::type(std::string_view text) {
   for (unsigned char c : text) key(c);
+}
+
+void HeadlessPlatform::type_at(uint64_t at, std::string_view text) {
+  for (unsigned char c : text) key_at(at, c);
 }
 
 void HeadlessPlatform::mouse_at(uint64_t at, MouseEvent e, int dx, int dy) {
@@ -73,10 +90,13 @@ std::optional<uint64_t> HeadlessPlatform::next_event_time() const {
   if (!keys_.empty()) t = keys_.front().at;
   if (!mouse_script_.empty())
     t = t ? std::min(*t, mouse_script_.front().at) : mouse_script_.front().at;
+  if (signal_time_) t = t ? std::min(*t, *signal_time_) : *signal_time_;
   return t;
 }
 
 void HeadlessPlatform::wait(std::optional<uint32_t> max_ticks) {
+  ++waits_;
+  last_wait_limit_ = max_ticks;
   const auto next = next_event_time();
   if (next && *next <= now_) return;  // input is already due
   if (!next) {

@@ -7,6 +7,10 @@
 // scripted at virtual tick times (0 = the start); those scripted "now" are
 // due at once. When the script has run out and the runtime would wait longer
 // than the idle limit, the wait throws ScriptExhausted, which ends a test run.
+// A wait with a limit (the next tick a clock needs, an idle timer's firing
+// point, a key wait's time-out) jumps to that point when nothing scripted
+// comes first. Tests read what a person would see from shown(): the screen
+// as it was last presented.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +47,7 @@ class HeadlessPlatform : public Platform {
   std::optional<MouseEvent> read_mouse_event() override;
   void read_motion(int& dx, int& dy) override;
   bool print_screen(const ScreenBuffer& screen) override;
-  int pending_signal() override { return signal_; }
+  int pending_signal() override;
 
   // --- Setting up ---
   void set_color(bool on) { color_ = on; }
@@ -66,6 +70,17 @@ class HeadlessPlatform : public Platform {
   void type(std::string_view text);
   void mouse_at(uint64_t at, MouseEvent e, int dx = 0, int dy = 0);
   void move_at(uint64_t at, int dx, int dy);
+  // Each byte of `text` as a key due at `at`.
+  void type_at(uint64_t at, std::string_view text);
+  // A key `delay` ticks from now.
+  void key_after(uint64_t delay, int code) { key_at(now_ + delay, code); }
+  // A termination signal that arrives at `at`.
+  void signal_at(uint64_t at, int sig) {
+    signal_time_ = at;
+    scheduled_signal_ = sig;
+  }
+  // Moves the virtual clock forward by `t` ticks without a wait.
+  void advance(uint64_t t) { now_ += t; }
 
   // --- Observing ---
   uint64_t now() const { return now_; }
@@ -74,6 +89,16 @@ class HeadlessPlatform : public Platform {
   const std::vector<std::string>& printed() const { return printed_; }
   bool mouse_events_enabled() const { return mouse_events_; }
   size_t keys_pending() const { return keys_.size(); }
+  // Waits so far, and the limit (in ticks; nullopt: none) the last one asked.
+  int waits() const { return waits_; }
+  std::optional<uint32_t> last_wait_limit() const { return last_wait_limit_; }
+
+  // What a person sees: the screen as last presented (blank before the
+  // first present). Rows as UTF-8 text, cells' attributes, the cursor.
+  const ScreenBuffer& shown() const { return shown_; }
+  std::string shown_row(int row) const { return shown_.row_utf8(row); }
+  std::string shown_text(int row, int col, int len) const { return shown_.text_utf8(row, col, len); }
+  uint8_t shown_attr(int row, int col) const;
 
  private:
   struct ScriptedKey {
@@ -107,6 +132,11 @@ class HeadlessPlatform : public Platform {
   std::vector<std::string> printed_;
   int print_failures_ = 0;
   int signal_ = 0;
+  std::optional<uint64_t> signal_time_;
+  int scheduled_signal_ = 0;
+  int waits_ = 0;
+  std::optional<uint32_t> last_wait_limit_;
+  ScreenBuffer shown_;
 };
 
 }  // namespace qv

@@ -45,6 +45,11 @@ class ScreenBuffer {
   void set_cursor(int row, int col);
   void set_cursor_visible(bool on) { cursor_visible_ = on; }
 
+  // What bit 7 of an attribute means: a bright background (true) or a
+  // blinking cell (false, the start-up state of the PC screen).
+  bool bright_background() const { return bright_background_; }
+  void set_bright_background(bool on) { bright_background_ = on; }
+
   // The whole screen as 2 x rows x cols bytes: character, attribute, row by row.
   std::string image() const;
   // Puts an image back; a shorter image fills as many cells as it holds.
@@ -64,6 +69,7 @@ class ScreenBuffer {
   int cursor_row_ = 0;
   int cursor_col_ = 0;
   bool cursor_visible_ = true;
+  bool bright_background_ = false;
 };
 
 }  // namespace qv

@@ -5,7 +5,8 @@
 // failing operation (MODEL), its operands and the procedure frame it arose
 // in. One dispatcher at the top routes it to the error handler of its class;
 // nothing else catches it, except the printer retry. Ending the program
-// (QUIT) throws ProgramEnd, which unwinds to the program's entry point.
+// (QUIT) throws ProgramEnd, which unwinds to the program's entry point; a
+// termination signal throws Terminated the same way.
 #pragma once
 
 #include <exception>
@@ -88,6 +89,15 @@ class Failure : public std::exception {
 // Thrown by QUIT: the program ends with `status` once the stack has unwound.
 struct ProgramEnd {
   int status = 0;
+};
+
+// Thrown by the key poll when the platform reports a termination signal
+// (SIGHUP, SIGINT, SIGTERM). Like ProgramEnd it is no failure of a service:
+// nothing but the program's entry point catches it; the entry point switches
+// the mouse translator off, lets the platform put the terminal back and ends
+// the program.
+struct Terminated {
+  int signal = 0;
 };
 
 // The running procedure's name and statement line, kept light: each

@@ -9,7 +9,8 @@ Runtime::Runtime(Platform& p, DosFs& f)
     : platform(p),
       fs(f),
       screen(p),
-      keyboard(p, screen),
+      keyboard(p, screen, registry),
+      gets(screen, keyboard),
       tables(f, status, [&p] {
         const CivilDate d = p.today();  // table headers carry the platform's date
         return Ymd{d.year, d.month, d.day};

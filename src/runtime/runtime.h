@@ -4,6 +4,7 @@
 
 #include "platform/dos_fs.h"
 #include "platform/platform.h"
+#include "runtime/gets.h"
 #include "runtime/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/screen.h"
@@ -25,6 +26,7 @@ class Runtime {
   RuntimeStatus status;
   Screen screen;
   Keyboard keyboard;
+  Gets gets;
   Tables tables;
 };
 
