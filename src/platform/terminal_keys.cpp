@@ -255,12 +255,12 @@ Step scan_csi(std::string_view b, size_t start, DecodeOptions o, Csi& csi) {
     return status_step(DecodeStatus::kEvent, i + 1);
   }
   while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
-  if (i > kMaxSequence) return dropped(i);
-  if (i >= b.size()) return need_more(b, o);
+  if (i >= b.size()) return i > kMaxSequence ? dropped(i) : need_more(b, o);
   const char c = b[i];
   // A byte that cannot end the sequence breaks it: drop what came before and
   // decode that byte afresh (it may start the next sequence).
   if (c < 0x40 || c > 0x7E) return dropped(i);
+  if (i > kMaxSequence) return dropped(i + 1);
   csi = Csi{b.substr(start, params_end - start), i > params_end, c, i + 1};
   return status_step(DecodeStatus::kEvent, i + 1);
 }
