@@ -8,7 +8,8 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
-#include "platform/headless.h"
+#include "platform/terminal.h"
+#include "platform/terminal_settings.h"
 #include "runner/vrx_run.h"
 #include "runtime/failure.h"
 #include "runtime/runtime.h"
@@ -35,6 +36,10 @@ std::optional<qv::DosFs> make_fs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "vrx: standard input and output must be a terminal\n");
+    return 2;
+  }
   auto fs = make_fs();
   if (!fs) return 2;
   std::vector<std::string> words;
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
   const char* net = std::getenv("QUORVANE_NETWORK");
   opts.network = net && std::string(net) == "1";
 
-  qv::HeadlessPlatform platform;
+  qv::TerminalPlatform platform(qv::term::settings_from_environment());
   qv::Runtime rt(platform, *fs);
   qv::Publics pub;
   qv::Session session{rt, pub};

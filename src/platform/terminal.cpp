@@ -1,0 +1,290 @@
+// The terminal platform: set-up, the wait loop, and the ways out.
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/terminal_clock.h"
+#include "platform/terminal_printer.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminal_tty.h"
+
+namespace qv {
+namespace {
+
+// Bracketed paste on: pasted text arrives between markers and is typed as
+// text, never taken as keys that act.
+constexpr std::string_view kSetup = "\x1b[?2004h";
+// SGR reports (1006) of every motion (1003), presses included.
+constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
+// Every mouse mode and paste off, whatever was on.
+constexpr std::string_view kModesOff =
+    "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l";
+
+bool measure(const term::TerminalSettings& s, int& rows, int& cols) {
+  rows = s.fallback_rows;
+  cols = s.fallback_cols;
+  return term::terminal_size(s.out_fd, rows, cols) || term::terminal_size(s.in_fd, rows, cols);
+}
+
+term::Renderer make_renderer(const term::TerminalSettings& s) {
+  int rows = 0;
+  int cols = 0;
+  measure(s, rows, cols);
+  return term::Renderer(term::RenderStyle{s.charset, s.color}, rows, cols);
+}
+
+}  // namespace
+
+TerminalPlatform::TerminalPlatform(term::TerminalSettings settings)
+    : settings_(std::move(settings)),
+      renderer_(make_renderer(settings_)),
+      decoder_(settings_.utf8_input, settings_.esc_timeout_ms),
+      last_input_(std::chrono::steady_clock::now()) {
+  start();
+}
+
+TerminalPlatform::~TerminalPlatform() { shutdown(); }
+
+void TerminalPlatform::start() {
+  tty_ = ::isatty(settings_.in_fd) && term::save_modes(settings_.in_fd, saved_);
+  if (tty_) {
+    term::signals::install();
+    term::enter_raw(settings_.in_fd, saved_);
+    term::signals::arm_emergency(settings_.in_fd, settings_.out_fd, saved_);
+  }
+  write_out(kSetup);
+  publish_emergency();
+}
+
+// ---- Clock ---------------------------------------------------------------------
+
+uint32_t TerminalPlatform::ticks() { return term::local_ticks(term::wall_now()); }
+
+CivilDate TerminalPlatform::today() { return term::local_date(term::wall_now()); }
+
+// ---- Screen --------------------------------------------------------------------
+
+void TerminalPlatform::present(const ScreenBuffer& screen) {
+  if (tty_) handle_signal_events();
+  if (shown_)
+    *shown_ = screen;
+  else
+    shown_.emplace(screen);
+  std::string out;
+  renderer_.render(screen, out);
+  if (out.empty()) return;
+  write_out(out);
+  publish_emergency();
+}
+
+void TerminalPlatform::redraw() {
+  if (!shown_) return;
+  std::string out;
+  renderer_.render(*shown_, out);
+  write_out(out);
+  publish_emergency();
+}
+
+void TerminalPlatform::remeasure() {
+  int rows = 0;
+  int cols = 0;
+  measure(settings_, rows, cols);
+  if (rows == renderer_.term_rows() && cols == renderer_.term_cols()) return;
+  renderer_.resize(rows, cols);
+  redraw();
+}
+
+// The restore bytes that a crash writes: every mode off, plain pen, cursor
+// visible on a fresh line below the screen.
+void TerminalPlatform::publish_emergency() {
+  std::string bytes = std::string(kModesOff) + renderer_.farewell();
+  if (bytes == published_) return;
+  published_ = bytes;
+  if (tty_) term::signals::set_emergency_bytes(published_);
+}
+
+void TerminalPlatform::write_out(std::string_view bytes) {
+  while (!bytes.empty() && !output_failed_) {
+    const ssize_t n = ::write(settings_.out_fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{settings_.out_fd, POLLOUT, 0};
+      ::poll(&p, 1, 1000);
+    } else {
+      // The terminal is gone: nothing more can be shown, and the runtime
+      // should end as on a hangup.
+      output_failed_ = true;
+      note_termination(SIGHUP);
+    }
+  }
+}
+
+// ---- Keyboard and mouse ----------------------------------------------------------
+
+void TerminalPlatform::service() {
+  if (tty_) handle_signal_events();
+  read_input();
+  drain_decoder();
+}
+
+void TerminalPlatform::read_input() {
+  char buf[512];
+  for (int round = 0; round < 8 && !input_closed_ && keys_.size() < kMaxKeys; ++round) {
+    pollfd p{settings_.in_fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return;
+    if (p.revents & POLLIN) {
+      const ssize_t n = ::read(settings_.in_fd, buf, sizeof buf);
+      if (n > 0) {
+        decoder_.feed(std::string_view(buf, static_cast<size_t>(n)));
+        last_input_ = std::chrono::steady_clock::now();
+        continue;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    }
+    // End of input, an error or a hang-up: the terminal is gone.
+    close_input();
+  }
+}
+
+void TerminalPlatform::close_input() {
+  input_closed_ = true;
+  note_termination(SIGHUP);
+}
+
+void TerminalPlatform::drain_decoder() {
+  decoder_.timeout(quiet_ms());
+  while (auto ev = decoder_.next()) {
+    if (ev->kind == term::InputEvent::Kind::kMouse)
+      mouse_.report(ev->mouse);
+    else if (keys_.size() < kMaxKeys)
+      keys_.push_back(ev->key);
+  }
+}
+
+int TerminalPlatform::quiet_ms() const {
+  const auto quiet = std::chrono::steady_clock::now() - last_input_;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count();
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+std::optional<int> TerminalPlatform::read_key() {
+  service();
+  if (!renderer_.fits(kRows, kCols)) {
+    // The notice stands in for the screen: keys typed now are not meant for
+    // a menu nobody can see. Ctrl-C still ends the program.
+    for (int k : keys_)
+      if (k == 3) note_termination(SIGINT);
+    keys_.clear();
+    return std::nullopt;
+  }
+  if (keys_.empty()) return std::nullopt;
+  const int k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void TerminalPlatform::wait(std::optional<uint32_t> max_ticks) {
+  service();
+  if (!keys_.empty() || mouse_.has_events() || pending_signal() != 0) return;
+  int timeout = max_ticks ? term::ticks_to_ms(*max_ticks) : -1;
+  if (decoder_.waiting()) {
+    const int left = std::max(0, decoder_.esc_timeout_ms() - quiet_ms());
+    timeout = timeout < 0 ? left : std::min(timeout, left);
+  }
+  pollfd fds[2];
+  nfds_t n = 0;
+  if (!input_closed_) fds[n++] = pollfd{settings_.in_fd, POLLIN, 0};
+  if (tty_ && term::signals::wake_fd() >= 0)
+    fds[n++] = pollfd{term::signals::wake_fd(), POLLIN, 0};
+  if (n == 0 && timeout < 0) return;  // nothing could ever wake us
+  ::poll(fds, n, timeout);
+}
+
+void TerminalPlatform::enable_mouse_events(bool on) {
+  const bool want = on && has_mouse();
+  mouse_.set_events_enabled(want);
+  if (want == mouse_reporting_) return;
+  write_out(want ? kMouseOn : kMouseOff);
+  mouse_reporting_ = want;
+}
+
+std::optional<MouseEvent> TerminalPlatform::read_mouse_event() {
+  service();
+  return mouse_.next_event();
+}
+
+void TerminalPlatform::read_motion(int& dx, int& dy) {
+  service();
+  mouse_.take_motion(dx, dy);
+}
+
+// ---- Printer and signals ----------------------------------------------------------
+
+bool TerminalPlatform::print_screen(const ScreenBuffer& screen) {
+  return term::run_printer(settings_.printer, term::screen_text(screen));
+}
+
+void TerminalPlatform::note_termination(int sig) {
+  if (termination_ == 0) termination_ = sig;
+}
+
+int TerminalPlatform::pending_signal() {
+  if (termination_ != 0) return termination_;
+  return tty_ ? term::signals::termination() : 0;
+}
+
+void TerminalPlatform::handle_signal_events() {
+  unsigned ev = term::signals::take_events();
+  if (ev & term::signals::kStop) {
+    suspend();
+    ev |= term::signals::take_events();
+    ev &= ~static_cast<unsigned>(term::signals::kContinue);
+    resume();
+  }
+  if (ev & term::signals::kContinue) resume();
+  if (ev & term::signals::kResize) remeasure();
+}
+
+// A stop: the terminal goes back to the shell as at the end, then the
+// process stops until it is continued.
+void TerminalPlatform::suspend() {
+  write_out(std::string(kModesOff) + renderer_.farewell());
+  term::restore_modes(settings_.in_fd, saved_);
+  term::signals::stop_self();
+}
+
+// Continued (after our own stop or someone else's): raw mode and the modes
+// again, and the screen redrawn in full, since the shell has written over it.
+void TerminalPlatform::resume() {
+  term::enter_raw(settings_.in_fd, saved_);
+  write_out(kSetup);
+  if (mouse_reporting_) write_out(kMouseOn);
+  int rows = 0;
+  int cols = 0;
+  measure(settings_, rows, cols);
+  renderer_.resize(rows, cols);
+  redraw();
+}
+
+void TerminalPlatform::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  write_out(std::string(kModesOff) + renderer_.farewell());
+  mouse_reporting_ = false;
+  if (!tty_) return;
+  term::restore_modes(settings_.in_fd, saved_);
+  term::signals::disarm_emergency();
+  term::signals::uninstall();
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+// Terminal settings from the environment.
+#include "platform/terminal_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace qv::term {
+namespace {
+
+TerminalSettings from(std::map<std::string, std::string> env) {
+  return settings_from_environment([env = std::move(env)](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  });
+}
+
+TEST(TerminalSettings, LocaleChoosesTheCharacterSet) {
+  EXPECT_EQ(from({{"LANG", "en_US.UTF-8"}, {"TERM", "xterm"}}).charset, Charset::kUtf8);
+  EXPECT_EQ(from({{"LANG", "C.utf8"}}).charset, Charset::kUtf8);
+  EXPECT_EQ(from({{"LANG", "de_DE.ISO-8859-1"}, {"TERM", "xterm"}}).charset, Charset::kDecGraphics);
+  EXPECT_FALSE(from({{"LANG", "de_DE.ISO-8859-1"}}).utf8_input);
+  // LC_ALL outranks LC_CTYPE, which outranks LANG; an empty one does not count.
+  EXPECT_EQ(from({{"LC_ALL", "C"}, {"LANG", "en_US.UTF-8"}}).charset, Charset::kDecGraphics);
+  EXPECT_EQ(from({{"LC_ALL", ""}, {"LC_CTYPE", "en_US.UTF-8"}, {"LANG", "C"}}).charset,
+            Charset::kUtf8);
+  EXPECT_EQ(from({}).charset, Charset::kDecGraphics);
+  EXPECT_EQ(from({{"LANG", "C"}, {"TERM", "dumb"}}).charset, Charset::kAscii);
+}
+
+TEST(TerminalSettings, NoColorAndDumbTerminal) {
+  EXPECT_TRUE(from({{"TERM", "xterm"}}).color);
+  EXPECT_FALSE(from({{"TERM", "xterm"}, {"NO_COLOR", "1"}}).color);
+  EXPECT_TRUE(from({{"TERM", "xterm"}, {"NO_COLOR", ""}}).color);
+  EXPECT_FALSE(from({{"TERM", "dumb"}}).color);
+}
+
+TEST(TerminalSettings, MouseDetectionAndOverride) {
+  EXPECT_TRUE(from({{"TERM", "xterm-256color"}}).mouse);
+  EXPECT_TRUE(from({{"TERM", "tmux-256color"}}).mouse);
+  EXPECT_TRUE(from({{"TERM", "screen"}}).mouse);
+  EXPECT_FALSE(from({{"TERM", "linux"}}).mouse);
+  EXPECT_FALSE(from({{"TERM", "vt220"}}).mouse);
+  EXPECT_FALSE(from({}).mouse);
+  EXPECT_FALSE(from({{"TERM", "xterm"}, {"QUORVANE_MOUSE", "0"}}).mouse);
+  EXPECT_TRUE(from({{"TERM", "linux"}, {"QUORVANE_MOUSE", "1"}}).mouse);
+  EXPECT_TRUE(from({{"TERM", "xterm"}, {"QUORVANE_MOUSE", "yes"}}).mouse);  // not 0 or 1: detect
+}
+
+TEST(TerminalSettings, PrinterCommand) {
+  EXPECT_EQ(from({}).printer, "lpr");
+  EXPECT_EQ(from({{"QUORVANE_PRINTER", "lpr -P office"}}).printer, "lpr -P office");
+}
+
+}  // namespace
+}  // namespace qv::term
