@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   qv::TerminalPlatform platform(qv::term::settings_from_environment());
   qv::Runtime rt(platform, *fs);
   qv::Publics pub;
-  qv::Session session{rt, pub};
+  qv::Session session(rt, pub);
   int status = 0;
   try {
     qv::VRX_RUN(session, words, opts);

@@ -1,15 +1,31 @@
-// What every procedure of the menu logic works with: the runtime and the
-// public variables.
+// What every procedure of the menu logic works with: the runtime, the public
+// variables, and the two services that run from the key poll — the
+// on-screen clock and the mouse translator.
 #pragma once
 
+#include "input/mouse.h"
+#include "routines/clock.h"
 #include "runtime/runtime.h"
 #include "store/publics.h"
 
 namespace qv {
 
-struct Session {
+class Session {
+ public:
+  // Registers the clock's tick handler with the keyboard; the mouse
+  // translator registers its event handler itself.
+  Session(Runtime& rt, Publics& pub);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   Runtime& rt;
   Publics& pub;
+  Clock clock;
+  MouseTranslator mouse;
+
+ private:
+  int clock_hook_ = 0;
 };
 
 // Caller modes of the procedures shared with the menu editor.

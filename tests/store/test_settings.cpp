@@ -58,7 +58,7 @@ TEST_F(SettingsTest, ValuesComeBackThroughAFile) {
   f.pub.XUSERHELP = "";
   SAVESETTIN(s());
   Publics fresh;
-  Session t{*f.rt, fresh};
+  Session t(*f.rt, fresh);
   restore_settings(t);
   EXPECT_EQ(fresh.XSCRIMAGE, image);
   EXPECT_EQ(fresh.XCURRMENU, whole_number(12));

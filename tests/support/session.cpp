@@ -14,7 +14,7 @@ SessionFixture::SessionFixture(const std::string& start, DosFs::DriveMap extra) 
   }
   fs.emplace(drives, start.empty() ? tmp.path() : tmp.at(start));
   rt.emplace(platform, *fs);
-  session.emplace(Session{*rt, pub});
+  session.emplace(*rt, pub);
 }
 
 std::optional<int> SessionFixture::run_to_end(const std::function<void()>& body) {

@@ -1,0 +1,292 @@
+// The menu window: loading a menu, the window geometry and drawing, the
+// picker and its callback.
+#include "screen/menu_window.h"
+
+#include <algorithm>
+
+#include "input/keywait.h"
+#include "platform/keys.h"
+#include "routines/frame.h"
+#include "routines/strings.h"
+#include "runtime/achoice.h"
+#include "runtime/failure.h"
+#include "screen/boxes.h"
+#include "screen/colors.h"
+#include "store/menu_store.h"
+
+namespace qv {
+namespace {
+
+constexpr char kSeparatorLeft = '\xC7';   // ╟
+constexpr char kSeparatorRight = '\xB6';  // ╢
+
+const std::string& title_of(const Publics& p) {
+  static const std::string none;
+  return p.XCURRTITLE ? *p.XCURRTITLE : none;
+}
+
+int text_length(const std::string& s) { return static_cast<int>(s.size()); }
+
+// A procedure of the registry for as long as the scope lasts.
+class ScopedProcedure {
+ public:
+  ScopedProcedure(Registry& r, std::string_view name, Procedure p) : registry_(r), name_(name) {
+    registry_.define(name_, std::move(p));
+  }
+  ~ScopedProcedure() { registry_.remove(name_); }
+
+ private:
+  Registry& registry_;
+  std::string name_;
+};
+
+void draw_separator(Screen& scr, const MenuWindow& w, int row) {
+  scr.say(row, w.left + 3, std::string(1, kSeparatorLeft));
+  scr.say(row, w.right - 3, std::string(1, kSeparatorRight));
+  scr.single_frame(row, w.left + 4, row, w.right - 4);
+}
+
+void draw_window(Session& s, const MenuWindow& w) {
+  Screen& scr = s.rt.screen;
+  const Publics& p = s.pub;
+  scr.set_standard(static_cast<uint8_t>(p.MFRAMECLR));
+  EXPLODEBOX(s, w.top + 1, w.left + 3, w.bottom - 1, w.right - 3);
+  scr.box(w.top, w.left, w.bottom, w.right, kClearFrame);
+  scr.double_frame(w.top + 1, w.left + 3, w.bottom - 1, w.right - 3);
+  scr.set_standard(static_cast<uint8_t>(p.MTITLECLR));
+  scr.say(w.top + 2, w.left + 4, strcenter(title_of(p), w.maxwidth + 4));
+  scr.set_standard(static_cast<uint8_t>(p.MFRAMECLR));
+  draw_separator(scr, w, w.top + 3);
+  if (!w.nohelps) draw_separator(scr, w, w.bottom - 3);
+  if (p.SHADOWING) {
+    scr.setattr(w.bottom + 1, w.left + 2, w.bottom + 1, w.right + 2, kShadowAttr);
+    scr.setattr(w.top + 1, w.right + 1, w.bottom + 1, w.right + 2, kShadowAttr);
+  }
+  scr.set_standard(static_cast<uint8_t>(p.MSTDCLR));
+}
+
+void write_help_line(Session& s, const MenuWindow& w) {
+  s.rt.screen.set_standard(static_cast<uint8_t>(s.pub.MSTDCLR));
+  s.rt.screen.say(w.bottom - 2, w.left + 4, help_line(s.pub, w, whole(s.pub.XCURRITEM)));
+}
+
+// The first character of an item's text (after the prompt's leading
+// blank), upper case; 0 for an empty text.
+char selection_letter(const Publics& p, int item) {
+  const Value& v = p.MENUARRAY[static_cast<size_t>(item - 1)];
+  if (!v.is_char() || v.chr().size() < 2) return 0;
+  const char c = v.chr()[1];
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// The letter jump: the next item after the current one whose text begins
+// with the key's character, then from the first item; moved by stuffing
+// Down or Up keys.
+void letter_jump(Session& s, int key) {
+  const int count = loaded_count(s.pub);
+  const int current = whole(s.pub.XCURRITEM);
+  char want = static_cast<char>(static_cast<uint8_t>(key & 0xFF));
+  if (want >= 'a' && want <= 'z') want = static_cast<char>(want - 32);
+  int target = 0;
+  for (int step = 1; step <= count && !target; ++step) {
+    const int item = (current + step - 1) % count + 1;
+    if (item == current) break;
+    if (selection_letter(s.pub, item) == want && want != 0) target = item;
+  }
+  if (!target) return;
+  if (target > current)
+    strstuff(s.rt.keyboard, std::string(static_cast<size_t>(target - current), key::kDown));
+  else
+    strstuff(s.rt.keyboard, std::string(static_cast<size_t>(current - target), key::kUp));
+}
+
+}  // namespace
+
+int loaded_count(const Publics& p) { return std::clamp(whole(p.XCURRCOUNT), 0, kMenuSlots); }
+
+MenuWindow menu_window_geometry(const Publics& p, int fromeditor) {
+  MenuWindow w;
+  w.emptymsg = fromeditor == kRunMode ? " Empty menu - Press Esc "
+                                      : " Empty menu - Press /A to add an item ";
+  const int count = loaded_count(p);
+  const int title = text_length(title_of(p));
+  if (count != 0) {
+    const int templen = amaxstrlen(p.HELPARRAY);
+    w.nohelps = templen == 0;
+    w.maxwidth = std::max({amaxstrlen(p.MENUARRAY) - 1, title - 2, templen - 2});
+    w.lines = w.nohelps ? std::min(count, 12) + 8 : std::min(count, 10) + 10;
+  } else {
+    w.nohelps = true;
+    w.maxwidth = std::max(title - 2, text_length(w.emptymsg) - 2);
+    w.lines = 9;
+  }
+  w.maxwidth = std::min(w.maxwidth, kMaxTextWidth);
+  w.width = w.maxwidth + 12;
+  w.top = 11 - w.lines / 2 + (fromeditor == kRunMode ? 1 : 0);
+  w.left = 40 - w.width / 2;
+  w.bottom = w.top + w.lines - 1;
+  w.right = w.left + w.width - 1;
+  return w;
+}
+
+std::string help_line(const Publics& p, const MenuWindow& w, int item) {
+  const int width = w.help_width();
+  std::string text;
+  if (item >= 1 && item <= kMenuSlots) {
+    const Value& v = p.HELPARRAY[static_cast<size_t>(item - 1)];
+    if (v.is_char()) text = v.chr();
+  }
+  return strcenter(alltrim(left(text, static_cast<uint16_t>(std::max(width, 0)))), width);
+}
+
+bool KILLARRAY(Session& s) {
+  Publics& p = s.pub;
+  for (int i = 1; i <= loaded_count(p); ++i) {
+    p.MENUARRAY.erase(p.MENUARRAY.begin());
+    p.MENUARRAY.push_back(Value());
+    p.HELPARRAY[static_cast<size_t>(i - 1)] = Value("");
+  }
+  return true;
+}
+
+bool POSITIONPT(Session& s) {
+  return POSITIONPT(s.rt, s.pub.XCURRMENU.value, s.pub.XCURRITEM.value);
+}
+
+int LOADARRAY(Session& s, bool renumber) {
+  ProcFrame frame("LOADARRAY");
+  Publics& p = s.pub;
+  Tables& t = s.rt.tables;
+  KILLARRAY(s);
+  std::vector<uint32_t> records = menu_item_records(s.rt, p.XCURRMENU.value);
+  if (records.size() > kMenuSlots) records.resize(kMenuSlots);
+  const int count = static_cast<int>(records.size());
+  p.XCURRCOUNT = whole_number(count);
+  for (int i = count; i >= 1; --i) {
+    t.go_to(records[static_cast<size_t>(i - 1)]);
+    p.MENUARRAY[static_cast<size_t>(i - 1)] = Value(" " + alltrim(t.field("NAME").text_or_empty()));
+    p.HELPARRAY[static_cast<size_t>(i - 1)] = Value(alltrim(t.field("HELPMSG").text_or_empty()));
+    if (renumber) t.replace("ITEMNUMBER", Value::number(i));
+  }
+  POSITIONPT(s);
+  const TitleRecord title = current_title(s.rt);
+  p.XCURRTITLE = alltrim(title.TITLE);
+  take_menu_colours(p, title);
+  SETCOLORS(s);
+  return count;
+}
+
+int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel_pos) {
+  Publics& p = s.pub;
+  p.RELATIVEPO = rel_pos;
+  p.XCURRITEM = whole_number(element);
+  write_help_line(s, w);
+  Keyboard& kb = s.rt.keyboard;
+  switch (status) {
+    case 1:
+      if (p.WRAPPING) kb.stuff(key::kEnd);
+      return 2;
+    case 2:
+      if (p.WRAPPING) kb.stuff(key::kHome);
+      return 2;
+    case 3: break;
+    default: return 2;
+  }
+  const int last = kb.lastkey();
+  switch (last) {
+    case key::kHome:
+      strstuff(kb, std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
+      return 2;
+    case key::kEnd:
+      strstuff(kb, std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)),
+                               key::kDown));
+      return 2;
+    case key::kLeft:
+    case key::kRight:
+    case key::kEsc:
+    case key::kCtrlLeft: return 0;
+    case key::kEnter: return 1;
+    default: letter_jump(s, last); return 2;
+  }
+}
+
+int SELMENU(Session& s, int fromeditor) {
+  ProcFrame frame("SELMENU");
+  Publics& p = s.pub;
+  Screen& scr = s.rt.screen;
+  const MenuWindow w = menu_window_geometry(p, fromeditor);
+  scr.set_standard(static_cast<uint8_t>(p.MSTDCLR));
+  scr.set_enhanced(static_cast<uint8_t>(p.MENHCLR));
+  draw_window(s, w);
+  if (loaded_count(p) == 0) {
+    scr.set_standard(static_cast<uint8_t>(p.MENHCLR));
+    scr.say(w.top + 5, w.left + 5, w.emptymsg);
+    if (fromeditor != kRedrawOnlyMode) waitkey(s.rt.keyboard, 0);
+    return 0;
+  }
+  if (!w.nohelps) write_help_line(s, w);
+  if (fromeditor == kRedrawOnlyMode) strstuff(s.rt.keyboard, "\r");
+  ScopedProcedure callback(s.rt.registry, "CHOICEFUNC", [&s, &w](Args a) {
+    return Value::number(
+        CHOICEFUNC(s, w, frame::whole(a, 1), frame::whole(a, 2), frame::whole(a, 3)));
+  });
+  AchoiceRequest r;
+  r.top = w.top + 5;
+  r.left = w.left + 5;
+  r.bottom = w.list_bottom();
+  r.right = w.right - 5;
+  r.items = &p.MENUARRAY;
+  r.selectable = Value(true);
+  r.callback = "choicefunc";
+  r.initial = whole(p.XCURRITEM);
+  const int picked = achoice(scr, s.rt.keyboard, s.rt.registry, r);
+  const int row = w.top + 5 + p.RELATIVEPO;
+  scr.setattr(row, w.left + 5, row, w.right - 5, static_cast<uint8_t>(p.MENHCLR));
+  return picked;
+}
+
+int NEXTHIGHER(Session& s) {
+  Tables& t = s.rt.tables;
+  double highest = 0;
+  t.go_top();
+  while (!t.eof()) {
+    highest = std::max(highest, t.field("SUBMENUNUM").number_or_zero());
+    t.skip(1);
+  }
+  if (highest == 0) highest = 1;
+  return static_cast<int>(highest) + 1;
+}
+
+bool ADDSUBMENU(Session& s) {
+  Publics& p = s.pub;
+  Tables& t = s.rt.tables;
+  KILLARRAY(s);
+  push_history(p.XMENUHIST, p.XITEMHIST, p.XCURRMENU.value, p.XCURRITEM.value);
+  const int temp = NEXTHIGHER(s);
+  POSITIONPT(s);
+  t.replace("SUBMENUNUM", Value::number(temp));
+  const Value name = t.field("NAME");
+  p.XCURRMENU = whole_number(temp);
+  p.XCURRITEM = whole_number(1);
+  t.select(kTitleArea);
+  t.append_blank();
+  t.replace("MENUNUMBER", Value::number(temp));
+  t.replace("TITLE", name);
+  t.replace("FMFRAMECLR", Value(p.XMFRAMECLR));
+  t.replace("FMTITLECLR", Value(p.XMTITLECLR));
+  t.replace("FMSTDCLR", Value(p.XMSTDCLR));
+  t.replace("FMENHCLR", Value(p.XMENHCLR));
+  t.replace("FMMFRAMECL", Value(p.XMMFRAMECL));
+  t.replace("FMMSTDCLR", Value(p.XMMSTDCLR));
+  t.replace("FMMENHCLR", Value(p.XMMENHCLR));
+  t.select(kItemArea);
+  KILLARRAY(s);
+  if (auto level = pop_history(p.XMENUHIST, p.XITEMHIST)) {
+    p.XCURRITEM = whole_number(level->item);
+    p.XCURRMENU = whole_number(level->menu);
+  }
+  POSITIONPT(s);
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+// REDISPLAY: the screen frame, date, clock, help text, set name and the
+// menu window.
+#include "screen/redisplay.h"
+
+#include "routines/strings.h"
+#include "runtime/failure.h"
+#include "screen/boxes.h"
+#include "screen/colors.h"
+#include "screen/menu_window.h"
+#include "store/menu_store.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kMonths[] = {"January", "February", "March",     "April",
+                                   "May",     "June",     "July",      "August",
+                                   "September", "October", "November", "December"};
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// Redraw-only mode: the colour settings go back into the menu's title record.
+void store_menu_colours(Session& s) {
+  Tables& t = s.rt.tables;
+  const Publics& p = s.pub;
+  t.select(kTitleArea);
+  if (!t.eof()) {
+    t.replace("FMFRAMECLR", Value(p.XMFRAMECLR));
+    t.replace("FMTITLECLR", Value(p.XMTITLECLR));
+    t.replace("FMSTDCLR", Value(p.XMSTDCLR));
+    t.replace("FMENHCLR", Value(p.XMENHCLR));
+    t.replace("FMMFRAMECL", Value(p.XMMFRAMECL));
+    t.replace("FMMSTDCLR", Value(p.XMMSTDCLR));
+    t.replace("FMMENHCLR", Value(p.XMMENHCLR));
+  }
+  t.select(kItemArea);
+}
+
+void draw_edit_rows(Session& s) {
+  Screen& scr = s.rt.screen;
+  const Publics& p = s.pub;
+  CLEAR2324(s);
+  scr.say(23, 2, "QUORVANE 1.1");
+  const int at = 60 - static_cast<int>(p.XCURRSET.size());
+  scr.say(23, at, "Current menu set: " + upper_ascii(p.XCURRSET));
+  scr.say(24, 2, command_hint(whole(p.XCURRMENU)));
+}
+
+void draw_frame_texts(Session& s, int adder) {
+  Screen& scr = s.rt.screen;
+  Publics& p = s.pub;
+  scr.set_standard(static_cast<uint8_t>(p.GDATECLR));
+  if (p.XDISPDATE) scr.say(adder, 3, date_text(s.rt.platform.today()));
+  if (p.XDISPTIME) {
+    scr.say(adder, 67, " ");
+    scr.say(adder, 76, " ");
+    s.clock.start(adder, 68, static_cast<uint8_t>(p.GDATECLR));
+  }
+  if (!p.XUSERHELP.empty()) {
+    const int l = static_cast<int>(p.XUSERHELP.size()) + 3;
+    scr.say(22 + adder, 40 - l / 2, " " + p.XUSERHELP + " ");
+  }
+  if (p.XCURRSET != "DEFAULT") {
+    scr.say(22 + adder, 75 - static_cast<int>(p.XCURRSET.size()), " " + p.XCURRSET + " ");
+  }
+}
+
+}  // namespace
+
+std::string date_text(const CivilDate& d) {
+  const int m = (d.month >= 1 && d.month <= 12) ? d.month - 1 : 0;
+  return " " + std::string(kMonths[m]) + " " + std::to_string(d.day) + ", " +
+         std::to_string(d.year) + " ";
+}
+
+std::string command_hint(int menu) {
+  return std::string("<<< Press / for commands, Enter to go to a submenu, ") +
+         (menu != 1 ? "Esc for previous menu>>>" : "Arrow keys to select >>>");
+}
+
+bool REDISPLAY(Session& s, int fromeditor) {
+  ProcFrame frame("REDISPLAY");
+  Screen& scr = s.rt.screen;
+  Publics& p = s.pub;
+  s.clock.stop();
+  if (fromeditor == kRedrawOnlyMode) {
+    SETCOLORS(s);
+    POSITIONPT(s);
+    store_menu_colours(s);
+  }
+  scr.set_standard(static_cast<uint8_t>(p.GFRAMECLR));
+  scr.cls(scr.current_attr());
+  int adder;
+  if (fromeditor != kRunMode) {
+    adder = 0;
+    scr.double_frame(0, 1, 22, 78);
+    scr.set_standard(static_cast<uint8_t>(p.GSTDCOMMCL));
+    if (fromeditor == kEditMode) draw_edit_rows(s);
+  } else {
+    adder = 1;
+    scr.double_frame(1, 1, 23, 78);
+  }
+  draw_frame_texts(s, adder);
+  LOADARRAY(s);
+  scr.set_standard(static_cast<uint8_t>(p.MSTDCLR));
+  scr.set_enhanced(static_cast<uint8_t>(p.MENHCLR));
+  scr.set_unselected(static_cast<uint8_t>(p.MENHCLR));
+  const int picked = SELMENU(s, fromeditor);
+  if (picked != 0) p.XCURRITEM = whole_number(picked);
+  if (fromeditor == kRedrawOnlyMode) {
+    scr.set_standard(static_cast<uint8_t>(p.GSTDCOMMCL));
+    scr.set_enhanced(static_cast<uint8_t>(p.GENHCOMMCL));
+  }
+  return true;
+}
+
+}  // namespace qv

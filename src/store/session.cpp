@@ -1,0 +1,15 @@
+// The session: runtime, public variables, clock and mouse translator.
+#include "store/session.h"
+
+namespace qv {
+
+Session::Session(Runtime& r, Publics& p) : rt(r), pub(p), mouse(r.keyboard) {
+  clock_hook_ = rt.keyboard.add_tick_handler([this](uint32_t now, uint32_t elapsed) {
+    clock.on_ticks(rt.screen.buffer(), now, elapsed);
+    return clock.ticks_to_next_change();
+  });
+}
+
+Session::~Session() { rt.keyboard.remove_tick_handler(clock_hook_); }
+
+}  // namespace qv
