@@ -335,8 +335,9 @@ std::string Editor::run() {
   scroll_ = !request_.edit;
   wrap_ = true;
   relayout();
+  const bool wrap_before = wrap_;
   startup_calls();
-  relayout();
+  if (wrap_ != wrap_before) relayout();
   After after = After::kGoOn;
   while (after == After::kGoOn) {
     draw();
