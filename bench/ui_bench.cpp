@@ -41,8 +41,9 @@ void BM_AchoiceKeystroke(benchmark::State& state) {
     Rig r;
     r.platform.set_idle_limit(1);
     r.registry.define("CHOICEFUNC", [&r](Args a) {
-      r.screen.say(20, 10, "Help text for item " + std::to_string(static_cast<int>(a[1].number_or_zero())) +
-                               "                                        ");
+      r.screen.say(20, 10,
+                   "Help text for item " + std::to_string(static_cast<int>(a[1].number_or_zero())) +
+                       "                                        ");
       const bool esc = a[0].number_or_zero() == 3 && r.keyboard.lastkey() == key::kEsc;
       return Value::number(esc ? 0 : 2);
     });
@@ -61,8 +62,8 @@ void BM_AchoiceKeystroke(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(achoice(r.screen, r.keyboard, r.registry, q));
   }
-  state.counters["per_key"] =
-      benchmark::Counter(keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_key"] = benchmark::Counter(
+      keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AchoiceKeystroke)->Unit(benchmark::kMillisecond);
 
@@ -94,16 +95,20 @@ void run_viewer(benchmark::State& state, int pages) {
     benchmark::DoNotOptimize(memoedit(r.screen, r.keyboard, r.registry, q));
   }
   if (pages > 0)
-    state.counters["per_page"] =
-        benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_page"] = benchmark::Counter(
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Opening the 1 MiB text (copy and layout) and leaving at once.
-void BM_MemoeditOpen1MiB(benchmark::State& state) { run_viewer(state, 0); }
+void BM_MemoeditOpen1MiB(benchmark::State& state) {
+  run_viewer(state, 0);
+}
 BENCHMARK(BM_MemoeditOpen1MiB)->Unit(benchmark::kMillisecond);
 
 // Paging through the whole 1 MiB text: 18,000 lines, 1,200 pages of 15.
-void BM_MemoeditPage1MiB(benchmark::State& state) { run_viewer(state, 1200); }
+void BM_MemoeditPage1MiB(benchmark::State& state) {
+  run_viewer(state, 1200);
+}
 BENCHMARK(BM_MemoeditPage1MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

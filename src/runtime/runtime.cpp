@@ -5,7 +5,8 @@
 
 namespace qv {
 
-Runtime::Runtime(Platform& p, DosFs& f) : platform(p), fs(f), screen(p), keyboard(p, screen, registry), gets(screen, keyboard) {}
+Runtime::Runtime(Platform& p, DosFs& f)
+    : platform(p), fs(f), screen(p), keyboard(p, screen, registry), gets(screen, keyboard) {}
 
 void Runtime::quit() {
   tables.close_all();
