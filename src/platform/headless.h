@@ -97,7 +97,9 @@ class HeadlessPlatform : public Platform {
   // first present). Rows as UTF-8 text, cells' attributes, the cursor.
   const ScreenBuffer& shown() const { return shown_; }
   std::string shown_row(int row) const { return shown_.row_utf8(row); }
-  std::string shown_text(int row, int col, int len) const { return shown_.text_utf8(row, col, len); }
+  std::string shown_text(int row, int col, int len) const {
+    return shown_.text_utf8(row, col, len);
+  }
   uint8_t shown_attr(int row, int col) const;
 
  private:

@@ -7,14 +7,22 @@
 namespace qv {
 namespace {
 
-uint8_t low8(int v) { return static_cast<uint8_t>(v & 0xFF); }
+uint8_t low8(int v) {
+  return static_cast<uint8_t>(v & 0xFF);
+}
 
 int slot_routine(Screen& s, ColorSlot slot, std::optional<int> attr) {
   if (attr) {
     switch (slot) {
-      case ColorSlot::kStandard: s.set_standard(low8(*attr)); break;
-      case ColorSlot::kEnhanced: s.set_enhanced(low8(*attr)); break;
-      case ColorSlot::kUnselected: s.set_unselected(low8(*attr)); break;
+      case ColorSlot::kStandard:
+        s.set_standard(low8(*attr));
+        break;
+      case ColorSlot::kEnhanced:
+        s.set_enhanced(low8(*attr));
+        break;
+      case ColorSlot::kUnselected:
+        s.set_unselected(low8(*attr));
+        break;
     }
   }
   s.select(slot);
@@ -31,8 +39,12 @@ std::optional<int> slot_arg(Args a) {
 
 }  // namespace
 
-int standard_routine(Screen& s, std::optional<int> attr) { return slot_routine(s, ColorSlot::kStandard, attr); }
-int enhanced_routine(Screen& s, std::optional<int> attr) { return slot_routine(s, ColorSlot::kEnhanced, attr); }
+int standard_routine(Screen& s, std::optional<int> attr) {
+  return slot_routine(s, ColorSlot::kStandard, attr);
+}
+int enhanced_routine(Screen& s, std::optional<int> attr) {
+  return slot_routine(s, ColorSlot::kEnhanced, attr);
+}
 int unselected_routine(Screen& s, std::optional<int> attr) {
   return slot_routine(s, ColorSlot::kUnselected, attr);
 }
@@ -45,21 +57,30 @@ void cls_routine(Screen& s, int attr, std::optional<uint8_t> fill) {
   s.cls(attr < 0 ? s.current_attr() : low8(attr), fill.value_or(' '));
 }
 
-void blinkbit_routine(Screen& s, bool blink) { s.set_blink(blink); }
+void blinkbit_routine(Screen& s, bool blink) {
+  s.set_blink(blink);
+}
 
 void prtscr_routine(Platform& p, const Screen& s, const Registry& registry) {
   while (!p.print_screen(s.buffer())) {
     const Procedure* handler = registry.find("print_error");
     if (!handler) return;
-    const Value args[] = {Value(ProcFrame::current_name()), Value::number(ProcFrame::current_line())};
+    const Value args[] = {Value(ProcFrame::current_name()),
+                          Value::number(ProcFrame::current_line())};
     const Value r = (*handler)(Args(args));
     if (r.is_logical() && !r.logical()) return;
   }
 }
 
-Value STANDARD(Screen& s, Args a) { return frame::number(standard_routine(s, slot_arg(a))); }
-Value ENHANCED(Screen& s, Args a) { return frame::number(enhanced_routine(s, slot_arg(a))); }
-Value UNSELECTED(Screen& s, Args a) { return frame::number(unselected_routine(s, slot_arg(a))); }
+Value STANDARD(Screen& s, Args a) {
+  return frame::number(standard_routine(s, slot_arg(a)));
+}
+Value ENHANCED(Screen& s, Args a) {
+  return frame::number(enhanced_routine(s, slot_arg(a)));
+}
+Value UNSELECTED(Screen& s, Args a) {
+  return frame::number(unselected_routine(s, slot_arg(a)));
+}
 
 Value SETATTR(Screen& s, Args a) {
   const uint8_t fill = a.size() >= 6 ? frame::first_char(a, 6) : 0;
@@ -86,6 +107,8 @@ Value PRTSCR(Platform& p, const Screen& s, const Registry& registry, Args) {
   return frame::none();
 }
 
-Value ISCOLOR(const Screen& s, Args) { return Value(s.is_color()); }
+Value ISCOLOR(const Screen& s, Args) {
+  return Value(s.is_color());
+}
 
 }  // namespace qv

@@ -11,7 +11,9 @@
 namespace qv {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string trim_upper(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -143,8 +145,9 @@ void Picker::draw_row(int item, bool highlight) {
   ScreenBuffer& b = screen_.buffer();
   const int width = right_ - left_ + 1;
   for (int c = 0; c < width; ++c) {
-    const uint8_t ch =
-        static_cast<size_t>(c) < text.size() ? static_cast<uint8_t>(text[static_cast<size_t>(c)]) : ' ';
+    const uint8_t ch = static_cast<size_t>(c) < text.size()
+                           ? static_cast<uint8_t>(text[static_cast<size_t>(c)])
+                           : ' ';
     b.at(row, left_ + c) = Cell{ch, attr};
   }
 }
@@ -181,7 +184,9 @@ void Picker::page(int direction) {
 
 void Picker::letter_jump(int key) {
   const char want = upper(static_cast<char>(key & 0xFF));
-  auto matches = [&](int i) { return selectable(i) && upper(items_[static_cast<size_t>(i - 1)][0]) == want; };
+  auto matches = [&](int i) {
+    return selectable(i) && upper(items_[static_cast<size_t>(i - 1)][0]) == want;
+  };
   for (int i = cur_ + 1; i <= count(); ++i)
     if (matches(i)) return move_to(i);
   for (int i = 1; i < cur_; ++i)
@@ -211,16 +216,28 @@ Outcome Picker::act(int key) {
   exception_key_ = false;
   switch (key) {
     case key::kUp:
-      if (int p = prev_selectable(cur_)) move_to(p); else pending_ = 1;
+      if (int p = prev_selectable(cur_))
+        move_to(p);
+      else
+        pending_ = 1;
       return Outcome::kGoOn;
     case key::kDown:
-      if (int n = next_selectable(cur_)) move_to(n); else pending_ = 2;
+      if (int n = next_selectable(cur_))
+        move_to(n);
+      else
+        pending_ = 2;
       return Outcome::kGoOn;
     case key::kPgUp:
-      if (cur_ == first_sel_) pending_ = 1; else page(-1);
+      if (cur_ == first_sel_)
+        pending_ = 1;
+      else
+        page(-1);
       return Outcome::kGoOn;
     case key::kPgDn:
-      if (cur_ == last_sel_) pending_ = 2; else page(1);
+      if (cur_ == last_sel_)
+        pending_ = 2;
+      else
+        page(1);
       return Outcome::kGoOn;
     case key::kCtrlPgUp:
       move_to(first_sel_);

@@ -12,7 +12,9 @@ namespace {
 constexpr std::string_view kInsertWord = "<insert>";
 constexpr int kScoreboardCol = 60;
 
-bool is_data_key(int key) { return key >= 32 && key <= 255; }
+bool is_data_key(int key) {
+  return key >= 32 && key <= 255;
+}
 
 int shown_width(const Picture& p, size_t full) {
   const int w = static_cast<int>(std::min<size_t>(full, 4096));

@@ -33,9 +33,9 @@ struct GetSettings {
   bool delimiters = false;  // on: the field is shown between the delimiters
   char delimiter_left = ':';
   char delimiter_right = ':';
-  bool escape = true;       // on: Esc ends the read
-  bool intensity = true;    // on: edited field enhanced, others unselected
-  bool scoreboard = true;   // on: "<insert>" shown on row 0 from column 60
+  bool escape = true;      // on: Esc ends the read
+  bool intensity = true;   // on: edited field enhanced, others unselected
+  bool scoreboard = true;  // on: "<insert>" shown on row 0 from column 60
 };
 
 struct GetOptions {
@@ -58,8 +58,8 @@ class Gets {
   // @ row, col GET var [PICTURE picture]: places the field and shows it.
   // `var` must outlive the read; `name` is passed to hot-key procedures. A
   // variable that is not character throws a type mismatch.
-  void get(int row, int col, Value& var, std::string_view name = "",
-           std::string_view picture = "", GetOptions options = {});
+  void get(int row, int col, Value& var, std::string_view name = "", std::string_view picture = "",
+           GetOptions options = {});
   // @ row, col SAY text GET var: the field begins one column after the text.
   void say_get(int row, int col, std::string_view text, Value& var, std::string_view name = "",
                std::string_view picture = "", GetOptions options = {});

@@ -14,7 +14,8 @@ namespace {
 // expression) returns, also when it leaves by an exception.
 class CursorKeeper {
  public:
-  explicit CursorKeeper(Screen& s) : s_(s), row_(s.buffer().cursor_row()), col_(s.buffer().cursor_col()) {}
+  explicit CursorKeeper(Screen& s)
+      : s_(s), row_(s.buffer().cursor_row()), col_(s.buffer().cursor_col()) {}
   ~CursorKeeper() { s_.move_cursor(row_, col_); }
   CursorKeeper(const CursorKeeper&) = delete;
   CursorKeeper& operator=(const CursorKeeper&) = delete;
@@ -45,7 +46,9 @@ void Keyboard::set_typeahead(size_t n) {
   direct_.reset();
 }
 
-size_t Keyboard::waiting() const { return queue_.size() + pushed_.size() + (direct_ ? 1 : 0); }
+size_t Keyboard::waiting() const {
+  return queue_.size() + pushed_.size() + (direct_ ? 1 : 0);
+}
 
 void Keyboard::stuff(int code) {
   if (valid_key_code(code) && queue_.size() < size_) queue_.push_back(code);
@@ -66,7 +69,9 @@ void Keyboard::keyboard(std::string_view text) {
   for (unsigned char c : text) pushed_.push_back(c);
 }
 
-bool Keyboard::key_waiting() const { return !pushed_.empty() || direct_ || !queue_.empty(); }
+bool Keyboard::key_waiting() const {
+  return !pushed_.empty() || direct_ || !queue_.empty();
+}
 
 // --- The key poll ---
 
@@ -203,7 +208,9 @@ void Keyboard::sleep(std::optional<uint32_t> limit) {
 
 // --- Reading keys ---
 
-int Keyboard::inkey() { return poll() ? take() : 0; }
+int Keyboard::inkey() {
+  return poll() ? take() : 0;
+}
 
 int Keyboard::inkey(double seconds) {
   if (!(seconds > 0)) return read(KeyWait{false, {}});
@@ -211,7 +218,9 @@ int Keyboard::inkey(double seconds) {
   return read(KeyWait{false, {}}, std::max<uint32_t>(1, static_cast<uint32_t>(t)));
 }
 
-int Keyboard::wait_key() { return read(KeyWait{false, {}}); }
+int Keyboard::wait_key() {
+  return read(KeyWait{false, {}});
+}
 
 int Keyboard::read(const KeyWait& w, std::optional<uint32_t> limit) {
   const uint32_t start = platform_.ticks();
@@ -245,8 +254,8 @@ bool Keyboard::run_hot_key(int code, std::string_view variable) {
   const Procedure* proc = registry_->find(*name);
   if (!proc) return false;
   CursorKeeper keep(screen_);
-  const Value args[] = {Value(ProcFrame::current_name()),
-                        Value::number(ProcFrame::current_line()), Value(variable)};
+  const Value args[] = {Value(ProcFrame::current_name()), Value::number(ProcFrame::current_line()),
+                        Value(variable)};
   (*proc)(Args(args));
   return true;
 }

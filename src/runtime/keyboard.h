@@ -36,7 +36,9 @@
 namespace qv {
 
 inline constexpr int kLowestKey = -99;
-constexpr bool valid_key_code(int code) { return code >= kLowestKey && code <= 255; }
+constexpr bool valid_key_code(int code) {
+  return code >= kLowestKey && code <= 255;
+}
 
 // A tick handler: called from the key poll with the tick count and the
 // ticks elapsed since its last call (only when at least one tick passed).

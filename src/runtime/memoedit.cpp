@@ -85,8 +85,8 @@ class Editor {
   bool wrap_ = true;
   bool scroll_ = false;
   bool changed_ = false;
-  size_t pos_ = 0;      // cursor: byte offset in the text
-  int want_col_ = 0;    // column kept across vertical moves
+  size_t pos_ = 0;    // cursor: byte offset in the text
+  int want_col_ = 0;  // column kept across vertical moves
   size_t top_line_ = 0;
   int hscroll_ = 0;
 };
@@ -132,7 +132,8 @@ void Editor::replace(size_t at, size_t count, std::string_view with) {
 }
 
 void Editor::scroll_by(long lines) {
-  const long top = std::clamp<long>(static_cast<long>(top_line_) + lines, 0, static_cast<long>(max_top()));
+  const long top =
+      std::clamp<long>(static_cast<long>(top_line_) + lines, 0, static_cast<long>(max_top()));
   const long moved = top - static_cast<long>(top_line_);
   top_line_ = static_cast<size_t>(top);
   // The cursor keeps its window row while the text moves under it.
@@ -150,20 +151,42 @@ void Editor::scroll_key(int key) {
   const long h = height();
   const int widest_off = std::max(0, layout_.widest() - width());
   switch (key) {
-    case key::kUp: scroll_by(-1); break;
+    case key::kUp:
+      scroll_by(-1);
+      break;
     case key::kDown:
-    case key::kEnter: scroll_by(1); break;
-    case key::kPgUp: scroll_by(-h); break;
-    case key::kPgDn: scroll_by(h); break;
+    case key::kEnter:
+      scroll_by(1);
+      break;
+    case key::kPgUp:
+      scroll_by(-h);
+      break;
+    case key::kPgDn:
+      scroll_by(h);
+      break;
     case key::kCtrlPgUp:
-    case key::kCtrlHome: scroll_by(-static_cast<long>(layout_.size())); hscroll_ = 0; break;
-    case key::kCtrlPgDn: scroll_by(static_cast<long>(layout_.size())); break;
+    case key::kCtrlHome:
+      scroll_by(-static_cast<long>(layout_.size()));
+      hscroll_ = 0;
+      break;
+    case key::kCtrlPgDn:
+      scroll_by(static_cast<long>(layout_.size()));
+      break;
     case key::kLeft:
-    case key::kBackspace: hscroll_ = std::max(0, hscroll_ - 1); break;
-    case key::kRight: hscroll_ = std::min(widest_off, hscroll_ + 1); break;
-    case key::kHome: hscroll_ = 0; break;
-    case key::kEnd: hscroll_ = widest_off; break;
-    default: break;
+    case key::kBackspace:
+      hscroll_ = std::max(0, hscroll_ - 1);
+      break;
+    case key::kRight:
+      hscroll_ = std::min(widest_off, hscroll_ + 1);
+      break;
+    case key::kHome:
+      hscroll_ = 0;
+      break;
+    case key::kEnd:
+      hscroll_ = widest_off;
+      break;
+    default:
+      break;
   }
 }
 
@@ -320,7 +343,8 @@ void Editor::draw() {
   for (int r = 0; r < height(); ++r) draw_line(top_ + r, top_line_ + static_cast<size_t>(r));
   const long row = static_cast<long>(cursor_line()) - static_cast<long>(top_line_);
   if (row >= 0 && row < height())
-    screen_.move_cursor(top_ + static_cast<int>(row), left_ + std::clamp(cursor_col() - hscroll_, 0, width() - 1));
+    screen_.move_cursor(top_ + static_cast<int>(row),
+                        left_ + std::clamp(cursor_col() - hscroll_, 0, width() - 1));
 }
 
 std::string Editor::run() {
@@ -335,8 +359,9 @@ std::string Editor::run() {
   scroll_ = !request_.edit;
   wrap_ = true;
   relayout();
+  const bool wrap_before = wrap_;
   startup_calls();
-  relayout();
+  if (wrap_ != wrap_before) relayout();
   After after = After::kGoOn;
   while (after == After::kGoOn) {
     draw();

@@ -37,7 +37,9 @@ void Screen::set_unselected(uint8_t attr) {
   current_ = standard_;
 }
 
-void Screen::say(int row, int col, std::string_view text) { say(row, col, text, current_); }
+void Screen::say(int row, int col, std::string_view text) {
+  say(row, col, text, current_);
+}
 
 void Screen::say(int row, int col, std::string_view text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -81,7 +83,9 @@ void Screen::qout(std::string_view text) {
   write_at_cursor(text);
 }
 
-void Screen::qqout(std::string_view text) { write_at_cursor(text); }
+void Screen::qqout(std::string_view text) {
+  write_at_cursor(text);
+}
 
 void Screen::fill(const Rect& r, uint8_t ch, uint8_t attr) {
   for (int row = r.top; row <= r.bottom; ++row)
@@ -92,7 +96,8 @@ void Screen::setattr(int top, int left, int bottom, int right, uint8_t attr, uin
   // Unsigned limiting: a negative coordinate is a huge number, so it becomes
   // the last row or column.
   auto limit = [](int v, int last) {
-    return static_cast<int>(std::min<unsigned>(static_cast<unsigned>(v), static_cast<unsigned>(last)));
+    return static_cast<int>(
+        std::min<unsigned>(static_cast<unsigned>(v), static_cast<unsigned>(last)));
   };
   const Rect r{limit(top, last_row()), limit(left, last_col()), limit(bottom, last_row()),
                limit(right, last_col())};
@@ -148,6 +153,8 @@ void Screen::restore(const Value& image) {
   buffer_.restore(image.chr());
 }
 
-void Screen::present() { platform_.present(buffer_); }
+void Screen::present() {
+  platform_.present(buffer_);
+}
 
 }  // namespace qv

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "support/headless_rig.h"
 #include "platform/keys.h"
+#include "support/headless_rig.h"
 
 namespace qv {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(KeyWaitTest, TimeoutFrameFormReadsLongTicksAndOptionalKey) {
   std::vector<Value> two{Value::number(-1), Value("other()")};
   TIMEOUT(r.keyboard, Args(two));
   EXPECT_EQ(r.keyboard.idle_timer().ticks, 0xFFFFFFFFu);  // a 32-bit count
-  EXPECT_EQ(r.keyboard.idle_timer().key, 26);              // two arguments: kept
+  EXPECT_EQ(r.keyboard.idle_timer().key, 26);             // two arguments: kept
   std::vector<Value> off{Value::number(5400), Value("f()"), Value::number(26)};
   TIMEOUT(r.keyboard, Args(off));
   EXPECT_FALSE(r.keyboard.idle_timer().armed);

@@ -32,7 +32,8 @@ class Mouse : public ::testing::Test {
   void runner_setup(int rate) {
     call(MOUSETRAP, {Value::number(0), Value::number(13)});
     call(MOUSETRAP, {Value::number(1), Value::number(27)});
-    call(MOUSETRAP, {Value::number(3), Value::number(5), Value::number(24), Value::number(0), Value::number(0)});
+    call(MOUSETRAP, {Value::number(3), Value::number(5), Value::number(24), Value::number(0),
+                     Value::number(0)});
     call(M_TRAPSET, {});
     mouse.feed(rate);
   }
@@ -92,7 +93,8 @@ TEST_F(Mouse, SidewaysMotionGivesNoKeyButCountsAndUsesUpTheMotion) {
 }
 
 TEST_F(Mouse, EqualMotionCountsAsSideways) {
-  call(MOUSETRAP, {Value::number(3), Value::number(5), Value::number(24), Value::number(19), Value::number(4)});
+  call(MOUSETRAP, {Value::number(3), Value::number(5), Value::number(24), Value::number(19),
+                   Value::number(4)});
   call(M_TRAPSET, {});
   mouse.feed(0);
   r.platform.move_at(0, 8, 8);

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "support/headless_rig.h"
 #include "runtime/failure.h"
+#include "support/headless_rig.h"
 
 namespace qv {
 namespace {
@@ -16,7 +16,9 @@ using test::HeadlessRig;
 Value call(Value (*fn)(Screen&, Args), Screen& s, std::vector<Value> args) {
   return fn(s, Args(args));
 }
-Value n(double v) { return Value::number(v); }
+Value n(double v) {
+  return Value::number(v);
+}
 
 TEST(Attrs, SlotRoutinesSetOnlyWithExactlyOneArgument) {
   HeadlessRig r;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/headless_rig.h"
 #include "platform/keys.h"
+#include "support/headless_rig.h"
 
 namespace qv {
 namespace {
@@ -200,11 +200,11 @@ TEST_F(Achoice, WithoutCallbackKeysPickLeaveOrJump) {
     std::vector<int> keys;
     int result;
   };
-  for (const Case& c : {Case{{key::kEnter}, 1}, Case{{key::kEnd, key::kEnter}, 3},
-                        Case{{'t', 't', key::kEnter}, 3}, Case{{key::kEsc}, 0},
-                        Case{{key::kDown, key::kLeft}, 0}, Case{{key::kRight}, 0},
-                        Case{{key::kCtrlPgDn, key::kHome, key::kEnter}, 1},
-                        Case{{key::function_key(4), key::kDown, key::kEnter}, 2}}) {
+  for (const Case& c :
+       {Case{{key::kEnter}, 1}, Case{{key::kEnd, key::kEnter}, 3}, Case{{'t', 't', key::kEnter}, 3},
+        Case{{key::kEsc}, 0}, Case{{key::kDown, key::kLeft}, 0}, Case{{key::kRight}, 0},
+        Case{{key::kCtrlPgDn, key::kHome, key::kEnter}, 1},
+        Case{{key::function_key(4), key::kDown, key::kEnter}, 2}}) {
     for (int k : c.keys) r.platform.key(k);
     EXPECT_EQ(pick(a), c.result);
   }
@@ -227,9 +227,9 @@ TEST_F(Achoice, PagingScrollsAWindowAtATime) {
   EXPECT_EQ(f[0].text_utf8(0, 0, 5), "row11");  // rows 11-20, on 11
   EXPECT_EQ(f[0].attr(0, 0), 0x70);
   EXPECT_EQ(f[1].text_utf8(9, 0, 5), "row25");  // the last page ends at the last item
-  EXPECT_EQ(f[1].attr(5, 0), 0x70);               // on 21
-  EXPECT_EQ(f[2].attr(9, 0), 0x70);               // on 25
-  EXPECT_EQ(f[3].text_utf8(9, 0, 5), "row15");    // PgUp: rows 6-15, on 15
+  EXPECT_EQ(f[1].attr(5, 0), 0x70);             // on 21
+  EXPECT_EQ(f[2].attr(9, 0), 0x70);             // on 25
+  EXPECT_EQ(f[3].text_utf8(9, 0, 5), "row15");  // PgUp: rows 6-15, on 15
   EXPECT_EQ(f[3].attr(9, 0), 0x70);
 }
 
@@ -259,7 +259,8 @@ TEST_F(Achoice, CursorIsHiddenWhileItRunsAndRestoredAfter) {
 }
 
 TEST_F(Achoice, WindowBeyondTheScreenIsClamped) {
-  ValueArray a = items({"a long item text that is longer than the screen is wide, well beyond 80 columns!!"});
+  ValueArray a =
+      items({"a long item text that is longer than the screen is wide, well beyond 80 columns!!"});
   AchoiceRequest q;
   q.top = 30, q.left = 70, q.bottom = 40, q.right = 200;
   r.platform.key(key::kEnter);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/headless_rig.h"
 #include "platform/keys.h"
 #include "runtime/failure.h"
+#include "support/headless_rig.h"
 
 namespace qv {
 namespace {
@@ -246,8 +246,7 @@ TEST_F(Gets_, MaskedFieldNeverShowsWhatIsTyped) {
   gets.read();
   EXPECT_EQ(v.chr(), "secret");
   ASSERT_GE(r.platform.frames().size(), 3u);
-  for (const ScreenBuffer& f : r.platform.frames())
-    EXPECT_EQ(f.text_utf8(7, 20, 6), "      ");
+  for (const ScreenBuffer& f : r.platform.frames()) EXPECT_EQ(f.text_utf8(7, 20, 6), "      ");
   EXPECT_EQ(r.text(7, 20, 6), "      ");
 }
 

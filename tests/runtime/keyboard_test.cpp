@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/headless_rig.h"
 #include "platform/keys.h"
 #include "platform/ticks.h"
 #include "runtime/failure.h"
+#include "support/headless_rig.h"
 
 namespace qv {
 namespace {
@@ -307,7 +307,8 @@ TEST(Hooks, TickHandlerIsCalledWithTheCountAndTheTicksElapsed) {
   r.platform.key_at(40, 'a');
   EXPECT_EQ(r.keyboard.read(), 'a');
   // The wait slept until the handler's first tick, then 18 ticks, then to the key.
-  EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{{1001, 1}, {1019, 18}, {1037, 18}, {1040, 3}}));
+  EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{
+                       {1001, 1}, {1019, 18}, {1037, 18}, {1040, 3}}));
 }
 
 TEST(Hooks, WaitSleepsUntilTheEarliestDuePoint) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/headless_rig.h"
 #include "platform/keys.h"
+#include "support/headless_rig.h"
 
 namespace qv {
 namespace {
@@ -76,11 +76,10 @@ TEST_F(Memoedit, ArrowsScrollAndPagesMoveAWindowAtATime) {
   };
   // 41 display lines (the last one empty) in a window of 10: the top line
   // goes from 0 to 31.
-  const std::vector<Step> steps = {{key::kDown, "line 2"},    {key::kPgDn, "line 12"},
-                                   {key::kPgDn, "line 22"},   {key::kPgDn, "line 32"},
-                                   {key::kUp, "line 31"},     {key::kPgUp, "line 21"},
-                                   {key::kCtrlPgDn, "line 32"}, {key::kCtrlPgUp, "line 1"},
-                                   {'x', "line 1"}};
+  const std::vector<Step> steps = {
+      {key::kDown, "line 2"},      {key::kPgDn, "line 12"},    {key::kPgDn, "line 22"},
+      {key::kPgDn, "line 32"},     {key::kUp, "line 31"},      {key::kPgUp, "line 21"},
+      {key::kCtrlPgDn, "line 32"}, {key::kCtrlPgUp, "line 1"}, {'x', "line 1"}};
   uint64_t t = 0;
   for (const Step& s : steps) r.platform.key_at(t += 10, s.key);
   r.platform.key_at(t += 10, key::kCtrlW);
@@ -119,14 +118,14 @@ TEST_F(Memoedit, CallbackResultIsPerformedAsAKey) {
 TEST_F(Memoedit, EditModeTypesDeletesAndReturnsTheChangedTextOnCtrlW) {
   callback();
   r.keyboard.set_insert_mode(true);
-  r.platform.type("X");                 // XHello
+  r.platform.type("X");  // XHello
   r.platform.key(key::kEnd);
-  r.platform.key(key::kBackspace);      // XHell
-  r.platform.key(key::kEnter);          // new line
+  r.platform.key(key::kBackspace);  // XHell
+  r.platform.key(key::kEnter);      // new line
   r.platform.type("ok");
   r.platform.key(key::kUp);
   r.platform.key(key::kHome);
-  r.platform.key(key::kDel);            // Hell
+  r.platform.key(key::kDel);  // Hell
   r.platform.key(key::kCtrlW);
   EXPECT_EQ(view("Hello\r\nworld", 0, 0, 5, 30, std::nullopt, true), "Hell\r\nok\r\nworld");
   EXPECT_EQ(modes.back(), 2);  // Ctrl-W after a change: mode 2
@@ -155,10 +154,13 @@ TEST_F(Memoedit, DeletingALineBreakJoinsTheLinesAndTypingWraps) {
 
 TEST_F(Memoedit, ViewOfOddTextsNeitherCrashesNorChangesThem) {
   callback();
-  const std::vector<std::string> texts = {
-      std::string("lone\rcr\rand\nlf\n"), std::string("tab\there\t\tend"),
-      std::string("nul\0inside\0", 11), std::string(10000, 'w'),
-      std::string(10000, ' ') + "x", std::string("\x1A\x1A\r\n\x8D\n"), std::string()};
+  const std::vector<std::string> texts = {std::string("lone\rcr\rand\nlf\n"),
+                                          std::string("tab\there\t\tend"),
+                                          std::string("nul\0inside\0", 11),
+                                          std::string(10000, 'w'),
+                                          std::string(10000, ' ') + "x",
+                                          std::string("\x1A\x1A\r\n\x8D\n"),
+                                          std::string()};
   for (const std::string& t : texts) {
     r.platform.key(key::kPgDn);
     r.platform.key(key::kRight);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/headless_rig.h"
 #include "runtime/failure.h"
+#include "support/headless_rig.h"
 
 namespace qv {
 namespace {

@@ -13,7 +13,8 @@ std::vector<std::string> lines(std::string_view text, int length, bool wrap = tr
   TextLayout l;
   l.build(text, length, 4, wrap);
   std::vector<std::string> out;
-  for (size_t i = 0; i < l.size(); ++i) out.emplace_back(text.substr(l[i].begin, l[i].end - l[i].begin));
+  for (size_t i = 0; i < l.size(); ++i)
+    out.emplace_back(text.substr(l[i].begin, l[i].end - l[i].begin));
   return out;
 }
 
