@@ -4,6 +4,7 @@
 #include "routines/strings.h"
 #include "routines/system.h"
 #include "runtime/files.h"
+#include "screen/boxes.h"
 #include "store/settings.h"
 
 namespace qv {
@@ -81,12 +82,36 @@ bool RESETSTUFF(Session& s, int fromeditor) {
   scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
   scr.set_unselected(static_cast<uint8_t>(s.pub.MMENHCLR));
   const int row = fromeditor == kRunMode ? 12 : 11;
+  SUPERBOX(s, row, 31, row, 47);
   scr.say(row, 31, "...please wait...");
+  if (s.mouse.present()) s.mouse.trap_free();
   SAVESETTIN(s);
   scr.set_standard(15);
   scr.set_cursor(true);
   scr.present();
   return true;
+}
+
+void hand_off(Session& s, int fromeditor, const std::string& choice1,
+              const std::optional<std::string>& choice2) {
+  DosFs& fs = s.rt.fs;
+  const char drive = fs.current_drive();
+  const std::string dir = fs.current_dir(drive).value_or("");
+  RESETSTUFF(s, fromeditor);
+  s.rt.screen.set_cursor(false);
+  s.pub.DUMMY = Value(false);
+  CHGTOLOCAL(s, "..");
+  if (s.pub.DUMMY == Value::number(27)) {
+    fs.set_current_drive(drive);
+    fs.change_dir(std::string(1, drive) + ":\\" + dir);
+    if (s.mouse.present()) s.mouse.trap_set();
+    return;
+  }
+  write_handoff(s, "choice1.bat", choice1);
+  if (choice2) write_handoff(s, "choice2.bat", *choice2);
+  s.rt.tables.close_all();
+  s.rt.screen.set_cursor(true);
+  s.rt.quit();
 }
 
 }  // namespace qv

@@ -19,6 +19,7 @@
 // directory is current), CHGTOLOCAL, choice1.bat, choice2.bat, close, end.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,16 @@ bool CHGTOLOCAL(Session& s, std::string_view mdir);
 // RESETSTUFF: the wait notice, the mouse translator stopped and the
 // settings saved (not in network-run mode).
 bool RESETSTUFF(Session& s, int fromeditor);
+
+// A whole hand-off from the menu loop: RESETSTUFF, CHGTOLOCAL(".."),
+// choice1.bat (and choice2.bat when given), tables closed, the end.
+//
+// When the LAN batch directory cannot be created, the user sees why and
+// presses a key. Esc there cancels the hand-off: nothing is written, the set
+// directory is current again, the mouse translator back on, and this returns
+// so that the menu loop goes on; any other key writes the files into the
+// current directory of the batch drive.
+void hand_off(Session& s, int fromeditor, const std::string& choice1,
+              const std::optional<std::string>& choice2 = std::nullopt);
 
 }  // namespace qv

@@ -1,10 +1,15 @@
-// INITIALIZE, step by step in the order the later steps rely on.
+// INITIALIZE, step by step in the order the later steps rely on: every
+// default is set before the settings file is restored, so the file
+// overrides them.
 #include "runner/initialize.h"
 
+#include "input/keymodes.h"
+#include "routines/attrs.h"
 #include "routines/strings.h"
 #include "routines/system.h"
 #include "runtime/failure.h"
-#include "runtime/files.h"
+#include "screen/colors.h"
+#include "store/menu_store.h"
 #include "store/settings.h"
 
 namespace qv {
@@ -32,6 +37,18 @@ void set_defaults(Publics& p) {
   p.XSCRIMAGE = "";
 }
 
+// Entry fields, deleted records and the cursor as the runner wants them.
+void set_runtime(Runtime& rt) {
+  GetSettings& g = rt.gets.settings;
+  g.scoreboard = false;
+  rt.tables.set_deleted(true);
+  g.escape = false;
+  g.confirm = true;
+  rt.screen.set_cursor(false);
+  rt.gets.set_delimiter_chars("[]");
+  g.delimiters = true;
+}
+
 // The display name: the last component of the current directory, trimmed,
 // upper case.
 std::string display_name(const DosFs& fs) {
@@ -40,30 +57,54 @@ std::string display_name(const DosFs& fs) {
   return upper_ascii(alltrim(std::string_view(dir).substr(static_cast<size_t>(slash))));
 }
 
+void set_up_mouse(Session& s) {
+  if (!s.mouse.present()) return;
+  s.mouse.set_speed(32);
+  const int left[] = {13};
+  const int right[] = {27};
+  s.mouse.trap(0, left);
+  s.mouse.trap(1, right);
+  s.pub.FEEDRATE = cputype_routine() == 8086 ? 1 : 2;
+}
+
 }  // namespace
 
 bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const RunOptions& opts) {
   ProcFrame frame("INITIALIZE");
   Publics& p = s.pub;
+  Runtime& rt = s.rt;
   p.MONOCHROME = false;
   p.NETWORKRUN = opts.network && fromeditor == kRunMode;
+  rt.tables.set_exclusive(!p.NETWORKRUN);
   p.XBATCHDRIV = "";
   p.CRLF = "\r\n";
   p.XCURRSET = std::string(directory);
-  if (!chdir_routine(s.rt.fs, p.XCURRSET)) return false;
+  if (!chdir_routine(rt.fs, p.XCURRSET)) return false;
+  INITCOLORS(p);
+  rt.gets.set_insert(true);
   set_defaults(p);
+  blinkbit_routine(rt.screen, false);
+  set_runtime(rt);
   p.XINACTMINS = whole_number(5);
   p.FRAME1 = kFrame1;
   p.FRAME2 = kFrame2;
-  if (!file_exists(s.rt.fs, "vrx.dbf")) return false;
-  if (!file_exists(s.rt.fs, "vrxtitle.dbf")) return false;
+  ProcFrame::line(11);
+  if (!open_menu_set(rt)) return false;
   p.XCURRMENU = whole_number(1);
   p.XCURRITEM = whole_number(1);
   p.XCURRCOUNT = whole_number(0);
+  ProcFrame::line(15);
   restore_settings(s);
-  p.XCURRSET = display_name(s.rt.fs);
+  p.XCURRSET = display_name(rt.fs);
+  SETCOLORS(s);
+  p.SHADOWING = p.COLORMON && p.XSHADOWING;
+  set_up_mouse(s);
+  const int wrap = whole(p.XWRAPPING);
+  p.WRAPPING = wrap == 1 || (wrap == 2 && !s.mouse.present());
+  keys_mode(rt.keyboard, s.mouse, "CALLS", p.FEEDRATE);
   for (Value& slot : p.HELPARRAY) slot = Value("");
-  s.rt.keyboard.set_typeahead(100);
+  rt.keyboard.set_typeahead(100);
+  rt.keyboard.clear();
   return true;
 }
 

@@ -10,7 +10,8 @@
 #include "platform/dos_fs.h"
 #include "platform/terminal.h"
 #include "platform/terminal_settings.h"
-#include "runner/vrx_run.h"
+#include "errors/errorsys.h"
+#include "runner/program.h"
 #include "runtime/failure.h"
 #include "runtime/runtime.h"
 #include "store/publics.h"
@@ -53,14 +54,8 @@ int main(int argc, char** argv) {
   qv::Runtime rt(platform, *fs);
   qv::Publics pub;
   qv::Session session(rt, pub);
-  int status = 0;
-  try {
-    qv::VRX_RUN(session, words, opts);
-  } catch (const qv::ProgramEnd& end) {
-    status = end.status;
-  } catch (const qv::Failure& f) {
-    std::fprintf(stderr, "vrx: %s\n", f.what());
-  }
+  const int status =
+      qv::run_program(session, words, opts, qv::contact_lines(std::getenv("QUORVANE_CONTACT")));
   platform.shutdown();
   return status;
 }

@@ -1,10 +1,15 @@
 // VRX_RUN: start-up and the no-set path.
 #include "runner/vrx_run.h"
 
+#include "input/keymodes.h"
+#include "input/keywait.h"
+#include "routines/frame.h"
 #include "routines/system.h"
 #include "runner/handoff.h"
+#include "runner/menu_loop.h"
 #include "runner/startup.h"
 #include "runtime/failure.h"
+#include "screen/saver.h"
 
 namespace qv {
 namespace {
@@ -31,13 +36,19 @@ void VRX_RUN(Session& s, const std::vector<std::string>& words, const RunOptions
   const std::string start_dir = curdir_routine(s.rt.fs, "");
   if (!INITIALIZE(s, mode.set_name, kRunMode, opts))
     leave_without_set(s, mode.set_name, start_dir);
+  keys_mode(s.rt.keyboard, s.mouse, "RUN", s.pub.FEEDRATE);
+  if (s.pub.XINACTMINS.value != 0) {
+    define_inactivity(s);
+    timeout(s.rt.keyboard, frame::to_whole32(s.pub.XINACTMINS.value * 1080), "inactivity()",
+            26);
+  }
   if (mode.top_level) {
     s.pub.XMENUHIST = "";
     s.pub.XITEMHIST = "";
     s.pub.XCURRITEM = whole_number(1);
     s.pub.XCURRMENU = whole_number(1);
   }
-  s.rt.quit();
+  DISPLAYMEN(s, kRunMode);
 }
 
 }  // namespace qv

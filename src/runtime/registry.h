@@ -35,4 +35,21 @@ class Registry {
   std::map<std::string, Procedure> procs_;
 };
 
+// A procedure defined for as long as the scope lasts (a callback that
+// captures the caller's context), removed again however the scope ends.
+class ScopedProcedure {
+ public:
+  ScopedProcedure(Registry& registry, std::string_view name, Procedure proc)
+      : registry_(registry), name_(name) {
+    registry_.define(name_, std::move(proc));
+  }
+  ~ScopedProcedure() { registry_.remove(name_); }
+  ScopedProcedure(const ScopedProcedure&) = delete;
+  ScopedProcedure& operator=(const ScopedProcedure&) = delete;
+
+ private:
+  Registry& registry_;
+  std::string name_;
+};
+
 }  // namespace qv

@@ -126,11 +126,15 @@ void Screen::box(int top, int left, int bottom, int right, std::string_view fram
     return i < frame.size() ? static_cast<uint8_t>(frame[i]) : static_cast<uint8_t>(' ');
   };
   const uint8_t a = current_;
+  // A one-row box is its top side alone, across the full width.
+  if (r.bottom == r.top) {
+    for (int c = r.left; c <= r.right; ++c) buffer_.at(r.top, c) = Cell{part(1), a};
+    return;
+  }
   // Top side; the corners go on last so that a one-column box keeps them.
   for (int c = r.left + 1; c < r.right; ++c) buffer_.at(r.top, c) = Cell{part(1), a};
   buffer_.at(r.top, r.left) = Cell{part(0), a};
   buffer_.at(r.top, r.right) = Cell{part(2), a};
-  if (r.bottom == r.top) return;
   for (int row = r.top + 1; row < r.bottom; ++row) {
     buffer_.at(row, r.left) = Cell{part(7), a};
     buffer_.at(row, r.right) = Cell{part(3), a};

@@ -27,19 +27,6 @@ const std::string& title_of(const Publics& p) {
 
 int text_length(const std::string& s) { return static_cast<int>(s.size()); }
 
-// A procedure of the registry for as long as the scope lasts.
-class ScopedProcedure {
- public:
-  ScopedProcedure(Registry& r, std::string_view name, Procedure p) : registry_(r), name_(name) {
-    registry_.define(name_, std::move(p));
-  }
-  ~ScopedProcedure() { registry_.remove(name_); }
-
- private:
-  Registry& registry_;
-  std::string name_;
-};
-
 void draw_separator(Screen& scr, const MenuWindow& w, int row) {
   scr.say(row, w.left + 3, std::string(1, kSeparatorLeft));
   scr.say(row, w.right - 3, std::string(1, kSeparatorRight));

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runner/handoff.h"
+#include "store/set_builder.h"
 #include "support/session.h"
 
 namespace qv {
@@ -40,14 +43,15 @@ TEST(VrxRunNoSet, WritesTheNoSetBatchNamingTheSetInUpperCase) {
 }
 
 TEST(VrxRunNoSet, AMissingTableFileStillLeavesTheBatchInTheStartDirectory) {
-  for (const char* present : {"", "vrx.dbf", "VRXTITLE.DBF"}) {
+  for (const char* missing : {"vrx.dbf", "vrxtitle.dbf"}) {
     test::SessionFixture f("start");
     f.tmp.mkdir("start/sales");
-    if (*present) f.tmp.write(std::string("start/sales/") + present, "x");
+    build_menu_set(f.tmp.at("start/sales"), MenuSetSpec{});
+    std::filesystem::remove(f.tmp.at(std::string("start/sales/") + missing));
     f.tmp.write("start/choice1.bat", "del *.*\x1a");  // an earlier run's command
     const auto status = f.run_to_end([&] { VRX_RUN(*f.session, {"sales"}, {}); });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(f.tmp.read("start/choice1.bat"), batch_for("SALES")) << present;
+    EXPECT_EQ(f.tmp.read("start/choice1.bat"), batch_for("SALES")) << missing;
     EXPECT_FALSE(f.tmp.exists("start/sales/choice1.bat"));
     EXPECT_FALSE(f.tmp.exists("start/sales/settings.dat"));
   }

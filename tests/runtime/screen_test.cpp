@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Screen, OneRowRectangleShowsOnlyItsTopSide) {
   HeadlessRig r;
   r.screen.box(7, 10, 7, 14, std::string(kSingleFrame));
-  EXPECT_EQ(r.text(7, 10, 5), "┌───┐");
+  EXPECT_EQ(r.text(7, 10, 5), "─────");  // the top side character across, no corners
   EXPECT_EQ(r.text(8, 10, 5), "     ");
 }
 

@@ -1,0 +1,69 @@
+// The text item viewer.
+#include "screen/viewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "routines/frame.h"
+#include "runtime/memoedit.h"
+#include "screen/boxes.h"
+
+namespace qv {
+namespace {
+
+// A number from a table field as a whole count, kept in a sane range.
+int count_of(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(v, -1e6, 1e6));
+}
+
+}  // namespace
+
+TextWindow text_window(double dtwidth, double dtlines) {
+  TextWindow w;
+  const int lines = count_of(dtlines);
+  w.maxwidth = std::min(count_of(dtwidth), 64);
+  w.height = std::min(lines, 15);
+  w.maxwidth = std::max(w.maxwidth, lines > 15 ? 40 : 25);
+  // A text of no lines still gets one row to show nothing in.
+  w.height = std::max(w.height, 1);
+  w.top = 12 - w.height / 2;
+  w.left = 40 - w.maxwidth / 2;
+  w.bottom = w.top + w.height - 1;
+  w.right = w.left + w.maxwidth - 1;
+  return w;
+}
+
+int MDISPFUNC(Session& s, const TextWindow& w, double dtlines, int mode) {
+  if (mode != 3) return 0;
+  Screen& scr = s.rt.screen;
+  const uint8_t kept = scr.standard();
+  scr.set_standard(static_cast<uint8_t>(s.pub.MMFRAMECLR));
+  if (dtlines > 15)
+    scr.say(20, 20, kLongFooter);
+  else
+    scr.say(w.bottom + 1, 27, kShortFooter);
+  scr.set_standard(kept);
+  return 0;
+}
+
+void show_text_item(Session& s, const std::string& text, double dtwidth, double dtlines) {
+  const TextWindow w = text_window(dtwidth, dtlines);
+  SUPERBOX(s, w.top, w.left, w.bottom, w.right, s.pub.MMFRAMECLR);
+  s.rt.screen.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
+  ScopedProcedure callback(s.rt.registry, "MDISPFUNC", [&s, &w, dtlines](Args a) {
+    return Value::number(MDISPFUNC(s, w, dtlines, frame::whole(a, 1)));
+  });
+  MemoeditRequest r;
+  r.text = text;
+  r.top = w.top;
+  r.left = w.left;
+  r.bottom = w.bottom;
+  r.right = w.right;
+  r.edit = false;
+  r.callback = "mdispfunc";
+  r.line_length = w.maxwidth;
+  memoedit(s.rt.screen, s.rt.keyboard, s.rt.registry, r);
+}
+
+}  // namespace qv
