@@ -355,6 +355,8 @@ void Tree::fix_underflow(std::vector<Step>& path) {
     const size_t j = path[path.size() - 2].index;
     Page p = *page(p_at);
     if (j > p.n()) damaged(p_at, "path index beyond the page");
+    // An inner page has a key between every two children.
+    if (p.n() == 0) damaged(p_at, "inner page without keys");
     if (j > 0) {
       const uint64_t l_at = p.child[j - 1];
       Page l = *page(l_at);
