@@ -181,6 +181,14 @@ const std::string& DbfTable::record(uint32_t recno) {
   return cached_;
 }
 
+bool DbfTable::deleted(uint32_t recno) {
+  if (recno == cached_recno_ && !cached_.empty()) return cached_[0] == '*';
+  if (recno < 1 || recno > header_.record_count) return false;
+  const std::string flag = file_->read(header_.record_offset(recno), 1);
+  if (flag.size() != 1) return record(recno)[0] == '*';  // reports the short file
+  return flag[0] == '*';
+}
+
 Value DbfTable::value(const dbf::Field& f, std::string_view rec) {
   const std::string_view b = rec.substr(f.offset, f.width);
   switch (f.type) {
@@ -222,7 +230,7 @@ void DbfTable::write_field(uint32_t recno, const dbf::Field& f, const Value& v) 
       break;
     case 'L':
       if (!v.is_logical()) mismatch();
-      bytes = v.logical() ? "T" : "F";
+      bytes.assign(1, v.logical() ? 'T' : 'F');
       break;
     case 'M': {
       if (!v.is_char()) mismatch();
