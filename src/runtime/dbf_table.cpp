@@ -46,7 +46,12 @@ class MemoFile {
 
   uint32_t write(uint32_t current_block, std::string_view text) {
     const uint64_t size = file_->size();
-    const uint32_t next_free = dbt::parse_next_free(file_->read(0, 4));
+    uint32_t next_free = 0;
+    try {
+      next_free = dbt::parse_next_free(file_->read(0, 4));
+    } catch (const formats::Corrupt& c) {
+      raise_damage(status_, "USE", name_, c);
+    }
     const dbt::WritePlan plan = dbt::plan_write(current_block, text.size(), size, next_free);
     if (plan.block == 0) return 0;
     const uint64_t at = static_cast<uint64_t>(plan.block) * dbt::kBlockSize;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "formats/bytes.h"
 #include "runtime/failure.h"
@@ -337,6 +339,52 @@ TEST_F(TablesTest, SharedAccessNeedsLocksAndSeesOtherWriters) {
   EXPECT_EQ(u.recno(), 1u);
   EXPECT_FALSE(u.seek(Value("     1")));
   EXPECT_EQ(u.reccount(), 3u);
+}
+
+TEST_F(TablesTest, IndexHeldElsewhereIsAnOpenErrorWithoutNetErr) {
+  make_items({{1, 1, "a"}});
+  t.index_on("str(menu,6)", "ITEMS");
+  RuntimeStatus s2;
+  Tables u(fs, s2, fixed_today);
+  u.create("other", {{"MENU", 'N', 6, 0}});
+  u.use("OTHER");
+  for (auto op : {+[](Tables& x) { x.index_on("str(menu,6)", "ITEMS"); },
+                  +[](Tables& x) { x.set_index({"ITEMS"}); }}) {
+    s2.net_error = true;
+    const Failure f = failure_of([&] { op(u); });
+    EXPECT_EQ(f.kind(), FailureKind::kOpenError);
+    EXPECT_EQ(f.operands().at(0), Value("ITEMS.NTX"));
+    EXPECT_EQ(s2.dos_error, 32);
+    EXPECT_FALSE(s2.net_error);  // NETERR speaks of USE only
+  }
+  EXPECT_EQ(t.reccount(), 1u);  // the holder's index is untouched
+  EXPECT_TRUE(t.seek(Value("     1")));
+}
+
+TEST_F(TablesTest, SharedAppendThatCannotLockSetsNetErr) {
+  make_items({{1, 1, "a"}});
+  t.close_all();
+  t.set_exclusive(false);
+  t.use("ITEMS");
+  // Another opener holds the lock of the record an append would add (the
+  // record locks sit at byte 0x40000000 + record number).
+  const int fd = ::open(dir.at("items.dbf").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x40000000 + 2;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  t.append_blank();
+  EXPECT_TRUE(status.net_error);
+  EXPECT_EQ(t.reccount(), 1u);
+  ::close(fd);
+  t.append_blank();
+  EXPECT_FALSE(status.net_error);
+  EXPECT_EQ(t.reccount(), 2u);
+  EXPECT_EQ(t.recno(), 2u);
+  t.replace("NAME", Value("locked by the append"));
 }
 
 TEST_F(TablesTest, ZeroLengthKey) {
