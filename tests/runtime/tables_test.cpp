@@ -15,7 +15,7 @@
 namespace qv {
 namespace {
 
-const std::vector<dbf::FieldSpec> kFields = {
+const std::vector<dbf::FieldDef> kFields = {
     {"MENU", 'N', 6, 0}, {"ITEM", 'N', 4, 1}, {"NAME", 'C', 20, 0}, {"WHEN", 'D', 8, 0},
     {"OK", 'L', 1, 0},   {"TEXT", 'M', 10, 0},
 };

@@ -73,9 +73,9 @@ std::string dump_records(Tables& t, const std::vector<std::string>& fields) {
   return out + "]";
 }
 
-std::vector<std::string> names(const std::vector<dbf::FieldSpec>& specs) {
+std::vector<std::string> names(const std::vector<dbf::FieldDef>& defs) {
   std::vector<std::string> out;
-  for (const auto& s : specs) out.push_back(s.name);
+  for (const auto& s : defs) out.push_back(s.name);
   return out;
 }
 
@@ -97,19 +97,19 @@ ItemRecord item(double menu, double number, const std::string& name) {
 // remembered arguments, APPEND BLANK with new items (enough to split index
 // pages), a memo rewritten in place, a memo appended, a record deleted.
 void write_menu_set(Tables& t, const std::string& dir, std::string& expected) {
-  MenuSetSpec spec;
+  MenuSetDescription set;
   for (int menu = 1; menu <= 3; ++menu)
-    for (int n = 1; n <= 9; ++n) spec.items.push_back(item(menu, n, "Item " + std::to_string(menu) + "." + std::to_string(n)));
-  spec.items[4].DISPLAYTEX = "A text\r\nof two lines";
+    for (int n = 1; n <= 9; ++n) set.items.push_back(item(menu, n, "Item " + std::to_string(menu) + "." + std::to_string(n)));
+  set.items[4].DISPLAYTEX = "A text\r\nof two lines";
   for (int menu = 1; menu <= 3; ++menu) {
     TitleRecord title;
     title.MENUNUMBER = menu;
     title.TITLE = "Menu " + std::to_string(menu);
     title.FMFRAMECLR = 16 * menu + 15;
     title.FMMENHCLR = 112;
-    spec.titles.push_back(title);
+    set.titles.push_back(title);
   }
-  build_menu_set(dir, spec);
+  build_menu_set(dir, set);
 
   t.use("VRX", {"VRX"});
   t.seek(Value("     1 3.0"));
@@ -139,7 +139,7 @@ void write_menu_set(Tables& t, const std::string& dir, std::string& expected) {
   t.close_all();
 }
 
-const std::vector<dbf::FieldSpec> kKinds = {
+const std::vector<dbf::FieldDef> kKinds = {
     {"NAME", 'C', 300, 0}, {"QTY", 'N', 8, 3}, {"COUNT", 'N', 5, 0},
     {"WHEN", 'D', 8, 0},   {"OK", 'L', 1, 0},  {"NOTES", 'M', 10, 0},
 };
