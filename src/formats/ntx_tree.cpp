@@ -254,7 +254,11 @@ bool Tree::locate(std::string_view key, uint32_t recno) {
 uint64_t Tree::allocate() {
   if (header_.free_list != 0) {
     const uint64_t offset = header_.free_list;
-    const uint32_t next = page(offset)->child[0];
+    const PagePtr free_page = page(offset);
+    // A free page holds no keys; one that does is in use, reached through a
+    // loop in the free list, and must not be handed out twice.
+    if (free_page->n() != 0) damaged(offset, "free page list names a page in use");
+    const uint32_t next = free_page->child[0];
     if (next == offset) damaged(offset, "free page list points at itself");
     header_.free_list = next;
     forget(offset);

@@ -22,6 +22,8 @@ Ymd system_today() {
 // appended.
 class MemoFile {
  public:
+  static constexpr size_t kMaxMemo = 1 << 20;
+
   MemoFile(std::unique_ptr<TableFile> file, std::string name, RuntimeStatus& status)
       : file_(std::move(file)), name_(std::move(name)), status_(status) {}
 
@@ -33,6 +35,9 @@ class MemoFile {
     if (at >= size) damaged(at, "memo block past the end of the memo file");
     std::string text;
     for (uint64_t pos = at; pos < size;) {
+      // Texts of the runner are short; a megabyte without an end byte is
+      // not a memo but bytes that lost it.
+      if (text.size() > kMaxMemo) damaged(at, "memo runs past 1 MiB without its end byte");
       const size_t want = static_cast<size_t>(std::min<uint64_t>(size - pos, 8 * dbt::kBlockSize));
       const std::string chunk = file_->read(pos, want);
       if (chunk.empty()) break;

@@ -226,6 +226,21 @@ TEST(NtxTree, InnerPageWithoutKeysIsDamageWhenRemoving) {
   EXPECT_THROW(tree.remove(key(1), 1), formats::Corrupt);
 }
 
+TEST(NtxTree, FreeListLoopIsCaughtBeforeAPageIsHandedOutTwice) {
+  // Pages 2048 and 3072 are free and name each other: a list that loops.
+  ntx::Header h = ntx::make_header("K", kKeySize, 0);
+  h.free_list = 2048;
+  ntx::MemoryPageStore store(ntx::encode_header(h) + ntx::encode_page(ntx::Page{{0}, {}, {}}, h) +
+                             ntx::encode_page(ntx::Page{{3072}, {}, {}}, h) +
+                             ntx::encode_page(ntx::Page{{2048}, {}, {}}, h));
+  ntx::Tree tree(store, h);
+  EXPECT_THROW(
+      {
+        for (uint32_t r = 1; r <= 500; ++r) tree.insert(key(static_cast<int>(r)), r);
+      },
+      formats::Corrupt);
+}
+
 TEST(NtxTree, RootOutsideTheFileIsDamage) {
   std::string file = empty_index();
   ntx::MemoryPageStore store(file);

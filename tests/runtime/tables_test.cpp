@@ -464,6 +464,18 @@ TEST_F(TablesTest, DamagedFilesFailWithoutBeingWritten) {
   t.close_all();
   EXPECT_EQ(dir.read("items.dbf"), with_memo);
 
+  // A memo whose end byte was lost, in a memo file of more than a megabyte:
+  // reported, not read into memory whole.
+  std::string dbt_big = dir.read("items.dbt");
+  dbt_big.resize(512);
+  dbt_big += std::string((1 << 20) + 4096, 'x');
+  dir.write("items.dbt", dbt_big);
+  with_memo.replace(bytes::u16(with_memo, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10, "         1");
+  dir.write("items.dbf", with_memo);
+  t.use("ITEMS");
+  EXPECT_EQ(failure_of([&] { t.field("TEXT"); }).kind(), FailureKind::kOpenError);
+  t.close_all();
+
   // Memo file missing for a table with memo fields.
   ::unlink(dir.at("items.dbt").c_str());
   f = failure_of([&] { t.use("ITEMS"); });
