@@ -35,15 +35,15 @@ class MemoFile {
     if (at >= size) damaged(at, "memo block past the end of the memo file");
     std::string text;
     for (uint64_t pos = at; pos < size;) {
-      // Texts of the runner are short; a megabyte without an end byte is
-      // not a memo but bytes that lost it.
-      if (text.size() > kMaxMemo) damaged(at, "memo runs past 1 MiB without its end byte");
       const size_t want = static_cast<size_t>(std::min<uint64_t>(size - pos, 8 * dbt::kBlockSize));
       const std::string chunk = file_->read(pos, want);
       if (chunk.empty()) break;
       const dbt::MemoText m = dbt::memo_text(chunk);
       text += m.text;
       if (m.ended) break;
+      // Texts of the runner are short; a megabyte without an end byte is
+      // not a memo but bytes that lost it.
+      if (text.size() > kMaxMemo) damaged(at, "memo runs past 1 MiB without its end byte");
       pos += chunk.size();
     }
     return text;
