@@ -91,10 +91,10 @@ Header parse_header(std::string_view bytes, uint64_t file_size) {
   return h;
 }
 
-std::optional<Header> make_header(const std::vector<FieldSpec>& specs, std::string* why) {
+std::optional<Header> make_header(const std::vector<FieldDef>& defs, std::string* why) {
   Header h;
   uint32_t offset = 1;
-  for (const FieldSpec& s : specs) {
+  for (const FieldDef& s : defs) {
     Field f;
     for (char c : s.name) f.name.push_back(upper_ascii(c));
     f.type = upper_ascii(s.type);

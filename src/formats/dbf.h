@@ -93,7 +93,7 @@ Header parse_prefix(std::string_view first32, uint64_t file_size);
 Header parse_header(std::string_view bytes, uint64_t file_size);
 
 // A field for a new table; checks name, type and width.
-struct FieldSpec {
+struct FieldDef {
   std::string name;
   char type = 'C';
   uint16_t width = 0;
@@ -101,7 +101,7 @@ struct FieldSpec {
 };
 // A header for new fields (record count 0); nullopt with `why` set when a
 // field is not valid (name, type, width, decimals).
-std::optional<Header> make_header(const std::vector<FieldSpec>& specs, std::string* why);
+std::optional<Header> make_header(const std::vector<FieldDef>& defs, std::string* why);
 
 // The header bytes: version (0x83 when a memo field exists), `today`, counts,
 // lengths, descriptors (other types as U) and 0x0D 0x00.

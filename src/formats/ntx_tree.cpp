@@ -16,7 +16,9 @@ namespace {
 // Deeper than any index of four billion records with two keys a page: a
 // path this long is a loop in the tree.
 constexpr size_t kMaxDepth = 40;
-constexpr size_t kMaxCachedPages = 4096;
+// Enough for every page of a million-key index (about 20,000 pages); past
+// it one page at a time makes room.
+constexpr size_t kMaxCachedPages = 32768;
 
 [[noreturn]] void damaged(uint64_t offset, std::string_view why) {
   formats::corrupt(formats::FileKind::kIndex, offset, why);
@@ -76,24 +78,41 @@ bool Tree::refresh(std::string_view head12) {
 
 void Tree::drop_cache() {
   cache_.clear();
+  cache_order_.clear();
   path_.clear();
 }
 
+void Tree::remember(uint64_t offset, PagePtr p) {
+  const size_t n = offset / kPageSize;
+  if (n >= cache_.size()) cache_.resize(n + 1);
+  if (!cache_[n]) {
+    cache_order_.push_back(n);
+    if (cache_order_.size() > kMaxCachedPages) {
+      cache_[cache_order_.front()].reset();
+      cache_order_.pop_front();
+    }
+  }
+  cache_[n] = std::move(p);
+}
+
+void Tree::forget(uint64_t offset) {
+  const size_t n = offset / kPageSize;
+  if (n < cache_.size()) cache_[n].reset();
+}
+
 Tree::PagePtr Tree::page(uint64_t offset) {
-  auto it = cache_.find(offset);
-  if (it != cache_.end()) return it->second;
+  const size_t n = offset / kPageSize;
+  if (offset % kPageSize == 0 && n < cache_.size() && cache_[n]) return cache_[n];
   const uint64_t size = store_.size();
   if (!valid_page_offset(offset, size)) damaged(offset, "page outside the file");
   auto p = std::make_shared<const Page>(decode_page(store_.read_page(offset), header_, offset, size));
-  if (cache_.size() >= kMaxCachedPages) cache_.clear();
-  cache_.emplace(offset, p);
+  remember(offset, p);
   return p;
 }
 
 void Tree::put(uint64_t offset, Page p) {
   store_.write_page(offset, encode_page(p, header_));
-  if (cache_.size() >= kMaxCachedPages) cache_.clear();
-  cache_[offset] = std::make_shared<const Page>(std::move(p));
+  remember(offset, std::make_shared<const Page>(std::move(p)));
 }
 
 void Tree::check_depth(uint64_t offset) const {
@@ -142,7 +161,11 @@ void Tree::descend_right(uint64_t offset) {
 bool Tree::settle_forward() {
   while (!path_.empty()) {
     const Step& top = path_.back();
-    if (top.index < page(top.page)->n()) return set_current();
+    PagePtr p = page(top.page);
+    if (top.index < p->n()) {
+      current_ = Entry{std::string(p->key(top.index, header_.key_size)), p->recno[top.index]};
+      return true;
+    }
     path_.pop_back();
   }
   current_.reset();
@@ -231,10 +254,14 @@ bool Tree::locate(std::string_view key, uint32_t recno) {
 uint64_t Tree::allocate() {
   if (header_.free_list != 0) {
     const uint64_t offset = header_.free_list;
-    const uint32_t next = page(offset)->child[0];
+    const PagePtr free_page = page(offset);
+    // A free page holds no keys; one that does is in use, reached through a
+    // loop in the free list, and must not be handed out twice.
+    if (free_page->n() != 0) damaged(offset, "free page list names a page in use");
+    const uint32_t next = free_page->child[0];
     if (next == offset) damaged(offset, "free page list points at itself");
     header_.free_list = next;
-    cache_.erase(offset);
+    forget(offset);
     return offset;
   }
   const uint64_t size = store_.size();
@@ -355,6 +382,8 @@ void Tree::fix_underflow(std::vector<Step>& path) {
     const size_t j = path[path.size() - 2].index;
     Page p = *page(p_at);
     if (j > p.n()) damaged(p_at, "path index beyond the page");
+    // An inner page has a key between every two children.
+    if (p.n() == 0) damaged(p_at, "inner page without keys");
     if (j > 0) {
       const uint64_t l_at = p.child[j - 1];
       Page l = *page(l_at);

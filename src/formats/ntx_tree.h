@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -94,6 +94,8 @@ class Tree {
 
   PagePtr page(uint64_t offset);
   void put(uint64_t offset, Page p);
+  void remember(uint64_t offset, PagePtr p);
+  void forget(uint64_t offset);
   void check_depth(uint64_t offset) const;
   bool descend_left(uint64_t offset);
   void descend_right(uint64_t offset);
@@ -108,7 +110,10 @@ class Tree {
 
   PageStore& store_;
   Header header_;
-  std::unordered_map<uint64_t, PagePtr> cache_;
+  // Decoded pages by page number, and the order they came in, so that the
+  // oldest makes room when the cache is full.
+  std::vector<PagePtr> cache_;
+  std::deque<size_t> cache_order_;
   std::vector<Step> path_;  // ancestors ("in child index"), then the entry
   std::optional<Entry> current_;
 };

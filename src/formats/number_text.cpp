@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -23,53 +24,72 @@ double round_half_away(double scaled) {
   return scaled < 0 ? -std::floor(-scaled + 0.5 + nudge) : std::floor(scaled + 0.5 + nudge);
 }
 
-std::string digits_of(unsigned long long n) {
-  char buf[24];
-  int i = sizeof buf;
+constexpr size_t kBuffer = 400;  // room for any double with 15 decimals
+
+// Writes the digits of `value` with `decimals` decimals into `buf` (kBuffer
+// bytes) and returns their count; non-finite values give kBuffer "*".
+size_t write_digits(double value, int decimals, char* buf) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+  if (!std::isfinite(value)) {
+    std::memset(buf, '*', kBuffer);
+    return kBuffer;  // never fits
+  }
+  const double scaled = round_half_away(value * kPow10[decimals]);
+  if (std::fabs(scaled) >= 9e15) {
+    const int n = std::snprintf(buf, kBuffer, "%.*f", decimals, value);
+    return n < 0 ? 0 : static_cast<size_t>(n);
+  }
+  // Built from the right: digits, the point after `decimals` of them, sign.
+  char tmp[40];
+  size_t i = sizeof tmp;
+  unsigned long long n = static_cast<unsigned long long>(std::fabs(scaled));
+  int written = 0;
   do {
-    buf[--i] = static_cast<char>('0' + n % 10);
+    if (decimals > 0 && written == decimals) tmp[--i] = '.';
+    tmp[--i] = static_cast<char>('0' + n % 10);
     n /= 10;
-  } while (n);
-  return std::string(buf + i, sizeof buf - static_cast<size_t>(i));
+    ++written;
+  } while (n || written <= decimals);
+  if (scaled < 0) tmp[--i] = '-';
+  const size_t len = sizeof tmp - i;
+  std::memcpy(buf, tmp + i, len);
+  return len;
 }
 
 }  // namespace
 
 std::string number_digits(double value, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > kMaxDecimals) decimals = kMaxDecimals;
-  if (!std::isfinite(value)) return std::string(400, '*');  // never fits
-  const double scaled = round_half_away(value * kPow10[decimals]);
-  if (std::fabs(scaled) >= 9e15) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-  }
-  const bool negative = scaled < 0;
-  std::string digits = digits_of(static_cast<unsigned long long>(std::fabs(scaled)));
-  if (decimals > 0) {
-    if (digits.size() <= static_cast<size_t>(decimals))
-      digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<size_t>(decimals), 1, '.');
-  }
-  if (negative) digits.insert(0, 1, '-');
-  return digits;
+  char buf[kBuffer];
+  return std::string(buf, write_digits(value, decimals, buf));
 }
 
 bool fixed_text_fits(double value, int width, int decimals, std::string* out) {
   if (width < 1) return false;
-  std::string digits = number_digits(value, decimals);
-  if (digits.size() > static_cast<size_t>(width)) return false;
-  out->assign(static_cast<size_t>(width) - digits.size(), ' ');
-  *out += digits;
+  char buf[kBuffer];
+  const size_t len = write_digits(value, decimals, buf);
+  if (len > static_cast<size_t>(width)) return false;
+  out->assign(static_cast<size_t>(width) - len, ' ');
+  out->append(buf, len);
   return true;
 }
 
 std::string fixed_text(double value, int width, int decimals) {
-  if (width < 1) return "";
   std::string out;
-  if (!fixed_text_fits(value, width, decimals, &out)) out.assign(static_cast<size_t>(width), '*');
+  append_fixed_text(out, value, width, decimals);
   return out;
+}
+
+void append_fixed_text(std::string& out, double value, int width, int decimals) {
+  if (width < 1) return;
+  char buf[kBuffer];
+  const size_t len = write_digits(value, decimals, buf);
+  if (len > static_cast<size_t>(width)) {
+    out.append(static_cast<size_t>(width), '*');
+    return;
+  }
+  out.append(static_cast<size_t>(width) - len, ' ');
+  out.append(buf, len);
 }
 
 double parse_number(std::string_view text) {

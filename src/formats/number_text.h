@@ -18,6 +18,9 @@ std::string number_digits(double value, int decimals);
 // not fit. A width below 1 gives "".
 std::string fixed_text(double value, int width, int decimals);
 
+// Appends fixed_text(value, width, decimals) to `out`.
+void append_fixed_text(std::string& out, double value, int width, int decimals);
+
 // Like fixed_text, but false (and `out` untouched) when it does not fit.
 bool fixed_text_fits(double value, int width, int decimals, std::string* out);
 

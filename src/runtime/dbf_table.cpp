@@ -22,6 +22,8 @@ Ymd system_today() {
 // appended.
 class MemoFile {
  public:
+  static constexpr size_t kMaxMemo = 1 << 20;
+
   MemoFile(std::unique_ptr<TableFile> file, std::string name, RuntimeStatus& status)
       : file_(std::move(file)), name_(std::move(name)), status_(status) {}
 
@@ -39,6 +41,9 @@ class MemoFile {
       const dbt::MemoText m = dbt::memo_text(chunk);
       text += m.text;
       if (m.ended) break;
+      // Texts of the runner are short; a megabyte without an end byte is
+      // not a memo but bytes that lost it.
+      if (text.size() > kMaxMemo) damaged(at, "memo runs past 1 MiB without its end byte");
       pos += chunk.size();
     }
     return text;
@@ -46,7 +51,12 @@ class MemoFile {
 
   uint32_t write(uint32_t current_block, std::string_view text) {
     const uint64_t size = file_->size();
-    const uint32_t next_free = dbt::parse_next_free(file_->read(0, 4));
+    uint32_t next_free = 0;
+    try {
+      next_free = dbt::parse_next_free(file_->read(0, 4));
+    } catch (const formats::Corrupt& c) {
+      raise_damage(status_, "USE", name_, c);
+    }
     const dbt::WritePlan plan = dbt::plan_write(current_block, text.size(), size, next_free);
     if (plan.block == 0) return 0;
     const uint64_t at = static_cast<uint64_t>(plan.block) * dbt::kBlockSize;
@@ -181,6 +191,14 @@ const std::string& DbfTable::record(uint32_t recno) {
   return cached_;
 }
 
+bool DbfTable::deleted(uint32_t recno) {
+  if (recno == cached_recno_ && !cached_.empty()) return cached_[0] == '*';
+  if (recno < 1 || recno > header_.record_count) return false;
+  const std::string flag = file_->read(header_.record_offset(recno), 1);
+  if (flag.size() != 1) return record(recno)[0] == '*';  // reports the short file
+  return flag[0] == '*';
+}
+
 Value DbfTable::value(const dbf::Field& f, std::string_view rec) {
   const std::string_view b = rec.substr(f.offset, f.width);
   switch (f.type) {
@@ -222,7 +240,7 @@ void DbfTable::write_field(uint32_t recno, const dbf::Field& f, const Value& v) 
       break;
     case 'L':
       if (!v.is_logical()) mismatch();
-      bytes = v.logical() ? "T" : "F";
+      bytes.assign(1, v.logical() ? 'T' : 'F');
       break;
     case 'M': {
       if (!v.is_char()) mismatch();

@@ -53,7 +53,8 @@ class DbfTable {
 
   // The bytes of record `recno`; a blank record past the last one.
   const std::string& record(uint32_t recno);
-  bool deleted(uint32_t recno) { return record(recno)[0] == '*'; }
+  // The deletion flag alone (one byte read unless the record is at hand).
+  bool deleted(uint32_t recno);
   Value value(const dbf::Field& f, std::string_view record_bytes);
 
   // REPLACE of one field in record `recno`.

@@ -15,6 +15,7 @@ enum class Fn { kStr, kUpper, kSubstr, kDtos, kTrim, kLtrim, kNegate };
 
 struct KeyExpr::Node {
   enum Kind { kLiteral, kField, kPlus, kCall } kind = kLiteral;
+  char type = 'C';  // kind of value: C, N, D or L
   Value literal;
   KeyField field;
   Fn fn = Fn::kStr;
@@ -81,6 +82,7 @@ class Parser {
     while (take('+')) {
       auto n = std::make_unique<Node>();
       n->kind = Node::kPlus;
+      n->type = left->type;
       n->args.push_back(std::move(left));
       n->args.push_back(term(depth));
       left = std::move(n);
@@ -104,6 +106,7 @@ class Parser {
       auto n = std::make_unique<Node>();
       n->kind = Node::kCall;
       n->fn = Fn::kNegate;
+      n->type = 'N';
       n->args.push_back(term(depth + 1));
       return n;
     }
@@ -117,6 +120,7 @@ class Parser {
     if (end == std::string_view::npos) fail("text literal not closed");
     auto n = std::make_unique<Node>();
     n->literal = Value(t_.substr(at_ + 1, end - at_ - 1));
+    n->type = 'C';
     at_ = end + 1;
     return n;
   }
@@ -134,6 +138,7 @@ class Parser {
     const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(text.size() - dot - 1);
     auto n = std::make_unique<Node>();
     n->literal = Value(Numeric{parse_number(text), 10 + (decimals ? decimals + 1 : 0), decimals});
+    n->type = 'N';
     return n;
   }
 
@@ -165,6 +170,7 @@ class Parser {
     auto n = std::make_unique<Node>();
     n->kind = Node::kField;
     n->field = *f;
+    n->type = f->type;
     return n;
   }
 
@@ -186,6 +192,7 @@ class Parser {
     auto n = std::make_unique<Node>();
     n->kind = Node::kCall;
     n->fn = known->fn;
+    n->type = 'C';
     if (!take(')')) {
       do {
         n->args.push_back(expr(depth + 1));
@@ -206,6 +213,29 @@ class Parser {
 class Evaluator {
  public:
   Evaluator(const KeyRecord& r, std::string_view model) : r_(r), model_(model) {}
+
+  // Appends the text of a character node without building its value.
+  void append(const Node& n, std::string& out) const {
+    switch (n.kind) {
+      case Node::kLiteral: out += n.literal.chr(); return;
+      case Node::kField: out += r_.field(n.field.index); return;
+      case Node::kPlus:
+        append(*n.args[0], out);
+        if (n.args[1]->type != 'C') fail("\"+\" on values of different kinds");
+        append(*n.args[1], out);
+        if (out.size() > kMaxText) fail("key text too long");
+        return;
+      case Node::kCall:
+        if (n.fn == Fn::kStr) {
+          const StrForm f = str_form(n);
+          append_fixed_text(out, f.value, f.width, f.decimals);
+          return;
+        }
+        break;
+    }
+    const Value v = eval(n);
+    out += v.chr();
+  }
 
   Value eval(const Node& n) const {
     switch (n.kind) {
@@ -289,7 +319,11 @@ class Evaluator {
     return Value();
   }
 
-  Value str(const Node& n) const {
+  struct StrForm {
+    double value;
+    int width, decimals;
+  };
+  StrForm str_form(const Node& n) const {
     const Value v = eval(*n.args[0]);
     if (!v.is_numeric()) fail("number expected");
     int width = v.num().width > 0 ? v.num().width : 10;
@@ -304,7 +338,12 @@ class Evaluator {
       decimals = d < 0 ? 0 : d > 15 ? 15 : static_cast<int>(d);
     }
     if (width < 1) fail("str() width outside 1 to 255");
-    return Value(fixed_text(v.num().value, width, decimals));
+    return StrForm{v.num().value, width, decimals};
+  }
+
+  Value str(const Node& n) const {
+    const StrForm f = str_form(n);
+    return Value(fixed_text(f.value, f.width, f.decimals));
   }
 
   Value substr(const Node& n) const {
@@ -346,6 +385,12 @@ KeyExpr KeyExpr::compile(std::string_view text, const KeyFieldLookup& lookup,
 
 Value KeyExpr::evaluate(const KeyRecord& record) const {
   return Evaluator(record, model_).eval(*root_);
+}
+
+bool KeyExpr::append_text(const KeyRecord& record, std::string& out) const {
+  if (root_->type != 'C') return false;
+  Evaluator(record, model_).append(*root_, out);
+  return true;
 }
 
 std::string date_digits(Date d) {

@@ -54,6 +54,10 @@ class KeyExpr {
 
   // The expression's value for one record (character, numeric or date).
   Value evaluate(const KeyRecord& record) const;
+  // For a character expression: appends its text to `out` (what evaluate
+  // gives, without building intermediate values) and returns true; false for
+  // other kinds.
+  bool append_text(const KeyRecord& record, std::string& out) const;
   const std::string& text() const { return text_; }
 
   struct Node;

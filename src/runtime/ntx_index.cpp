@@ -50,7 +50,9 @@ class RawRecord : public KeyRecord {
 };
 
 // Keys of a bulk build: flat key bytes and record numbers, sorted through a
-// permutation so that the keys themselves never move.
+// permutation so that the keys themselves never move. Each entry of the
+// permutation carries the key's first eight bytes as one big-endian number,
+// so most comparisons are a single integer compare.
 class KeyTable : public ntx::SortedKeys {
  public:
   explicit KeyTable(size_t key_size) : ks_(key_size) {}
@@ -59,30 +61,42 @@ class KeyTable : public ntx::SortedKeys {
     order_.reserve(n);
   }
   void add(std::string_view key, uint32_t recno) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+      prefix = (prefix << 8) | (i < ks_ ? static_cast<uint8_t>(key[i]) : 0);
+    order_.push_back(Slot{prefix, static_cast<uint32_t>(order_.size()), recno});
     keys_.append(key.data(), ks_);
-    recnos_.push_back(recno);
-    order_.push_back(static_cast<uint32_t>(order_.size()));
   }
   void sort() {
     const char* k = keys_.data();
     const size_t ks = ks_;
+    const size_t rest = ks > 8 ? ks - 8 : 0;
     // Equal keys keep record order, the order a one-by-one insert gives.
-    std::sort(order_.begin(), order_.end(), [k, ks](uint32_t a, uint32_t b) {
-      const int c = std::memcmp(k + static_cast<size_t>(a) * ks, k + static_cast<size_t>(b) * ks, ks);
-      return c < 0 || (c == 0 && a < b);
+    std::sort(order_.begin(), order_.end(), [k, ks, rest](const Slot& a, const Slot& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      if (rest) {
+        const int c = std::memcmp(k + static_cast<size_t>(a.id) * ks + 8,
+                                  k + static_cast<size_t>(b.id) * ks + 8, rest);
+        if (c != 0) return c < 0;
+      }
+      return a.id < b.id;
     });
   }
   size_t count() const override { return order_.size(); }
   std::string_view key(size_t i) const override {
-    return std::string_view(keys_).substr(static_cast<size_t>(order_[i]) * ks_, ks_);
+    return std::string_view(keys_).substr(static_cast<size_t>(order_[i].id) * ks_, ks_);
   }
-  uint32_t recno(size_t i) const override { return recnos_[order_[i]]; }
+  uint32_t recno(size_t i) const override { return order_[i].recno; }
 
  private:
+  struct Slot {
+    uint64_t prefix;
+    uint32_t id;
+    uint32_t recno;
+  };
   size_t ks_;
   std::string keys_;
-  std::vector<uint32_t> recnos_;
-  std::vector<uint32_t> order_;
+  std::vector<Slot> order_;
 };
 
 // Pages written one after another through a large buffer.
@@ -157,8 +171,13 @@ void write_index(int fd, DbfTable& table, const KeyExpr& expr, const std::string
   ntx::Header head = ntx::make_header(expr.text(), form.size, form.decimals);
   KeyTable keys(form.size);
   keys.reserve(table.record_count());
+  std::string key;
   table.scan([&](uint32_t recno, std::string_view rec) {
-    keys.add(key_text(expr.evaluate(RawRecord(rec, h)), form.size, form.decimals), recno);
+    key.clear();
+    const RawRecord record(rec, h);
+    if (expr.append_text(record, key)) key.resize(form.size, ' ');
+    else key = key_text(expr.evaluate(record), form.size, form.decimals);
+    keys.add(key, recno);
   });
   keys.sort();
   BufferedSink sink(fd);

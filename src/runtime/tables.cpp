@@ -139,9 +139,7 @@ bool Tables::select(std::string_view alias) {
 bool Tables::used() const { return area().table != nullptr; }
 std::string Tables::alias() const { return area().alias; }
 
-std::string Tables::resolve_host(std::string_view name, std::string_view model,
-                                 const std::string& tried) {
-  (void)name;
+std::string Tables::resolve_host(std::string_view model, const std::string& tried) {
   auto host = fs_.find(tried);
   if (!host) raise_open_error(status_, model, tried, 2);
   return *host;
@@ -155,7 +153,7 @@ void Tables::use(std::string_view name, const std::vector<std::string>& indexes)
   const std::string tried = with_extension(name, ".DBF");
   DbfTable::Names names;
   names.name = tried;
-  names.host = resolve_host(name, "USE", tried);
+  names.host = resolve_host("USE", tried);
   names.memo_name = replace_extension(tried, ".DBT");
   names.memo_host = fs_.find(names.memo_name).value_or("");
   const Access access = exclusive_ ? Access::kExclusive : Access::kShared;
@@ -186,7 +184,7 @@ void Tables::close_area() {
 void Tables::open_index(Area& a, std::string_view name, std::string_view model) {
   status_.dos_error = 0;
   const std::string tried = with_extension(name, ".NTX");
-  const std::string host = resolve_host(name, model, tried);
+  const std::string host = resolve_host(model, tried);
   const Access access = a.table->shared() ? Access::kShared : Access::kExclusive;
   a.indexes.push_back(NtxIndex::open(host, tried, access, status_,
                                      lookup_for(a.alias, a.number, a.table->header()), model));
@@ -258,9 +256,7 @@ void Tables::sync_cursor(Area& a) {
 }
 
 bool Tables::index_step(Area& a, bool forward) {
-  NtxIndex* ix = a.order();
-  bool ok = forward ? ix->next() : ix->prev();
-  return ok;
+  return forward ? a.order()->next() : a.order()->prev();
 }
 
 // From where the index cursor stands, passes over records that DELETED
@@ -503,7 +499,7 @@ void Tables::unlock() {
   a.locked = 0;
 }
 
-void Tables::create(std::string_view name, const std::vector<dbf::FieldSpec>& fields) {
+void Tables::create(std::string_view name, const std::vector<dbf::FieldDef>& fields) {
   status_.dos_error = 0;
   std::string why;
   auto header = dbf::make_header(fields, &why);

@@ -105,7 +105,7 @@ class Tables {
 
   // Creates a new, empty table file (and its memo file) with these fields;
   // nothing is opened. "open error" with MODEL "CREATE" when it cannot.
-  void create(std::string_view name, const std::vector<dbf::FieldSpec>& fields);
+  void create(std::string_view name, const std::vector<dbf::FieldDef>& fields);
 
   // CLOSE DATABASES: closes all tables and indexes, writing what is pending.
   void close_all();
@@ -115,7 +115,8 @@ class Tables {
   Area& area();
   const Area& area() const;
   Area& require_table(std::string_view what);
-  std::string resolve_host(std::string_view name, std::string_view model, const std::string& tried);
+  // The host path of an existing file, or the "open error" of `model`.
+  std::string resolve_host(std::string_view model, const std::string& tried);
   void open_index(Area& a, std::string_view name, std::string_view model);
   void position(Area& a, uint32_t recno);
   void to_eof(Area& a);

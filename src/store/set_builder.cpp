@@ -49,7 +49,7 @@ void write_title(Tables& t, const TitleRecord& r) {
 
 template <typename Record, typename Write>
 void write_table(Tables& t, const char* base, const char* key, bool with_index,
-                 const std::vector<dbf::FieldSpec>& fields, const std::vector<Record>& records,
+                 const std::vector<dbf::FieldDef>& fields, const std::vector<Record>& records,
                  const std::vector<size_t>& deleted, Write write) {
   t.create(base, fields);
   t.use(base);
@@ -63,15 +63,15 @@ void write_table(Tables& t, const char* base, const char* key, bool with_index,
 
 }  // namespace
 
-std::vector<dbf::FieldSpec> item_fields(bool doscommand_memo) {
+std::vector<dbf::FieldDef> item_fields(bool doscommand_memo) {
   return {
       {"MENUNUMBER", 'N', 6, 0},
       {"ITEMNUMBER", 'N', 4, 1},
       {"NAME", 'C', 60, 0},
       {"HELPMSG", 'C', 70, 0},
       {"ITEMTYPE", 'N', 1, 0},
-      doscommand_memo ? dbf::FieldSpec{"DOSCOMMAND", 'M', 10, 0}
-                      : dbf::FieldSpec{"DOSCOMMAND", 'C', kDoscommandCharWidth, 0},
+      doscommand_memo ? dbf::FieldDef{"DOSCOMMAND", 'M', 10, 0}
+                      : dbf::FieldDef{"DOSCOMMAND", 'C', kDoscommandCharWidth, 0},
       {"SUBMENUNUM", 'N', 6, 0},
       {"PASSWORD", 'C', 10, 0},
       {"ARGPROMPT", 'C', 60, 0},
@@ -82,7 +82,7 @@ std::vector<dbf::FieldSpec> item_fields(bool doscommand_memo) {
   };
 }
 
-std::vector<dbf::FieldSpec> title_fields() {
+std::vector<dbf::FieldDef> title_fields() {
   return {
       {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},     {"FMFRAMECLR", 'N', 3, 0},
       {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},   {"FMENHCLR", 'N', 3, 0},
@@ -90,17 +90,17 @@ std::vector<dbf::FieldSpec> title_fields() {
   };
 }
 
-void build_menu_set(const std::string& host_dir, const MenuSetSpec& spec) {
+void build_menu_set(const std::string& host_dir, const MenuSetDescription& set) {
   DosFs fs({}, host_dir);
   RuntimeStatus status;
   Tables t(fs, status);
   // Old index files would describe records that are no longer there.
   for (const char* stale : {"VRX.NTX", "VRXTITLE.NTX"})
     if (auto host = fs.find(stale)) std::remove(host->c_str());
-  write_table(t, "VRX", kItemKey, spec.item_index, item_fields(spec.doscommand_memo), spec.items,
-              spec.deleted_items, write_item);
-  write_table(t, "VRXTITLE", kTitleKey, spec.title_index, title_fields(), spec.titles,
-              spec.deleted_titles, write_title);
+  write_table(t, "VRX", kItemKey, set.item_index, item_fields(set.doscommand_memo), set.items,
+              set.deleted_items, write_item);
+  write_table(t, "VRXTITLE", kTitleKey, set.title_index, title_fields(), set.titles,
+              set.deleted_titles, write_title);
 }
 
 }  // namespace qv

@@ -21,7 +21,7 @@
 
 namespace qv {
 
-struct MenuSetSpec {
+struct MenuSetDescription {
   std::vector<ItemRecord> items;
   std::vector<TitleRecord> titles;
   bool item_index = true;        // write vrx.ntx
@@ -34,12 +34,12 @@ struct MenuSetSpec {
 inline constexpr uint16_t kDoscommandCharWidth = 254;
 
 // Field layouts of the two tables.
-std::vector<dbf::FieldSpec> item_fields(bool doscommand_memo);
-std::vector<dbf::FieldSpec> title_fields();
+std::vector<dbf::FieldDef> item_fields(bool doscommand_memo);
+std::vector<dbf::FieldDef> title_fields();
 
 // Writes the set into the existing host directory `host_dir`, replacing
 // the table, memo and index files there. Throws qv::Failure when the engine
 // cannot write them.
-void build_menu_set(const std::string& host_dir, const MenuSetSpec& spec);
+void build_menu_set(const std::string& host_dir, const MenuSetDescription& set);
 
 }  // namespace qv

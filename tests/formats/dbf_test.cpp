@@ -50,7 +50,7 @@ TEST(DbfHeader, VersionFollowsMemoFields) {
 }
 
 TEST(DbfHeader, RejectsFieldsNoTableCanHold) {
-  const std::vector<std::vector<dbf::FieldSpec>> bad = {
+  const std::vector<std::vector<dbf::FieldDef>> bad = {
       {{"", 'C', 5, 0}},
       {{"ELEVENCHARS", 'C', 5, 0}},
       {{"A", 'X', 5, 0}},

@@ -212,6 +212,35 @@ TEST(NtxTree, LoopsInTheTreeAreDamageNotHangs) {
       formats::Corrupt);
 }
 
+TEST(NtxTree, InnerPageWithoutKeysIsDamageWhenRemoving) {
+  // Found by fuzzing: a root holding no key but one child, as a writer that
+  // emptied the root without replacing it would leave it. Removing the
+  // child's only key must report damage, not read past the root's children.
+  ntx::Header h = ntx::make_header("K", kKeySize, 0);
+  ntx::Page root{{2048}, {}, {}};
+  ntx::Page leaf{{0, 0}, {1}, key(1)};
+  ntx::MemoryPageStore store(ntx::encode_header(h) + ntx::encode_page(root, h) +
+                             ntx::encode_page(leaf, h));
+  ntx::Tree tree(store, h);
+  ASSERT_TRUE(tree.first());
+  EXPECT_THROW(tree.remove(key(1), 1), formats::Corrupt);
+}
+
+TEST(NtxTree, FreeListLoopIsCaughtBeforeAPageIsHandedOutTwice) {
+  // Pages 2048 and 3072 are free and name each other: a list that loops.
+  ntx::Header h = ntx::make_header("K", kKeySize, 0);
+  h.free_list = 2048;
+  ntx::MemoryPageStore store(ntx::encode_header(h) + ntx::encode_page(ntx::Page{{0}, {}, {}}, h) +
+                             ntx::encode_page(ntx::Page{{3072}, {}, {}}, h) +
+                             ntx::encode_page(ntx::Page{{2048}, {}, {}}, h));
+  ntx::Tree tree(store, h);
+  EXPECT_THROW(
+      {
+        for (uint32_t r = 1; r <= 500; ++r) tree.insert(key(static_cast<int>(r)), r);
+      },
+      formats::Corrupt);
+}
+
 TEST(NtxTree, RootOutsideTheFileIsDamage) {
   std::string file = empty_index();
   ntx::MemoryPageStore store(file);

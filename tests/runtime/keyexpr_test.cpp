@@ -68,6 +68,10 @@ TEST(KeyExpr, EvaluatesTheKeysOfMenuIndexesAndMore) {
     }
     ASSERT_TRUE(v.is_char()) << c.expr;
     EXPECT_EQ(v.chr(), c.text) << c.expr;
+    // The bulk build's path gives the same text.
+    std::string appended;
+    EXPECT_TRUE(KeyExpr::compile(c.expr, lookup, "INDEX ON").append_text(Fields{}, appended));
+    EXPECT_EQ(appended, c.text) << c.expr;
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "formats/bytes.h"
 #include "runtime/failure.h"
@@ -13,7 +15,7 @@
 namespace qv {
 namespace {
 
-const std::vector<dbf::FieldSpec> kFields = {
+const std::vector<dbf::FieldDef> kFields = {
     {"MENU", 'N', 6, 0}, {"ITEM", 'N', 4, 1}, {"NAME", 'C', 20, 0}, {"WHEN", 'D', 8, 0},
     {"OK", 'L', 1, 0},   {"TEXT", 'M', 10, 0},
 };
@@ -339,6 +341,52 @@ TEST_F(TablesTest, SharedAccessNeedsLocksAndSeesOtherWriters) {
   EXPECT_EQ(u.reccount(), 3u);
 }
 
+TEST_F(TablesTest, IndexHeldElsewhereIsAnOpenErrorWithoutNetErr) {
+  make_items({{1, 1, "a"}});
+  t.index_on("str(menu,6)", "ITEMS");
+  RuntimeStatus s2;
+  Tables u(fs, s2, fixed_today);
+  u.create("other", {{"MENU", 'N', 6, 0}});
+  u.use("OTHER");
+  for (auto op : {+[](Tables& x) { x.index_on("str(menu,6)", "ITEMS"); },
+                  +[](Tables& x) { x.set_index({"ITEMS"}); }}) {
+    s2.net_error = true;
+    const Failure f = failure_of([&] { op(u); });
+    EXPECT_EQ(f.kind(), FailureKind::kOpenError);
+    EXPECT_EQ(f.operands().at(0), Value("ITEMS.NTX"));
+    EXPECT_EQ(s2.dos_error, 32);
+    EXPECT_FALSE(s2.net_error);  // NETERR speaks of USE only
+  }
+  EXPECT_EQ(t.reccount(), 1u);  // the holder's index is untouched
+  EXPECT_TRUE(t.seek(Value("     1")));
+}
+
+TEST_F(TablesTest, SharedAppendThatCannotLockSetsNetErr) {
+  make_items({{1, 1, "a"}});
+  t.close_all();
+  t.set_exclusive(false);
+  t.use("ITEMS");
+  // Another opener holds the lock of the record an append would add (the
+  // record locks sit at byte 0x40000000 + record number).
+  const int fd = ::open(dir.at("items.dbf").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x40000000 + 2;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  t.append_blank();
+  EXPECT_TRUE(status.net_error);
+  EXPECT_EQ(t.reccount(), 1u);
+  ::close(fd);
+  t.append_blank();
+  EXPECT_FALSE(status.net_error);
+  EXPECT_EQ(t.reccount(), 2u);
+  EXPECT_EQ(t.recno(), 2u);
+  t.replace("NAME", Value("locked by the append"));
+}
+
 TEST_F(TablesTest, ZeroLengthKey) {
   make_items({{1, 1, ""}});
   const Failure f = failure_of([&] { t.index_on("trim(name)", "EMPTY"); });
@@ -415,6 +463,18 @@ TEST_F(TablesTest, DamagedFilesFailWithoutBeingWritten) {
   EXPECT_EQ(f.operands().at(0), Value("ITEMS.DBT"));
   t.close_all();
   EXPECT_EQ(dir.read("items.dbf"), with_memo);
+
+  // A memo whose end byte was lost, in a memo file of more than a megabyte:
+  // reported, not read into memory whole.
+  std::string dbt_big = dir.read("items.dbt");
+  dbt_big.resize(512);
+  dbt_big += std::string((1 << 20) + 4096, 'x');
+  dir.write("items.dbt", dbt_big);
+  with_memo.replace(bytes::u16(with_memo, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10, "         1");
+  dir.write("items.dbf", with_memo);
+  t.use("ITEMS");
+  EXPECT_EQ(failure_of([&] { t.field("TEXT"); }).kind(), FailureKind::kOpenError);
+  t.close_all();
 
   // Memo file missing for a table with memo fields.
   ::unlink(dir.at("items.dbt").c_str());

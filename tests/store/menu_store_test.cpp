@@ -33,8 +33,8 @@ TitleRecord title(double menu, std::string text, double color) {
   return t;
 }
 
-MenuSetSpec sample_set() {
-  MenuSetSpec s;
+MenuSetDescription sample_set() {
+  MenuSetDescription s;
   s.items = {item(7, 2, "Seven two"), item(1, 1, "Editor"), item(1, 2, "Tools", 2),
              item(7, 1, "Seven one"), item(1, 3, "Notes", 3), item(12, 1, "Twelve")};
   s.items[2].SUBMENUNUM = 7;
@@ -84,7 +84,7 @@ TEST_F(MenuStoreTest, OpensASetAndLoadsMenusInKeyOrder) {
 }
 
 TEST_F(MenuStoreTest, MissingIndexesAreRebuiltWithTheMenuKeys) {
-  MenuSetSpec s = sample_set();
+  MenuSetDescription s = sample_set();
   s.item_index = false;
   s.title_index = false;
   build_menu_set(dir.path(), s);
@@ -143,7 +143,7 @@ TEST_F(MenuStoreTest, ItemOrTitleNotFoundReadsBlankAndZero) {
 }
 
 TEST_F(MenuStoreTest, DeletedRecordsAreInvisible) {
-  MenuSetSpec s = sample_set();
+  MenuSetDescription s = sample_set();
   s.deleted_items = {4};   // Notes
   s.deleted_titles = {1};  // Tools title
   build_menu_set(dir.path(), s);

@@ -12,8 +12,8 @@ namespace {
 
 dbf::Header header_of(const std::string& file) { return dbf::parse_header(file, file.size()); }
 
-MenuSetSpec one_item() {
-  MenuSetSpec s;
+MenuSetDescription one_item() {
+  MenuSetDescription s;
   ItemRecord r;
   r.MENUNUMBER = 1;
   r.ITEMNUMBER = 1;
@@ -55,7 +55,7 @@ TEST(SetBuilder, WritesTheFixedLayout) {
 
 TEST(SetBuilder, OptionsLeaveOutIndexesAndKeepCommandsInACharacterField) {
   test::TempDir dir;
-  MenuSetSpec s = one_item();
+  MenuSetDescription s = one_item();
   s.item_index = false;
   s.title_index = false;
   s.doscommand_memo = false;
