@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path dir = std::filesystem::path(argv[1]) / "demo";
   std::filesystem::create_directories(dir);
-  qv::MenuSetSpec spec;
+  qv::MenuSetDescription spec;
   spec.items = {
       command(1, 1, "Calendar", "Shows this month's calendar",
               "cal\r\necho.\r\nread -p \"Press Enter to return to the menus \" x"),

@@ -128,11 +128,12 @@ std::string help_line(const Publics& p, const MenuWindow& w, int item) {
 
 bool KILLARRAY(Session& s) {
   Publics& p = s.pub;
-  for (int i = 1; i <= loaded_count(p); ++i) {
-    p.MENUARRAY.erase(p.MENUARRAY.begin());
-    p.MENUARRAY.push_back(Value());
-    p.HELPARRAY[static_cast<size_t>(i - 1)] = Value("");
-  }
+  // Deleting slot 1 once per loaded item: the slots move forward by the
+  // count, and the slots left at the end hold no value.
+  const auto n = static_cast<size_t>(loaded_count(p));
+  std::rotate(p.MENUARRAY.begin(), p.MENUARRAY.begin() + static_cast<long>(n), p.MENUARRAY.end());
+  for (size_t i = p.MENUARRAY.size() - n; i < p.MENUARRAY.size(); ++i) p.MENUARRAY[i] = Value();
+  for (size_t i = 0; i < n; ++i) p.HELPARRAY[i] = Value("");
   return true;
 }
 

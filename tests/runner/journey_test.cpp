@@ -8,8 +8,8 @@
 namespace qv {
 namespace {
 
-MenuSetSpec two_level_set() {
-  MenuSetSpec spec;
+MenuSetDescription two_level_set() {
+  MenuSetDescription spec;
   spec.items = {test::command_item(1, 1, "Calendar", "cal", "Shows the calendar"),
                 test::submenu_item(1, 2, "Tools", 2, "More tools"),
                 test::command_item(2, 1, "Who", "who")};

@@ -46,7 +46,7 @@ TEST(VrxRunNoSet, AMissingTableFileStillLeavesTheBatchInTheStartDirectory) {
   for (const char* missing : {"vrx.dbf", "vrxtitle.dbf"}) {
     test::SessionFixture f("start");
     f.tmp.mkdir("start/sales");
-    build_menu_set(f.tmp.at("start/sales"), MenuSetSpec{});
+    build_menu_set(f.tmp.at("start/sales"), MenuSetDescription{});
     std::filesystem::remove(f.tmp.at(std::string("start/sales/") + missing));
     f.tmp.write("start/choice1.bat", "del *.*\x1a");  // an earlier run's command
     const auto status = f.run_to_end([&] { VRX_RUN(*f.session, {"sales"}, {}); });

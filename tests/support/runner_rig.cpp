@@ -66,7 +66,7 @@ RunnerRig::RunnerRig(const std::string& set_name, const std::string& start_dir,
   f.platform.set_date(CivilDate{1991, 3, 7});
 }
 
-void RunnerRig::build(const MenuSetSpec& spec) {
+void RunnerRig::build(const MenuSetDescription& spec) {
   std::filesystem::create_directories(set_path());
   build_menu_set(set_path(), spec);
 }

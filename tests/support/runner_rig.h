@@ -29,7 +29,7 @@ class RunnerRig {
                      DosFs::DriveMap extra_drives = {});
 
   // Writes the set (tables, memo file, indexes).
-  void build(const MenuSetSpec& spec);
+  void build(const MenuSetDescription& spec);
   // Runs the runner with these command-line words until it ends; the exit
   // status. The script must end the program (or it ends by ScriptExhausted,
   // which propagates).
