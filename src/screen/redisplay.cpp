@@ -72,8 +72,14 @@ void draw_frame_texts(Session& s, int adder) {
 
 std::string date_text(const CivilDate& d) {
   const int m = (d.month >= 1 && d.month <= 12) ? d.month - 1 : 0;
-  return " " + std::string(kMonths[m]) + " " + std::to_string(d.day) + ", " +
-         std::to_string(d.year) + " ";
+  std::string text = " ";
+  text += kMonths[m];
+  text += ' ';
+  text += std::to_string(d.day);
+  text += ", ";
+  text += std::to_string(d.year);
+  text += ' ';
+  return text;
 }
 
 std::string command_hint(int menu) {
