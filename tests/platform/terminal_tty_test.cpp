@@ -263,8 +263,11 @@ TEST(TerminalTty, CrashesAndOtherExitsRestoreTheTerminal) {
       ASSERT_TRUE(WIFEXITED(status)) << status;
       EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
     } else {
-      ASSERT_TRUE(WIFSIGNALED(status)) << status;
-      EXPECT_EQ(WTERMSIG(status), c.sig);
+      // The handler that was there before ends the process: the default
+      // action, or a sanitizer's handler with its own exit status.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == c.sig) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+          << status;
     }
     expect_restored(child);
   }
