@@ -6,8 +6,9 @@
 //   first_frame_bytes  bytes of that burst
 //   idle_cpu_pct       CPU used during --idle seconds with no input, and the
 //   idle_bytes         bytes written meanwhile (a running clock shows here)
-//   down_bytes         bytes answering one Down key (mean and max over --downs)
-//   down_ms            Down key to the last byte of the answer (mean and max)
+//   down_bytes         bytes answering one Down key (median and max over --downs)
+//   down_ms            Down key to the first byte of the answer (median, max)
+//   down_done_ms       Down key to the last byte of the answer (median)
 //   esc_exit_ms        Esc to the end of the process
 //   peak_rss_kb        peak resident memory
 //
@@ -18,7 +19,7 @@
 // name as its word, as the menu driver starts it.
 //
 // Options: --label NAME, --downs N (10), --idle SECONDS (10), --settle MS
-// (300), --term TERM (xterm-256color), --lang LANG (C.UTF-8), --env NAME=VALUE.
+// (150), --term TERM (xterm-256color), --lang LANG (C.UTF-8), --env NAME=VALUE.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,7 +51,7 @@ struct Options {
   std::string label = "program";
   int downs = 10;
   double idle_s = 10;
-  int settle_ms = 300;
+  int settle_ms = 150;
   std::string term = "xterm-256color";
   std::string lang = "C.UTF-8";
   std::vector<std::string> env;
@@ -141,6 +142,8 @@ class Session {
       out_.append(buf, static_cast<size_t>(n));
       last_byte_ = Clock::now();
       got = true;
+      if (trace_)
+        std::fprintf(stderr, "%9.2f ms: %zd bytes\n", ms_between(start_, last_byte_), n);
     }
     answer_queries();
     return got;
@@ -224,6 +227,7 @@ class Session {
   Clock::time_point last_byte_;
   std::string out_;
   size_t scanned_ = 0;
+  bool trace_ = std::getenv("PTY_HARNESS_TRACE") != nullptr;
 };
 
 // CPU time of every thread of `pid`, in nanoseconds.
@@ -259,16 +263,18 @@ std::string down_key(const std::string& out) {
   return app ? "\x1bOB" : "\x1b[B";
 }
 
+// Median and maximum: a running clock may land in the window of one key and
+// add its bytes there, which the median ignores.
 struct Stat {
-  double sum = 0;
-  double max = 0;
-  int n = 0;
-  void add(double v) {
-    sum += v;
-    max = std::max(max, v);
-    ++n;
+  std::vector<double> values;
+  void add(double v) { values.push_back(v); }
+  double median() const {
+    if (values.empty()) return 0;
+    std::vector<double> v = values;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   }
-  double mean() const { return n ? sum / n : 0; }
+  double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };
 
 }  // namespace
@@ -295,7 +301,8 @@ int main(int argc, char** argv) {
   const double idle_pct = o.idle_s > 0 ? (cpu_after - cpu_before) / (o.idle_s * 1e9) * 100.0 : 0;
 
   Stat bytes;
-  Stat latency;
+  Stat first_byte;
+  Stat last_byte;
   const std::string down = down_key(s.output());
   for (int i = 0; i < o.downs; ++i) {
     const size_t before = s.output().size();
@@ -305,9 +312,10 @@ int main(int argc, char** argv) {
       bytes.add(0);
       continue;
     }
+    first_byte.add(ms_between(sent, s.last_byte()));
     s.settle(100, 2000);
     bytes.add(static_cast<double>(s.output().size() - before));
-    latency.add(ms_between(sent, s.last_byte()));
+    last_byte.add(ms_between(sent, s.last_byte()));
   }
 
   long rss = peak_rss_kb(s.pid());
@@ -320,9 +328,10 @@ int main(int argc, char** argv) {
   s.kill();
 
   std::printf("%-10s first_frame_ms=%.1f first_frame_bytes=%zu idle_cpu_pct=%.3f idle_bytes=%zu "
-              "down_bytes=%.1f(max %.0f) down_ms=%.2f(max %.2f) esc_exit_ms=%s peak_rss_kb=%ld\n",
-              o.label.c_str(), first_ms, first_bytes, idle_pct, idle_bytes, bytes.mean(),
-              bytes.max, latency.mean(), latency.max,
+              "down_bytes=%.0f(max %.0f) down_ms=%.2f(max %.2f) down_done_ms=%.2f "
+              "esc_exit_ms=%s peak_rss_kb=%ld\n",
+              o.label.c_str(), first_ms, first_bytes, idle_pct, idle_bytes, bytes.median(),
+              bytes.max(), first_byte.median(), first_byte.max(), last_byte.median(),
               exited ? std::to_string(static_cast<int>(esc_ms + 0.5)).c_str() : "no-exit", rss);
   return 0;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the pty harness on the trivial full-screen program, on dialog and
+# Runs the pty harness on the trivial full-screen program, on the same menu
+# drawn through the terminal platform (with a running clock), on dialog and
 # whiptail showing the same 12-item menu (skipped where not installed), and,
 # given a menu-set directory, on vrx showing that set.
 #
@@ -18,6 +19,7 @@ for i in $(seq 1 12); do
 done
 
 "${harness[@]}" --label trivial -- "$bin/trivial_screen"
+"${harness[@]}" --label platform -- "$bin/platform_menu"
 if command -v dialog >/dev/null; then
   "${harness[@]}" --label dialog -- dialog --no-items --menu "Main menu" 20 40 12 "${items[@]}"
 else

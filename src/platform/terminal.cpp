@@ -138,6 +138,11 @@ void TerminalPlatform::service() {
 }
 
 void TerminalPlatform::read_input() {
+  // The wait has just seen that nothing is there: spare the system call.
+  if (input_seen_empty_) {
+    input_seen_empty_ = false;
+    return;
+  }
   char buf[512];
   for (int round = 0; round < 8 && !input_closed_ && keys_.size() < kMaxKeys; ++round) {
     pollfd p{settings_.in_fd, POLLIN, 0};
@@ -207,7 +212,8 @@ void TerminalPlatform::wait(std::optional<uint32_t> max_ticks) {
   if (tty_ && term::signals::wake_fd() >= 0)
     fds[n++] = pollfd{term::signals::wake_fd(), POLLIN, 0};
   if (n == 0 && timeout < 0) return;  // nothing could ever wake us
-  ::poll(fds, n, timeout);
+  const int ready = ::poll(fds, n, timeout);
+  input_seen_empty_ = ready == 0 && !input_closed_;
 }
 
 void TerminalPlatform::enable_mouse_events(bool on) {

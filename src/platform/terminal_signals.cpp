@@ -29,6 +29,7 @@ constexpr std::array<int, 14> kFatal = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGA
 bool g_installed = false;
 int g_pipe[2] = {-1, -1};
 std::atomic<unsigned> g_events{0};
+std::atomic<bool> g_woken{false};  // a byte may wait in the self-pipe
 std::atomic<int> g_termination{0};
 std::atomic<int> g_signals_seen{0};
 std::array<struct sigaction, NSIG> g_old{};
@@ -48,6 +49,7 @@ static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is
               std::atomic<bool>::is_always_lock_free);
 
 void wake() {
+  g_woken = true;
   if (g_pipe[1] < 0) return;
   const char b = 1;
   [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &b, 1);
@@ -156,7 +158,9 @@ void uninstall() {
 int wake_fd() { return g_pipe[0]; }
 
 unsigned take_events() {
-  if (g_pipe[0] >= 0) {
+  // Only a handler fills the pipe, and it says so first: no system call
+  // when no signal came.
+  if (g_woken.exchange(false) && g_pipe[0] >= 0) {
     char buf[64];
     while (::read(g_pipe[0], buf, sizeof buf) > 0) {
     }
