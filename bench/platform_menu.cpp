@@ -1,8 +1,9 @@
 // The trivial menu of trivial_screen.c drawn through the terminal platform,
 // with a running clock: what the platform itself costs the runner. The
 // screen buffer is redrawn whole at every step, as the runtime does; the
-// platform's renderer writes only what changed. The clock is serviced at
-// every timer tick (18.2 a second), the most the runner's tick chain asks.
+// platform's renderer writes only what changed. The program wakes when the
+// clock's text can change (every 18 ticks), or with --every-tick at every
+// timer tick (18.2 a second), the most the runner's tick chain could ask.
 // Down moves the highlight, Esc ends.
 #include <string>
 
@@ -29,14 +30,15 @@ void draw(qv::ScreenBuffer& s, int selected, uint32_t ticks) {
   const uint32_t m = (2 * ((ticks / 2) % 32772)) / 1092;
   const uint32_t sec = static_cast<uint32_t>(ticks / 18.2065) % 60;
   char clock[16];
-  std::snprintf(clock, sizeof clock, "%2u%c%02u %s", h % 12 == 0 ? 12 : h % 12,
-                sec % 2 ? ':' : ' ', m % 60, h >= 12 ? "pm" : "am");
+  std::snprintf(clock, sizeof clock, "%2u%c%02u %s", h % 12 == 0 ? 12 : h % 12, sec % 2 ? ':' : ' ',
+                m % 60, h >= 12 ? "pm" : "am");
   text(s, 0, 68, clock, 0x1E);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool every_tick = argc > 1 && std::string(argv[1]) == "--every-tick";
   qv::TerminalPlatform p(qv::term::settings_from_environment());
   qv::ScreenBuffer s(25, 80);
   s.set_cursor_visible(false);
@@ -47,7 +49,7 @@ int main() {
     p.present(s);
     auto k = p.read_key();
     if (!k) {
-      p.wait(1);
+      p.wait(every_tick ? 1 : 18);
       continue;
     }
     if (*k == qv::key::kEsc) break;

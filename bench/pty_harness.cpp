@@ -2,7 +2,8 @@
 // and measures what a user feels and what the machine pays:
 //
 //   first_frame_ms     start to the last byte of the first burst of output
-//                      (the burst ends after --settle ms of quiet)
+//                      (the burst ends after --settle ms of quiet); the
+//                      median of --repeat starts, as one start is noisy
 //   first_frame_bytes  bytes of that burst
 //   idle_cpu_pct       CPU used during --idle seconds with no input, and the
 //   idle_bytes         bytes written meanwhile (a running clock shows here)
@@ -18,8 +19,10 @@
 // The second form runs vrx in the parent of the set directory with the set's
 // name as its word, as the menu driver starts it.
 //
-// Options: --label NAME, --downs N (10), --idle SECONDS (10), --settle MS
-// (150), --term TERM (xterm-256color), --lang LANG (C.UTF-8), --env NAME=VALUE.
+// Options: --label NAME, --repeat N (10), --downs N (10), --idle SECONDS (10), --settle MS
+// (50: shorter than a clock tick, so that a running clock does not lengthen
+// the first frame; give more for an opening animation with longer pauses),
+// --term TERM (xterm-256color), --lang LANG (C.UTF-8), --env NAME=VALUE.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,8 +53,9 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 struct Options {
   std::string label = "program";
   int downs = 10;
+  int repeat = 10;
   double idle_s = 10;
-  int settle_ms = 150;
+  int settle_ms = 50;
   std::string term = "xterm-256color";
   std::string lang = "C.UTF-8";
   std::vector<std::string> env;
@@ -62,8 +66,10 @@ struct Options {
 };
 
 [[noreturn]] void usage(const char* why) {
-  std::fprintf(stderr, "pty_harness: %s\nusage: pty_harness [options] -- COMMAND [ARGS...]\n"
-                       "       pty_harness [options] --vrx-set DIR [--vrx PATH]\n", why);
+  std::fprintf(stderr,
+               "pty_harness: %s\nusage: pty_harness [options] -- COMMAND [ARGS...]\n"
+               "       pty_harness [options] --vrx-set DIR [--vrx PATH]\n",
+               why);
   std::exit(2);
 }
 
@@ -79,6 +85,8 @@ Options parse(int argc, char** argv) {
       for (++i; i < argc; ++i) o.command.emplace_back(argv[i]);
     } else if (a == "--label") {
       o.label = value();
+    } else if (a == "--repeat") {
+      o.repeat = std::max(1, std::atoi(value().c_str()));
     } else if (a == "--downs") {
       o.downs = std::atoi(value().c_str());
     } else if (a == "--idle") {
@@ -129,7 +137,9 @@ class Session {
   const std::string& output() const { return out_; }
   Clock::time_point last_byte() const { return last_byte_; }
 
-  void send(std::string_view bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
+  void send(std::string_view bytes) {
+    [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
+  }
 
   // Reads for up to `ms`; true when bytes arrived.
   bool pump(int ms) {
@@ -142,8 +152,7 @@ class Session {
       out_.append(buf, static_cast<size_t>(n));
       last_byte_ = Clock::now();
       got = true;
-      if (trace_)
-        std::fprintf(stderr, "%9.2f ms: %zd bytes\n", ms_between(start_, last_byte_), n);
+      if (trace_) std::fprintf(stderr, "%9.2f ms: %zd bytes\n", ms_between(start_, last_byte_), n);
     }
     answer_queries();
     return got;
@@ -274,22 +283,40 @@ struct Stat {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   }
-  double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+  double max() const {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+  }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const Options o = parse(argc, argv);
-  Session s(o);
-
+// Starts the program and waits for its first frame; false when it writes
+// nothing.
+bool first_frame(Session& s, const Options& o, Stat& times) {
   if (!s.wait_for_output(10000)) {
     std::fprintf(stderr, "pty_harness: %s wrote nothing in 10 s\n", o.label.c_str());
+    return false;
+  }
+  s.settle(o.settle_ms, 20000);
+  times.add(ms_between(s.start(), s.last_byte()));
+  return true;
+}
+
+int main(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+  Stat first_times;
+  for (int i = 1; i < o.repeat; ++i) {
+    Session once(o);
+    const bool ok = first_frame(once, o, first_times);
+    once.kill();
+    if (!ok) return 1;
+  }
+  Session s(o);
+  if (!first_frame(s, o, first_times)) {
     s.kill();
     return 1;
   }
-  s.settle(o.settle_ms, 20000);
-  const double first_ms = ms_between(s.start(), s.last_byte());
+  const double first_ms = first_times.median();
   const size_t first_bytes = s.output().size();
 
   const long long cpu_before = cpu_ns(s.pid());
@@ -327,11 +354,12 @@ int main(int argc, char** argv) {
   if (exited) rss = std::max(rss, usage.ru_maxrss);
   s.kill();
 
-  std::printf("%-10s first_frame_ms=%.1f first_frame_bytes=%zu idle_cpu_pct=%.3f idle_bytes=%zu "
-              "down_bytes=%.0f(max %.0f) down_ms=%.2f(max %.2f) down_done_ms=%.2f "
-              "esc_exit_ms=%s peak_rss_kb=%ld\n",
-              o.label.c_str(), first_ms, first_bytes, idle_pct, idle_bytes, bytes.median(),
-              bytes.max(), first_byte.median(), first_byte.max(), last_byte.median(),
-              exited ? std::to_string(static_cast<int>(esc_ms + 0.5)).c_str() : "no-exit", rss);
+  std::printf(
+      "%-10s first_frame_ms=%.1f first_frame_bytes=%zu idle_cpu_pct=%.3f idle_bytes=%zu "
+      "down_bytes=%.0f(max %.0f) down_ms=%.2f(max %.2f) down_done_ms=%.2f "
+      "esc_exit_ms=%s peak_rss_kb=%ld\n",
+      o.label.c_str(), first_ms, first_bytes, idle_pct, idle_bytes, bytes.median(), bytes.max(),
+      first_byte.median(), first_byte.max(), last_byte.median(),
+      exited ? std::to_string(static_cast<int>(esc_ms + 0.5)).c_str() : "no-exit", rss);
   return 0;
 }

@@ -20,6 +20,7 @@ done
 
 "${harness[@]}" --label trivial -- "$bin/trivial_screen"
 "${harness[@]}" --label platform -- "$bin/platform_menu"
+"${harness[@]}" --label plat-tick -- "$bin/platform_menu" --every-tick
 if command -v dialog >/dev/null; then
   "${harness[@]}" --label dialog -- dialog --no-items --menu "Main menu" 20 40 12 "${items[@]}"
 else

@@ -16,13 +16,13 @@
 // events are enabled.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <termios.h>
 
 #include "platform/platform.h"
 #include "platform/terminal_keys.h"

@@ -84,7 +84,8 @@ bool run_printer(const std::string& command, std::string_view text) {
   }
   ::close(fds[0]);
   // A command that stops reading early must not kill us with SIGPIPE.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &old);

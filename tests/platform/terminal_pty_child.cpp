@@ -1,8 +1,7 @@
 // A tiny program for the pty tests: the terminal platform showing a screen
 // with the last key typed. Keys: q ends normally, a aborts, t lets an
-// exception escape, x calls exit(3), h hangs without looking at signals. A terminating signal ends it with
-// status 100 + the signal, after shutdown(), as the runtime does at its next
-// key poll.
+// exception escape, x calls exit(3), h hangs without looking at signals. A terminating signal ends
+// it with status 100 + the signal, after shutdown(), as the runtime does at its next key poll.
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,15 +41,22 @@ int main() {
       continue;
     }
     switch (*k) {
-      case 'q': p.shutdown(); return 0;
-      case 'a': std::abort();
-      case 't': throw std::runtime_error("escaped");
-      case 'x': std::exit(3);
+      case 'q':
+        p.shutdown();
+        return 0;
+      case 'a':
+        std::abort();
+      case 't':
+        throw std::runtime_error("escaped");
+      case 'x':
+        std::exit(3);
       case 'h':
         say(s, 3, "HANGING");
         p.present(s);
         for (;;) ::pause();
-      default: say(s, 3, "KEY " + std::to_string(*k) + ";"); break;
+      default:
+        say(s, 3, "KEY " + std::to_string(*k) + ";");
+        break;
     }
   }
 }
