@@ -27,13 +27,17 @@ bool save_modes(int fd, termios& saved) {
   return ::tcgetattr(fd, &saved) == 0;
 }
 
+namespace {
+
 // Retries when a signal interrupts the call (a stop, a resize).
-static bool set_modes(int fd, int when, const termios& t) {
+bool set_modes(int fd, int when, const termios& t) {
   while (::tcsetattr(fd, when, &t) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
+
+}  // namespace
 
 // TCSANOW: keys typed ahead before the start stay in the input queue.
 bool enter_raw(int fd, const termios& saved) {
