@@ -23,8 +23,7 @@ constexpr std::string_view kSetup = "\x1b[?2004h";
 // SGR reports (1006) of every motion (1003), presses included.
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 // Every mouse mode and paste off, whatever was on.
-constexpr std::string_view kModesOff =
-    "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l";
+constexpr std::string_view kModesOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?2004l";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l";
 
 bool measure(const term::TerminalSettings& s, int& rows, int& cols) {
@@ -50,14 +49,18 @@ TerminalPlatform::TerminalPlatform(term::TerminalSettings settings)
   start();
 }
 
-TerminalPlatform::~TerminalPlatform() { shutdown(); }
+TerminalPlatform::~TerminalPlatform() {
+  shutdown();
+}
 
 void TerminalPlatform::start() {
   tty_ = ::isatty(settings_.in_fd) && term::save_modes(settings_.in_fd, saved_);
   if (tty_) {
+    // Handlers and the emergency restore first: from the moment the modes
+    // change, every way out puts them back.
     term::signals::install();
-    term::enter_raw(settings_.in_fd, saved_);
     term::signals::arm_emergency(settings_.in_fd, settings_.out_fd, saved_);
+    term::enter_raw(settings_.in_fd, saved_);
   }
   write_out(kSetup);
   publish_emergency();
@@ -65,9 +68,13 @@ void TerminalPlatform::start() {
 
 // ---- Clock ---------------------------------------------------------------------
 
-uint32_t TerminalPlatform::ticks() { return term::local_ticks(term::wall_now()); }
+uint32_t TerminalPlatform::ticks() {
+  return term::local_ticks(term::wall_now());
+}
 
-CivilDate TerminalPlatform::today() { return term::local_date(term::wall_now()); }
+CivilDate TerminalPlatform::today() {
+  return term::local_date(term::wall_now());
+}
 
 // ---- Screen --------------------------------------------------------------------
 
@@ -138,6 +145,11 @@ void TerminalPlatform::service() {
 }
 
 void TerminalPlatform::read_input() {
+  // The wait has just seen that nothing is there: spare the system call.
+  if (input_seen_empty_) {
+    input_seen_empty_ = false;
+    return;
+  }
   char buf[512];
   for (int round = 0; round < 8 && !input_closed_ && keys_.size() < kMaxKeys; ++round) {
     pollfd p{settings_.in_fd, POLLIN, 0};
@@ -204,10 +216,10 @@ void TerminalPlatform::wait(std::optional<uint32_t> max_ticks) {
   pollfd fds[2];
   nfds_t n = 0;
   if (!input_closed_) fds[n++] = pollfd{settings_.in_fd, POLLIN, 0};
-  if (tty_ && term::signals::wake_fd() >= 0)
-    fds[n++] = pollfd{term::signals::wake_fd(), POLLIN, 0};
+  if (tty_ && term::signals::wake_fd() >= 0) fds[n++] = pollfd{term::signals::wake_fd(), POLLIN, 0};
   if (n == 0 && timeout < 0) return;  // nothing could ever wake us
-  ::poll(fds, n, timeout);
+  const int ready = ::poll(fds, n, timeout);
+  input_seen_empty_ = ready == 0 && !input_closed_;
 }
 
 void TerminalPlatform::enable_mouse_events(bool on) {

@@ -16,13 +16,13 @@
 // events are enabled.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <termios.h>
 
 #include "platform/platform.h"
 #include "platform/terminal_keys.h"
@@ -95,6 +95,7 @@ class TerminalPlatform : public Platform {
   std::string published_;              // the emergency restore bytes in force
   bool mouse_reporting_ = false;
   bool input_closed_ = false;
+  bool input_seen_empty_ = false;  // the last wait timed out with no input
   bool output_failed_ = false;
   bool shut_down_ = false;
   int termination_ = 0;

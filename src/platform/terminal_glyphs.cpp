@@ -10,23 +10,22 @@ namespace {
 
 // Plain stand-ins for the control-range glyphs (0x00-0x1F) and for 0x80-0xFF:
 // accented letters lose their accents, lines become + - |, blocks #.
-constexpr std::string_view kLowFallback =
-    " oo*****#o#*****><|!PS-|^v><L-^v";
+constexpr std::string_view kLowFallback = " oo*****#o#*****><|!PS-|^v><L-^v";
 constexpr std::string_view kHighFallback =
-    "CueaaaaceeeiiiAA"  // 0x80
-    "EaAooouuyOUcLYPf"  // 0x90
-    "aiounNao?--%%!<>"  // 0xA0
-    "###|++++++|+++++"  // 0xB0
-    "++++-++++++++-++"  // 0xC0
-    "+++++++++++#####"  // 0xD0
-    "aBGpSsutFOOd8fen"  // 0xE0
+    "CueaaaaceeeiiiAA"   // 0x80
+    "EaAooouuyOUcLYPf"   // 0x90
+    "aiounNao?--%%!<>"   // 0xA0
+    "###|++++++|+++++"   // 0xB0
+    "++++-++++++++-++"   // 0xC0
+    "+++++++++++#####"   // 0xD0
+    "aBGpSsutFOOd8fen"   // 0xE0
     "=+><||/~o..vn2# ";  // 0xF0
 
 // DEC special graphics for 0xB0-0xDF: shades, single and double lines (both
 // drawn single), blocks.
 constexpr std::string_view kDecLines =
-    "aaaxuuukkuxkjjjk"  // 0xB0
-    "mvwtqnttmlvwtqnv"  // 0xC0
+    "aaaxuuukkuxkjjjk"   // 0xB0
+    "mvwtqnttmlvwtqnv"   // 0xC0
     "vwwmmllnnjlaaaaa";  // 0xD0
 static_assert(kLowFallback.size() == 32 && kHighFallback.size() == 128 && kDecLines.size() == 48);
 
@@ -56,16 +55,25 @@ char ascii_fallback(uint8_t c) {
 char dec_graphics(uint8_t c) {
   if (c >= 0xB0 && c <= 0xDF) return kDecLines[c - 0xB0];
   switch (c) {
-    case 0x04: return '`';  // diamond
-    case 0x9C: return '}';  // pound sign
-    case 0xE3: return '{';  // pi
-    case 0xF1: return 'g';  // plus-minus
-    case 0xF2: return 'z';  // greater-or-equal
-    case 0xF3: return 'y';  // less-or-equal
-    case 0xF8: return 'f';  // degree
+    case 0x04:
+      return '`';  // diamond
+    case 0x9C:
+      return '}';  // pound sign
+    case 0xE3:
+      return '{';  // pi
+    case 0xF1:
+      return 'g';  // plus-minus
+    case 0xF2:
+      return 'z';  // greater-or-equal
+    case 0xF3:
+      return 'y';  // less-or-equal
+    case 0xF8:
+      return 'f';  // degree
     case 0xF9:
-    case 0xFA: return '~';  // centred dot
-    default: return 0;
+    case 0xFA:
+      return '~';  // centred dot
+    default:
+      return 0;
   }
 }
 

@@ -21,7 +21,21 @@ constexpr size_t kMaxSequence = 64;
 
 enum Modifier { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
 
-enum class Named { kNone, kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kFn, kChar };
+enum class Named {
+  kNone,
+  kUp,
+  kDown,
+  kRight,
+  kLeft,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kFn,
+  kChar
+};
 
 // A key as the terminal names it, before it becomes a runtime key code.
 struct RawKey {
@@ -45,7 +59,9 @@ Step status_step(DecodeStatus status, size_t length) {
   s.length = length;
   return s;
 }
-Step dropped(size_t length) { return status_step(DecodeStatus::kDropped, length); }
+Step dropped(size_t length) {
+  return status_step(DecodeStatus::kDropped, length);
+}
 Step need_more(std::string_view bytes, DecodeOptions o) {
   return o.final ? dropped(bytes.size()) : status_step(DecodeStatus::kNeedMore, 0);
 }
@@ -54,15 +70,19 @@ Step raw_key(Named name, int number, int mods, size_t length) {
   s.key = RawKey{name, number, mods};
   return s;
 }
-Step char_key(int code, size_t length) { return raw_key(Named::kChar, code, 0, length); }
+Step char_key(int code, size_t length) {
+  return raw_key(Named::kChar, code, 0, length);
+}
 
 // ---- From raw keys to runtime key codes ------------------------------------
 
 int function_code(int n, int mods) {
   if (n < 1 || n > 12) return 0;
   if (mods & (kAlt | kMeta)) return n <= 10 ? key::alt_function_key(n) : 0;
-  if (mods & kCtrl) return n <= 10 ? key::ctrl_function_key(n) : n == 11 ? key::kCtrlF11 : key::kCtrlF12;
-  if (mods & kShift) return n <= 10 ? key::shift_function_key(n) : n == 11 ? key::kShiftF11 : key::kShiftF12;
+  if (mods & kCtrl)
+    return n <= 10 ? key::ctrl_function_key(n) : n == 11 ? key::kCtrlF11 : key::kCtrlF12;
+  if (mods & kShift)
+    return n <= 10 ? key::shift_function_key(n) : n == 11 ? key::kShiftF11 : key::kShiftF12;
   return n <= 10 ? key::function_key(n) : n == 11 ? key::kF11 : key::kF12;
 }
 
@@ -70,37 +90,59 @@ int cursor_code(Named name, int mods) {
   if (mods & (kAlt | kMeta)) return 0;
   if (mods & kCtrl) {
     switch (name) {
-      case Named::kLeft: return key::kCtrlLeft;
-      case Named::kRight: return key::kCtrlRight;
-      case Named::kHome: return key::kCtrlHome;
-      case Named::kEnd: return key::kCtrlEnd;
-      case Named::kPgUp: return key::kCtrlPgUp;
-      case Named::kPgDn: return key::kCtrlPgDn;
-      default: return 0;
+      case Named::kLeft:
+        return key::kCtrlLeft;
+      case Named::kRight:
+        return key::kCtrlRight;
+      case Named::kHome:
+        return key::kCtrlHome;
+      case Named::kEnd:
+        return key::kCtrlEnd;
+      case Named::kPgUp:
+        return key::kCtrlPgUp;
+      case Named::kPgDn:
+        return key::kCtrlPgDn;
+      default:
+        return 0;
     }
   }
   switch (name) {
-    case Named::kUp: return key::kUp;
-    case Named::kDown: return key::kDown;
-    case Named::kRight: return key::kRight;
-    case Named::kLeft: return key::kLeft;
-    case Named::kHome: return key::kHome;
-    case Named::kEnd: return key::kEnd;
-    case Named::kPgUp: return key::kPgUp;
-    case Named::kPgDn: return key::kPgDn;
-    case Named::kIns: return key::kIns;
-    case Named::kDel: return key::kDel;
-    default: return 0;
+    case Named::kUp:
+      return key::kUp;
+    case Named::kDown:
+      return key::kDown;
+    case Named::kRight:
+      return key::kRight;
+    case Named::kLeft:
+      return key::kLeft;
+    case Named::kHome:
+      return key::kHome;
+    case Named::kEnd:
+      return key::kEnd;
+    case Named::kPgUp:
+      return key::kPgUp;
+    case Named::kPgDn:
+      return key::kPgDn;
+    case Named::kIns:
+      return key::kIns;
+    case Named::kDel:
+      return key::kDel;
+    default:
+      return 0;
   }
 }
 
 // The runtime key code of `k`, or 0 when the PC keyboard has none.
 int key_code(const RawKey& k) {
   switch (k.name) {
-    case Named::kNone: return 0;
-    case Named::kFn: return function_code(k.number, k.mods);
-    case Named::kChar: return (k.mods & (kAlt | kMeta)) ? 0 : k.number;
-    default: return cursor_code(k.name, k.mods);
+    case Named::kNone:
+      return 0;
+    case Named::kFn:
+      return function_code(k.number, k.mods);
+    case Named::kChar:
+      return (k.mods & (kAlt | kMeta)) ? 0 : k.number;
+    default:
+      return cursor_code(k.name, k.mods);
   }
 }
 
@@ -155,18 +197,25 @@ Params parse_params(std::string_view s) {
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
-int modifiers(int param) { return param >= 2 ? (param - 1) & 15 : 0; }
+int modifiers(int param) {
+  return param >= 2 ? (param - 1) & 15 : 0;
+}
 
 // CSI u (and xterm's CSI 27 ; m ; c ~): a character key with modifiers.
 Step other_key(int code, int mods, size_t length) {
   if (mods & (kAlt | kMeta)) return dropped(length);
   switch (code) {
-    case 13: return char_key(key::kEnter, length);
-    case 9: return (mods & kShift) ? dropped(length) : char_key(key::kTab, length);
-    case 27: return char_key(key::kEsc, length);
+    case 13:
+      return char_key(key::kEnter, length);
+    case 9:
+      return (mods & kShift) ? dropped(length) : char_key(key::kTab, length);
+    case 27:
+      return char_key(key::kEsc, length);
     case 8:
-    case 127: return char_key(key::kBackspace, length);
-    default: break;
+    case 127:
+      return char_key(key::kBackspace, length);
+    default:
+      break;
   }
   const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
   if (mods & kCtrl) return letter ? char_key(code & 0x1F, length) : dropped(length);
@@ -190,20 +239,27 @@ Step tilde_key(const Params& p, char final, size_t length) {
   if (n == 27 && final == '~') return other_key(p.get(2, -1), modifiers(p.get(1, 1)), length);
   switch (n) {
     case 1:
-    case 7: return raw_key(Named::kHome, 0, mods, length);
-    case 2: return raw_key(Named::kIns, 0, mods, length);
-    case 3: return raw_key(Named::kDel, 0, mods, length);
+    case 7:
+      return raw_key(Named::kHome, 0, mods, length);
+    case 2:
+      return raw_key(Named::kIns, 0, mods, length);
+    case 3:
+      return raw_key(Named::kDel, 0, mods, length);
     case 4:
-    case 8: return raw_key(Named::kEnd, 0, mods, length);
-    case 5: return raw_key(Named::kPgUp, 0, mods, length);
-    case 6: return raw_key(Named::kPgDn, 0, mods, length);
-    default: break;
+    case 8:
+      return raw_key(Named::kEnd, 0, mods, length);
+    case 5:
+      return raw_key(Named::kPgUp, 0, mods, length);
+    case 6:
+      return raw_key(Named::kPgDn, 0, mods, length);
+    default:
+      break;
   }
   // F1-F12 as VT220 numbers them (11-15, 17-21, 23-24), and the Linux
   // console's Shift-F1 to Shift-F8 (25-34, as F13-F20).
-  static constexpr std::array<int, 35> kFunction = {
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0, 6, 7,
-      8, 9, 10, 0, 11, 12, 13, 14, 0, 15, 16, 0, 17, 18, 19, 20};
+  static constexpr std::array<int, 35> kFunction = {0,  0,  0,  0, 0,  0,  0, 0,  0,  0,  0, 1,
+                                                    2,  3,  4,  5, 0,  6,  7, 8,  9,  10, 0, 11,
+                                                    12, 13, 14, 0, 15, 16, 0, 17, 18, 19, 20};
   const int f = n >= 0 && n < static_cast<int>(kFunction.size()) ? kFunction[n] : 0;
   if (f == 0) return dropped(length);
   if (f > 12) return raw_key(Named::kFn, f - 12, mods | kShift, length);
@@ -217,22 +273,34 @@ Step letter_key(const Params& p, char final, size_t length) {
   if (p.count >= 2 && p.get(0, 1) != 1) return dropped(length);
   const int mods = p.count >= 2 ? modifiers(p.get(1, 1)) : modifiers(p.get(0, 1));
   switch (final) {
-    case 'A': return raw_key(Named::kUp, 0, mods, length);
-    case 'B': return raw_key(Named::kDown, 0, mods, length);
-    case 'C': return raw_key(Named::kRight, 0, mods, length);
-    case 'D': return raw_key(Named::kLeft, 0, mods, length);
-    case 'H': return raw_key(Named::kHome, 0, mods, length);
-    case 'F': return raw_key(Named::kEnd, 0, mods, length);
+    case 'A':
+      return raw_key(Named::kUp, 0, mods, length);
+    case 'B':
+      return raw_key(Named::kDown, 0, mods, length);
+    case 'C':
+      return raw_key(Named::kRight, 0, mods, length);
+    case 'D':
+      return raw_key(Named::kLeft, 0, mods, length);
+    case 'H':
+      return raw_key(Named::kHome, 0, mods, length);
+    case 'F':
+      return raw_key(Named::kEnd, 0, mods, length);
     case 'P':
     case 'Q':
     case 'R':
-    case 'S': return raw_key(Named::kFn, final - 'P' + 1, mods, length);
+    case 'S':
+      return raw_key(Named::kFn, final - 'P' + 1, mods, length);
     // rxvt's Shift-arrows.
-    case 'a': return raw_key(Named::kUp, 0, mods | kShift, length);
-    case 'b': return raw_key(Named::kDown, 0, mods | kShift, length);
-    case 'c': return raw_key(Named::kRight, 0, mods | kShift, length);
-    case 'd': return raw_key(Named::kLeft, 0, mods | kShift, length);
-    default: return dropped(length);
+    case 'a':
+      return raw_key(Named::kUp, 0, mods | kShift, length);
+    case 'b':
+      return raw_key(Named::kDown, 0, mods | kShift, length);
+    case 'c':
+      return raw_key(Named::kRight, 0, mods | kShift, length);
+    case 'd':
+      return raw_key(Named::kLeft, 0, mods | kShift, length);
+    default:
+      return dropped(length);
   }
 }
 
@@ -300,9 +368,12 @@ Step decode_csi(std::string_view b, size_t start, DecodeOptions o) {
     case '~':
     case '^':
     case '$':
-    case '@': return tilde_key(p, csi.final, csi.length);
-    case 'u': return other_key(p.get(0, -1), modifiers(p.get(1, 1)), csi.length);
-    default: return letter_key(p, csi.final, csi.length);
+    case '@':
+      return tilde_key(p, csi.final, csi.length);
+    case 'u':
+      return other_key(p.get(0, -1), modifiers(p.get(1, 1)), csi.length);
+    default:
+      return letter_key(p, csi.final, csi.length);
   }
 }
 
@@ -326,22 +397,34 @@ Step decode_ss3(std::string_view b, size_t start, DecodeOptions o) {
   const Params p = parse_params(b.substr(start, i - start));
   const int mods = modifiers(p.get(p.count > 0 ? p.count - 1 : 0, 1));
   switch (c) {
-    case 'A': return raw_key(Named::kUp, 0, mods, length);
-    case 'B': return raw_key(Named::kDown, 0, mods, length);
-    case 'C': return raw_key(Named::kRight, 0, mods, length);
-    case 'D': return raw_key(Named::kLeft, 0, mods, length);
-    case 'H': return raw_key(Named::kHome, 0, mods, length);
-    case 'F': return raw_key(Named::kEnd, 0, mods, length);
+    case 'A':
+      return raw_key(Named::kUp, 0, mods, length);
+    case 'B':
+      return raw_key(Named::kDown, 0, mods, length);
+    case 'C':
+      return raw_key(Named::kRight, 0, mods, length);
+    case 'D':
+      return raw_key(Named::kLeft, 0, mods, length);
+    case 'H':
+      return raw_key(Named::kHome, 0, mods, length);
+    case 'F':
+      return raw_key(Named::kEnd, 0, mods, length);
     case 'P':
     case 'Q':
     case 'R':
-    case 'S': return raw_key(Named::kFn, c - 'P' + 1, mods, length);
+    case 'S':
+      return raw_key(Named::kFn, c - 'P' + 1, mods, length);
     // rxvt's Ctrl-arrows.
-    case 'a': return raw_key(Named::kUp, 0, mods | kCtrl, length);
-    case 'b': return raw_key(Named::kDown, 0, mods | kCtrl, length);
-    case 'c': return raw_key(Named::kRight, 0, mods | kCtrl, length);
-    case 'd': return raw_key(Named::kLeft, 0, mods | kCtrl, length);
-    default: return keypad_key(c, length);
+    case 'a':
+      return raw_key(Named::kUp, 0, mods | kCtrl, length);
+    case 'b':
+      return raw_key(Named::kDown, 0, mods | kCtrl, length);
+    case 'c':
+      return raw_key(Named::kRight, 0, mods | kCtrl, length);
+    case 'd':
+      return raw_key(Named::kLeft, 0, mods | kCtrl, length);
+    default:
+      return keypad_key(c, length);
   }
 }
 
@@ -421,7 +504,8 @@ DecodeResult decode_paste(std::string_view bytes, DecodeOptions options) {
   if (bytes.empty()) return DecodeResult{};
   const auto b0 = static_cast<unsigned char>(bytes[0]);
   if (b0 == kEscByte) {
-    if (bytes.starts_with(kPasteEnd)) return finish(status_step(DecodeStatus::kPasteEnd, kPasteEnd.size()));
+    if (bytes.starts_with(kPasteEnd))
+      return finish(status_step(DecodeStatus::kPasteEnd, kPasteEnd.size()));
     if (kPasteEnd.starts_with(bytes)) return finish(need_more(bytes, options));
     return finish(dropped(1));
   }
@@ -458,7 +542,9 @@ void InputDecoder::timeout(int quiet_ms) {
   if (quiet_ms >= esc_timeout_ms_ && waiting()) expired_ = true;
 }
 
-bool InputDecoder::waiting() const { return pos_ < pending_.size(); }
+bool InputDecoder::waiting() const {
+  return pos_ < pending_.size();
+}
 
 std::optional<InputEvent> InputDecoder::next() {
   while (pos_ < pending_.size()) {
@@ -473,10 +559,16 @@ std::optional<InputEvent> InputDecoder::next() {
     if (r.length == 0) r.length = 1;  // every step takes at least one byte
     pos_ += r.length;
     switch (r.status) {
-      case DecodeStatus::kPasteStart: in_paste_ = true; break;
-      case DecodeStatus::kPasteEnd: in_paste_ = false; break;
-      case DecodeStatus::kEvent: return r.event;
-      default: break;
+      case DecodeStatus::kPasteStart:
+        in_paste_ = true;
+        break;
+      case DecodeStatus::kPasteEnd:
+        in_paste_ = false;
+        break;
+      case DecodeStatus::kEvent:
+        return r.event;
+      default:
+        break;
     }
   }
   expired_ = false;

@@ -19,7 +19,17 @@ namespace qv::term {
 // One report: which button (or wheel step), and whether it is a press, a
 // release or motion.
 struct MouseReport {
-  enum class Button { kLeft, kMiddle, kRight, kNone, kWheelUp, kWheelDown, kWheelLeft, kWheelRight, kOther };
+  enum class Button {
+    kLeft,
+    kMiddle,
+    kRight,
+    kNone,
+    kWheelUp,
+    kWheelDown,
+    kWheelLeft,
+    kWheelRight,
+    kOther
+  };
   Button button = Button::kNone;
   bool motion = false;   // the pointer moved (with or without a button held)
   bool release = false;  // a button was let go

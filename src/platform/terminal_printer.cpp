@@ -84,15 +84,17 @@ bool run_printer(const std::string& command, std::string_view text) {
   }
   ::close(fds[0]);
   // A command that stops reading early must not kill us with SIGPIPE.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &old);
-  const bool written = write_all(fds[1], text);
+  // A command may stop reading and still succeed: its exit status decides.
+  write_all(fds[1], text);
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
   const int status = wait_for(pid);
-  return written && status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace qv::term

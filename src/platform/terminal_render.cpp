@@ -110,8 +110,8 @@ void Renderer::render(const ScreenBuffer& screen, std::string& out) {
     render_notice(screen, out);
     return;
   }
-  const bool full = !front_valid_ || front_cols_ != screen.cols() ||
-                    front_.size() != screen.cells().size();
+  const bool full =
+      !front_valid_ || front_cols_ != screen.cols() || front_.size() != screen.cells().size();
   if (full) begin_full_frame(screen, out);
   draw_changes(screen, out);
   if (full) front_valid_ = true;

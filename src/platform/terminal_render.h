@@ -95,7 +95,7 @@ class Renderer {
   int front_cols_ = 0;
   bool front_valid_ = false;
   bool notice_shown_ = false;
-  bool drawn_ = false;       // a frame stands on the terminal
+  bool drawn_ = false;  // a frame stands on the terminal
   int drawn_rows_ = 0;
 
   // The terminal's cursor: unknown (-1), or a cell; `wrap_pending_` when the

@@ -9,7 +9,9 @@
 namespace qv::term {
 namespace {
 
-bool set_and_not_empty(const char* v) { return v && *v; }
+bool set_and_not_empty(const char* v) {
+  return v && *v;
+}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -33,8 +35,8 @@ bool locale_is_utf8(const EnvLookup& env) {
 bool term_has_xterm_mouse(const char* term) {
   if (!set_and_not_empty(term)) return false;
   static constexpr std::array<std::string_view, 14> kFamilies = {
-      "xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot",
-      "wezterm", "konsole", "gnome", "vte", "putty", "mintty", "st-"};
+      "xterm",   "screen",  "tmux",  "rxvt", "alacritty", "kitty",  "foot",
+      "wezterm", "konsole", "gnome", "vte",  "putty",     "mintty", "st-"};
   const std::string_view t(term);
   for (std::string_view f : kFamilies)
     if (t.starts_with(f)) return true;

@@ -22,13 +22,14 @@ constexpr std::array<int, 3> kTerminating = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array<int, 3> kNoted = {SIGWINCH, SIGTSTP, SIGCONT};
 // Signals whose default action ends the process: the terminal is restored
 // before it ends.
-constexpr std::array<int, 14> kFatal = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
-                                        SIGSYS,  SIGQUIT, SIGXCPU, SIGXFSZ, SIGALRM,
+constexpr std::array<int, 14> kFatal = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,
+                                        SIGSYS,  SIGQUIT, SIGXCPU,   SIGXFSZ, SIGALRM,
                                         SIGUSR1, SIGUSR2, SIGVTALRM, SIGPIPE};
 
 bool g_installed = false;
 int g_pipe[2] = {-1, -1};
 std::atomic<unsigned> g_events{0};
+std::atomic<bool> g_woken{false};  // a byte may wait in the self-pipe
 std::atomic<int> g_termination{0};
 std::atomic<int> g_signals_seen{0};
 std::array<struct sigaction, NSIG> g_old{};
@@ -48,6 +49,7 @@ static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<int>::is
               std::atomic<bool>::is_always_lock_free);
 
 void wake() {
+  g_woken = true;
   if (g_pipe[1] < 0) return;
   const char b = 1;
   [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &b, 1);
@@ -55,9 +57,12 @@ void wake() {
 
 unsigned event_of(int sig) {
   switch (sig) {
-    case SIGWINCH: return kResize;
-    case SIGTSTP: return kStop;
-    default: return kContinue;
+    case SIGWINCH:
+      return kResize;
+    case SIGTSTP:
+      return kStop;
+    default:
+      return kContinue;
   }
 }
 
@@ -86,7 +91,9 @@ void on_terminating(int sig) {
   errno = saved_errno;
 }
 
-bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+bool is_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
 
 void on_fatal(int sig, siginfo_t* info, void*) {
   emergency_restore();
@@ -118,7 +125,9 @@ void take_over(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, vo
   if (::sigaction(sig, &sa, &g_old[sig]) == 0) g_ours[sig] = true;
 }
 
-void restore_at_exit() { emergency_restore(); }
+void restore_at_exit() {
+  emergency_restore();
+}
 
 }  // namespace
 
@@ -153,10 +162,14 @@ void uninstall() {
   g_installed = false;
 }
 
-int wake_fd() { return g_pipe[0]; }
+int wake_fd() {
+  return g_pipe[0];
+}
 
 unsigned take_events() {
-  if (g_pipe[0] >= 0) {
+  // Only a handler fills the pipe, and it says so first: no system call
+  // when no signal came.
+  if (g_woken.exchange(false) && g_pipe[0] >= 0) {
     char buf[64];
     while (::read(g_pipe[0], buf, sizeof buf) > 0) {
     }
@@ -164,7 +177,9 @@ unsigned take_events() {
   return g_events.exchange(0);
 }
 
-int termination() { return g_termination.load(); }
+int termination() {
+  return g_termination.load();
+}
 
 void note_termination(int sig) {
   int none = 0;
@@ -186,7 +201,9 @@ void set_emergency_bytes(std::string_view bytes) {
   g_current.store(next);
 }
 
-void disarm_emergency() { g_armed = false; }
+void disarm_emergency() {
+  g_armed = false;
+}
 
 void emergency_restore() {
   if (!g_armed.exchange(false)) return;
@@ -202,7 +219,8 @@ void emergency_restore() {
 }
 
 void stop_self() {
-  struct sigaction dfl {}, old {};
+  struct sigaction dfl {
+  }, old{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGTSTP, &dfl, &old);

@@ -10,8 +10,8 @@ namespace qv::term {
 
 termios raw_modes(const termios& cooked) {
   termios raw = cooked;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -23,20 +23,30 @@ termios raw_modes(const termios& cooked) {
   return raw;
 }
 
-bool save_modes(int fd, termios& saved) { return ::tcgetattr(fd, &saved) == 0; }
+bool save_modes(int fd, termios& saved) {
+  return ::tcgetattr(fd, &saved) == 0;
+}
+
+namespace {
 
 // Retries when a signal interrupts the call (a stop, a resize).
-static bool set_modes(int fd, int when, const termios& t) {
+bool set_modes(int fd, int when, const termios& t) {
   while (::tcsetattr(fd, when, &t) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
 
-// TCSANOW: keys typed ahead before the start stay in the input queue.
-bool enter_raw(int fd, const termios& saved) { return set_modes(fd, TCSANOW, raw_modes(saved)); }
+}  // namespace
 
-bool restore_modes(int fd, const termios& saved) { return set_modes(fd, TCSADRAIN, saved); }
+// TCSANOW: keys typed ahead before the start stay in the input queue.
+bool enter_raw(int fd, const termios& saved) {
+  return set_modes(fd, TCSANOW, raw_modes(saved));
+}
+
+bool restore_modes(int fd, const termios& saved) {
+  return set_modes(fd, TCSADRAIN, saved);
+}
 
 bool terminal_size(int fd, int& rows, int& cols) {
   winsize ws{};

@@ -42,36 +42,76 @@ void expect_keys(const std::vector<KeyCase>& cases) {
 TEST(TerminalKeys, Xterm) {
   using namespace key;
   expect_keys({
-      {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
-      {"\x1bOA", kUp}, {"\x1bOB", kDown}, {"\x1bOC", kRight}, {"\x1bOD", kLeft},
-      {"\x1b[H", kHome}, {"\x1b[F", kEnd}, {"\x1bOH", kHome}, {"\x1bOF", kEnd},
-      {"\x1b[2~", kIns}, {"\x1b[3~", kDel}, {"\x1b[5~", kPgUp}, {"\x1b[6~", kPgDn},
-      {"\x1bOP", kF1}, {"\x1bOQ", function_key(2)}, {"\x1bOR", function_key(3)},
-      {"\x1bOS", function_key(4)}, {"\x1b[15~", function_key(5)}, {"\x1b[17~", function_key(6)},
-      {"\x1b[18~", function_key(7)}, {"\x1b[19~", function_key(8)}, {"\x1b[20~", function_key(9)},
-      {"\x1b[21~", function_key(10)}, {"\x1b[23~", kF11}, {"\x1b[24~", kF12},
+      {"\x1b[A", kUp},
+      {"\x1b[B", kDown},
+      {"\x1b[C", kRight},
+      {"\x1b[D", kLeft},
+      {"\x1bOA", kUp},
+      {"\x1bOB", kDown},
+      {"\x1bOC", kRight},
+      {"\x1bOD", kLeft},
+      {"\x1b[H", kHome},
+      {"\x1b[F", kEnd},
+      {"\x1bOH", kHome},
+      {"\x1bOF", kEnd},
+      {"\x1b[2~", kIns},
+      {"\x1b[3~", kDel},
+      {"\x1b[5~", kPgUp},
+      {"\x1b[6~", kPgDn},
+      {"\x1bOP", kF1},
+      {"\x1bOQ", function_key(2)},
+      {"\x1bOR", function_key(3)},
+      {"\x1bOS", function_key(4)},
+      {"\x1b[15~", function_key(5)},
+      {"\x1b[17~", function_key(6)},
+      {"\x1b[18~", function_key(7)},
+      {"\x1b[19~", function_key(8)},
+      {"\x1b[20~", function_key(9)},
+      {"\x1b[21~", function_key(10)},
+      {"\x1b[23~", kF11},
+      {"\x1b[24~", kF12},
       // Shift, Ctrl and Alt with function keys.
-      {"\x1b[1;2P", shift_function_key(1)}, {"\x1b[15;2~", shift_function_key(5)},
-      {"\x1b[21;2~", shift_function_key(10)}, {"\x1b[23;2~", kShiftF11},
-      {"\x1b[24;2~", kShiftF12}, {"\x1b[1;5P", ctrl_function_key(1)},
-      {"\x1b[1;5S", ctrl_function_key(4)}, {"\x1b[23;5~", kCtrlF11}, {"\x1b[24;5~", kCtrlF12},
-      {"\x1b[1;3P", alt_function_key(1)}, {"\x1b[21;3~", alt_function_key(10)},
+      {"\x1b[1;2P", shift_function_key(1)},
+      {"\x1b[15;2~", shift_function_key(5)},
+      {"\x1b[21;2~", shift_function_key(10)},
+      {"\x1b[23;2~", kShiftF11},
+      {"\x1b[24;2~", kShiftF12},
+      {"\x1b[1;5P", ctrl_function_key(1)},
+      {"\x1b[1;5S", ctrl_function_key(4)},
+      {"\x1b[23;5~", kCtrlF11},
+      {"\x1b[24;5~", kCtrlF12},
+      {"\x1b[1;3P", alt_function_key(1)},
+      {"\x1b[21;3~", alt_function_key(10)},
       {"\x1b[1;6P", ctrl_function_key(1)},  // Ctrl wins over Shift, as on the PC
       // Ctrl with the cursor keys.
-      {"\x1b[1;5D", kCtrlLeft}, {"\x1b[1;5C", kCtrlRight}, {"\x1b[1;5H", kCtrlHome},
-      {"\x1b[1;5F", kCtrlEnd}, {"\x1b[5;5~", kCtrlPgUp}, {"\x1b[6;5~", kCtrlPgDn},
+      {"\x1b[1;5D", kCtrlLeft},
+      {"\x1b[1;5C", kCtrlRight},
+      {"\x1b[1;5H", kCtrlHome},
+      {"\x1b[1;5F", kCtrlEnd},
+      {"\x1b[5;5~", kCtrlPgUp},
+      {"\x1b[6;5~", kCtrlPgDn},
       // Shift leaves a cursor key as it is.
-      {"\x1b[1;2A", kUp}, {"\x1b[1;2H", kHome}, {"\x1b[2;2~", kIns},
+      {"\x1b[1;2A", kUp},
+      {"\x1b[1;2H", kHome},
+      {"\x1b[2;2~", kIns},
       // Keypad in application mode.
-      {"\x1bOM", kEnter}, {"\x1bOp", '0'}, {"\x1bOy", '9'}, {"\x1bOk", '+'},
+      {"\x1bOM", kEnter},
+      {"\x1bOp", '0'},
+      {"\x1bOy", '9'},
+      {"\x1bOk", '+'},
   });
 }
 
 TEST(TerminalKeys, Vt220) {
   using namespace key;
   expect_keys({
-      {"\x1b[1~", kHome}, {"\x1b[4~", kEnd}, {"\x1b[11~", kF1}, {"\x1b[12~", function_key(2)},
-      {"\x1b[13~", function_key(3)}, {"\x1b[14~", function_key(4)}, {"\x1b[2~", kIns},
+      {"\x1b[1~", kHome},
+      {"\x1b[4~", kEnd},
+      {"\x1b[11~", kF1},
+      {"\x1b[12~", function_key(2)},
+      {"\x1b[13~", function_key(3)},
+      {"\x1b[14~", function_key(4)},
+      {"\x1b[2~", kIns},
       {"\x1b[3~", kDel},
   });
 }
@@ -79,70 +119,97 @@ TEST(TerminalKeys, Vt220) {
 TEST(TerminalKeys, LinuxConsole) {
   using namespace key;
   expect_keys({
-      {"\x1b[[A", kF1}, {"\x1b[[B", function_key(2)}, {"\x1b[[E", function_key(5)},
-      {"\x1b[1~", kHome}, {"\x1b[4~", kEnd}, {"\x1b[25~", shift_function_key(1)},
-      {"\x1b[26~", shift_function_key(2)}, {"\x1b[28~", shift_function_key(3)},
-      {"\x1b[34~", shift_function_key(8)}, {"\x7f", kBackspace},
+      {"\x1b[[A", kF1},
+      {"\x1b[[B", function_key(2)},
+      {"\x1b[[E", function_key(5)},
+      {"\x1b[1~", kHome},
+      {"\x1b[4~", kEnd},
+      {"\x1b[25~", shift_function_key(1)},
+      {"\x1b[26~", shift_function_key(2)},
+      {"\x1b[28~", shift_function_key(3)},
+      {"\x1b[34~", shift_function_key(8)},
+      {"\x7f", kBackspace},
   });
 }
 
 TEST(TerminalKeys, TmuxAndScreen) {
   using namespace key;
   expect_keys({
-      {"\x1b[1~", kHome}, {"\x1b[4~", kEnd}, {"\x1bOA", kUp}, {"\x1b[1;5D", kCtrlLeft},
-      {"\x1b[5;5~", kCtrlPgUp}, {"\x1bOP", kF1}, {"\x1b[1;2P", shift_function_key(1)},
+      {"\x1b[1~", kHome},
+      {"\x1b[4~", kEnd},
+      {"\x1bOA", kUp},
+      {"\x1b[1;5D", kCtrlLeft},
+      {"\x1b[5;5~", kCtrlPgUp},
+      {"\x1bOP", kF1},
+      {"\x1b[1;2P", shift_function_key(1)},
       // Meta sends Escape: ESC before a sequence is Alt.
-      {"\x1b\x1bOP", alt_function_key(1)}, {"\x1b\x1b[15~", alt_function_key(5)},
+      {"\x1b\x1bOP", alt_function_key(1)},
+      {"\x1b\x1b[15~", alt_function_key(5)},
   });
 }
 
 TEST(TerminalKeys, Rxvt) {
   using namespace key;
   expect_keys({
-      {"\x1b[7~", kHome}, {"\x1b[8~", kEnd}, {"\x1bOd", kCtrlLeft}, {"\x1bOc", kCtrlRight},
-      {"\x1b[5^", kCtrlPgUp}, {"\x1b[7^", kCtrlHome}, {"\x1b[11^", ctrl_function_key(1)},
-      {"\x1b[2$", kIns}, {"\x1b[a", kUp},
+      {"\x1b[7~", kHome},
+      {"\x1b[8~", kEnd},
+      {"\x1bOd", kCtrlLeft},
+      {"\x1bOc", kCtrlRight},
+      {"\x1b[5^", kCtrlPgUp},
+      {"\x1b[7^", kCtrlHome},
+      {"\x1b[11^", ctrl_function_key(1)},
+      {"\x1b[2$", kIns},
+      {"\x1b[a", kUp},
   });
 }
 
 TEST(TerminalKeys, PlainBytes) {
   using namespace key;
   expect_keys({
-      {"\r", kEnter}, {"\t", kTab}, {"\x08", kBackspace}, {"\x7f", kBackspace},
+      {"\r", kEnter},
+      {"\t", kTab},
+      {"\x08", kBackspace},
+      {"\x7f", kBackspace},
       {"\x03", kPgDn},  // Ctrl-C is byte 3, as on the PC, not a signal
-      {"\x1a", kCtrlLeft}, {"a", 'a'}, {"~", '~'},
+      {"\x1a", kCtrlLeft},
+      {"a", 'a'},
+      {"~", '~'},
       // Keys sent as CSI u by terminals with extended key reporting.
-      {"\x1b[13u", kEnter}, {"\x1b[97;5u", 1}, {"\x1b[27;2;65~", 'A'},
+      {"\x1b[13u", kEnter},
+      {"\x1b[97;5u", 1},
+      {"\x1b[27;2;65~", 'A'},
   });
 }
 
 TEST(TerminalKeys, Utf8IsTakenBackToCp437) {
-  EXPECT_EQ(keys_of("\xc3\xa9"), std::vector<int>{0x82});         // é
+  EXPECT_EQ(keys_of("\xc3\xa9"), std::vector<int>{0x82});                  // é
   EXPECT_EQ(keys_of("\xc3\xbc\xc3\x9c"), (std::vector<int>{0x81, 0x9A}));  // ü Ü
-  EXPECT_EQ(keys_of("\xe2\x94\x80"), std::vector<int>{0xC4});     // box line
-  EXPECT_EQ(keys_of("\xe2\x82\xac" "a"), std::vector<int>{'a'});  // € has no CP437 form
-  EXPECT_EQ(keys_of("\xe2\x98\xba"), std::vector<int>{});         // would be the Home code
-  EXPECT_EQ(keys_of("\xff" "b"), std::vector<int>{'b'});          // not UTF-8
-  EXPECT_EQ(keys_of("\xc3"), std::vector<int>{});                 // cut short
-  EXPECT_EQ(keys_of("\xe9", false), std::vector<int>{0x82});      // ISO 8859-1 é
+  EXPECT_EQ(keys_of("\xe2\x94\x80"), std::vector<int>{0xC4});              // box line
+  EXPECT_EQ(keys_of("\xe2\x82\xac"
+                    "a"),
+            std::vector<int>{'a'});                        // € has no CP437 form
+  EXPECT_EQ(keys_of("\xe2\x98\xba"), std::vector<int>{});  // would be the Home code
+  EXPECT_EQ(keys_of("\xff"
+                    "b"),
+            std::vector<int>{'b'});                           // not UTF-8
+  EXPECT_EQ(keys_of("\xc3"), std::vector<int>{});             // cut short
+  EXPECT_EQ(keys_of("\xe9", false), std::vector<int>{0x82});  // ISO 8859-1 é
 }
 
 TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
   const std::vector<std::pair<const char*, std::vector<int>>> cases = {
-      {"\x1b[99~x", {'x'}},       // unknown number
-      {"\x1b[?1;2c", {}},         // a reply to a query
-      {"\x1b[1;3A", {}},          // Alt-Up: no PC code
-      {"\x1b[1;5A", {}},          // Ctrl-Up: no PC code
-      {"\x1b[Z", {}},             // Shift-Tab
-      {"\x1bx", {}},              // Alt-x
-      {"\x1b[I\x1b[O", {}},       // focus reports
-      {"\x1b[25;80R", {}},        // a cursor position report is no F3
-      {"\x1b[12\x01", {1}},       // a control byte breaks the sequence and is itself a key
-      {"\x1b[1;5", {}},           // cut short: dropped at the timeout
-      {"\x1bO", {}},
-      {"\x1b[[", {}},
-      {"\x1b[1;2;3;4;5;6q", {}},
-      {"\x1b[<0;1M", {}},         // malformed mouse report
+      {"\x1b[99~x", {'x'}},  // unknown number
+      {"\x1b[?1;2c", {}},    // a reply to a query
+      {"\x1b[1;3A", {}},     // Alt-Up: no PC code
+      {"\x1b[1;5A", {}},     // Ctrl-Up: no PC code
+      {"\x1b[Z", {}},        // Shift-Tab
+      {"\x1bx", {}},         // Alt-x
+      {"\x1b[I\x1b[O", {}},  // focus reports
+      {"\x1b[25;80R", {}},   // a cursor position report is no F3
+      {"\x1b[12\x01", {1}},  // a control byte breaks the sequence and is itself a key
+      {"\x1b[1;5", {}},      // cut short: dropped at the timeout
+      {"\x1bO", {}},        {"\x1b[[", {}}, {"\x1b[1;2;3;4;5;6q", {}},
+      {"\x1b[<0;1M", {}},  // malformed mouse report
   };
   for (const auto& [bytes, want] : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
@@ -203,15 +270,17 @@ TEST(TerminalKeys, TwoEscapesAreTwoEscKeys) {
 }
 
 TEST(TerminalKeys, EscWithWhatFollows) {
-  EXPECT_EQ(keys_of("\x1b" "\r"), std::vector<int>{});  // Alt-Enter has no code
+  EXPECT_EQ(keys_of("\x1b"
+                    "\r"),
+            std::vector<int>{});  // Alt-Enter has no code
   EXPECT_EQ(keys_of("\x1b\x1b[201~"), std::vector<int>{key::kEsc});
 }
 
 TEST(TerminalKeys, BracketedPasteIsTypedText) {
   // Line ends become Enter; an Esc in pasted text does not act.
-  EXPECT_EQ(keys_of("\x1b[200~ab\r\ncd\ne\x1b[A\x03\x1b[201~\x1b[B"),
-            (std::vector<int>{'a', 'b', key::kEnter, 'c', 'd', key::kEnter, 'e', '[', 'A',
-                              key::kDown}));
+  EXPECT_EQ(
+      keys_of("\x1b[200~ab\r\ncd\ne\x1b[A\x03\x1b[201~\x1b[B"),
+      (std::vector<int>{'a', 'b', key::kEnter, 'c', 'd', key::kEnter, 'e', '[', 'A', key::kDown}));
   EXPECT_EQ(keys_of("\x1b[200~\xc3\xa9\t\x1b[201~"), (std::vector<int>{0x82, key::kTab}));
 }
 
@@ -268,7 +337,10 @@ TEST(TerminalKeys, MouseReportCutShortWaits) {
 }
 
 TEST(TerminalKeys, EightBitCsiOutsideUtf8) {
-  EXPECT_EQ(keys_of("\x9b" "A", false), std::vector<int>{key::kUp});
+  EXPECT_EQ(keys_of("\x9b"
+                    "A",
+                    false),
+            std::vector<int>{key::kUp});
   EXPECT_EQ(keys_of("\x8fP", false), std::vector<int>{key::kF1});
 }
 

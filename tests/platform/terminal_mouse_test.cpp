@@ -37,8 +37,8 @@ TEST(TerminalMouse, SgrReports) {
 }
 
 TEST(TerminalMouse, MalformedSgrReports) {
-  for (const char* p : {"", "0", "0;1", "0;1;1;1", "a;1;1", "0;0;1", "0;1;0", "0;;1",
-                        "0;1;1a", "0;1234567;1"}) {
+  for (const char* p :
+       {"", "0", "0;1", "0;1;1;1", "a;1;1", "0;0;1", "0;1;0", "0;;1", "0;1;1a", "0;1234567;1"}) {
     SCOPED_TRACE(p);
     EXPECT_FALSE(parse_sgr_mouse(p, 'M'));
   }
@@ -53,7 +53,9 @@ TEST(TerminalMouse, LegacyReports) {
   EXPECT_EQ(parse_x10_mouse(96, 33, 33), (MouseReport{Button::kWheelUp, false, false, 0, 0}));
 }
 
-MouseReport motion_to(int col, int row) { return {Button::kNone, true, false, col, row}; }
+MouseReport motion_to(int col, int row) {
+  return {Button::kNone, true, false, col, row};
+}
 
 TEST(TerminalMouse, MotionCountsMickeysSinceTheLastReading) {
   MouseTracker t;

@@ -32,10 +32,11 @@ TEST(TerminalPrinter, FailuresAreReported) {
   EXPECT_FALSE(run_printer("kill -9 $$", "x\n"));
 }
 
-TEST(TerminalPrinter, CommandThatReadsNothingDoesNotKillUs) {
-  // 1 MB does not fit in a pipe: the write fails once the command is gone.
-  EXPECT_FALSE(run_printer("exec 0<&-; exit 0", std::string(1 << 20, 'x')));
-  EXPECT_TRUE(run_printer("exit 0", "short\n"));
+TEST(TerminalPrinter, CommandThatStopsReadingDoesNotKillUs) {
+  // 1 MB does not fit in a pipe: the write fails once the command is gone,
+  // without SIGPIPE; the command's status decides.
+  EXPECT_TRUE(run_printer("exec 0<&-; exit 0", std::string(1 << 20, 'x')));
+  EXPECT_FALSE(run_printer("exec 0<&-; exit 1", std::string(1 << 20, 'x')));
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ const std::vector<DiffCase> kDiffCases = {
      "\x1b[6;11HA   B"},
     {"long gap skipped forward", {{5, 10, 'A', 0x1F}, {5, 40, 'B', 0x1F}}, "\x1b[6;11HA\x1b[29CB"},
     {"next row at column 0 by CR LF", {{5, 10, 'A', 0x1F}, {6, 0, 'B', 0x1F}}, "\x1b[6;11HA\r\nB"},
-    {"back a little on the next row", {{5, 10, 'A', 0x1F}, {6, 9, 'B', 0x1F}},
+    {"back a little on the next row",
+     {{5, 10, 'A', 0x1F}, {6, 9, 'B', 0x1F}},
      "\x1b[6;11HA\x1b[B\b\bB"},
     {"home", {{0, 0, 'A', 0x1F}}, "\x1b[HA"},
     {"column 0 of another row", {{7, 0, 'A', 0x1F}}, "\x1b[8HA"},
@@ -119,7 +120,8 @@ const std::vector<DiffCase> kDiffCases = {
      {{3, 0, 'a', 0x1F}, {3, 1, 'b', 0x70}, {3, 2, 'c', 0x70}, {3, 3, 'd', 0x7F}},
      "\x1b[4Ha\x1b[30;47mbc\x1b[97md"},
     {"bit 7 is a bright background, never blink", {{2, 2, 'x', 0xC0}}, "\x1b[3;3H\x1b[30;101mx"},
-    {"control code points drawn as glyphs", {{1, 1, 0x01, 0x1F}, {1, 2, 0x1B, 0x1F}},
+    {"control code points drawn as glyphs",
+     {{1, 1, 0x01, 0x1F}, {1, 2, 0x1B, 0x1F}},
      "\x1b[2;2H\xe2\x98\xba\xe2\x86\x90"},
 };
 

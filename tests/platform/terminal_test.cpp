@@ -4,10 +4,9 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/keys.h"
 #include "support/temp_dir.h"
@@ -37,8 +36,7 @@ class TerminalOverPipes : public testing::Test {
     return *platform_;
   }
   void type(std::string_view bytes) {
-    ASSERT_EQ(::write(input_[1], bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   std::string output() {
     std::string out;

@@ -57,16 +57,27 @@ class VtScreen {
 
   void step(unsigned char b) {
     switch (state_) {
-      case State::kGround: ground(b); break;
-      case State::kEsc: escape(b); break;
-      case State::kCsi: csi(b); break;
+      case State::kGround:
+        ground(b);
+        break;
+      case State::kEsc:
+        escape(b);
+        break;
+      case State::kCsi:
+        csi(b);
+        break;
       case State::kCharset:
-        if (b == '0') graphics_ = true;
-        else if (b == 'B') graphics_ = false;
-        else error("charset " + std::string(1, static_cast<char>(b)));
+        if (b == '0')
+          graphics_ = true;
+        else if (b == 'B')
+          graphics_ = false;
+        else
+          error("charset " + std::string(1, static_cast<char>(b)));
         state_ = State::kGround;
         break;
-      case State::kUtf8: utf8(b); break;
+      case State::kUtf8:
+        utf8(b);
+        break;
     }
   }
 
@@ -114,8 +125,10 @@ class VtScreen {
       state_ = State::kCharset;
     } else if (b == 'M') {
       wrap_ = false;
-      if (row_ == 0) error("reverse index at the top");
-      else --row_;
+      if (row_ == 0)
+        error("reverse index at the top");
+      else
+        --row_;
     } else {
       error("ESC " + std::string(1, static_cast<char>(b)));
     }
@@ -131,36 +144,56 @@ class VtScreen {
     std::vector<int> p = numbers(priv ? params_.substr(1) : params_);
     auto arg = [&](size_t i, int d) { return i < p.size() && p[i] > 0 ? p[i] : d; };
     switch (b) {
-      case 'H': move_to(arg(0, 1) - 1, arg(1, 1) - 1); break;
-      case 'A': move_to(row_ - arg(0, 1), col_); break;
-      case 'B': move_to(row_ + arg(0, 1), col_); break;
-      case 'C': move_to(row_, col_ + arg(0, 1)); break;
-      case 'D': move_to(row_, col_ - arg(0, 1)); break;
+      case 'H':
+        move_to(arg(0, 1) - 1, arg(1, 1) - 1);
+        break;
+      case 'A':
+        move_to(row_ - arg(0, 1), col_);
+        break;
+      case 'B':
+        move_to(row_ + arg(0, 1), col_);
+        break;
+      case 'C':
+        move_to(row_, col_ + arg(0, 1));
+        break;
+      case 'D':
+        move_to(row_, col_ - arg(0, 1));
+        break;
       case 'J':
         if (arg(0, 0) != 2) error("ED " + params_);
         for (Cell& c : cells_) c = Cell{U' ', 39, 49};
         break;
-      case 'm': sgr(p); break;
+      case 'm':
+        sgr(p);
+        break;
       case 'h':
       case 'l':
         if (!priv) error("mode " + params_);
         for (int m : p) modes_[m] = b == 'h';
         if (std::count(p.begin(), p.end(), 25)) cursor_visible_ = b == 'h';
         break;
-      default: error("CSI " + params_ + std::string(1, static_cast<char>(b)));
+      default:
+        error("CSI " + params_ + std::string(1, static_cast<char>(b)));
     }
   }
 
   void sgr(const std::vector<int>& p) {
     if (p.empty()) pen_ = Cell{};
     for (int n : p) {
-      if (n == 0) pen_ = Cell{};
-      else if (n == 1) pen_.bold = true;
-      else if (n == 4) pen_.underline = true;
-      else if (n == 7) pen_.reverse = true;
-      else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) pen_.fg = n;
-      else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) pen_.bg = n;
-      else error("SGR " + std::to_string(n));
+      if (n == 0)
+        pen_ = Cell{};
+      else if (n == 1)
+        pen_.bold = true;
+      else if (n == 4)
+        pen_.underline = true;
+      else if (n == 7)
+        pen_.reverse = true;
+      else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97))
+        pen_.fg = n;
+      else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107))
+        pen_.bg = n;
+      else
+        error("SGR " + std::to_string(n));
     }
   }
 
@@ -175,8 +208,10 @@ class VtScreen {
     c.graphics = graphics_;
     c.fg = pen_.fg;
     cells_[row_ * cols_ + col_] = c;
-    if (col_ + 1 >= cols_) wrap_ = true;
-    else ++col_;
+    if (col_ + 1 >= cols_)
+      wrap_ = true;
+    else
+      ++col_;
   }
 
   void line_feed() {

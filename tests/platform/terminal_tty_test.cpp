@@ -1,0 +1,356 @@
+// The tty in a real pty: raw mode while the program runs, and the terminal
+// restored (modes, cursor, mouse and paste off) on every way out: normal
+// end, terminating signals, a stop and continue, a resize, a crash, an
+// escaping exception, exit(). And vrx refuses to run without a terminal.
+#include "platform/terminal_tty.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vt_screen.h"
+
+extern char** environ;
+
+namespace qv::term {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The pty child, started in a process group of its own (so that a stop
+// really stops it), with the pty as its standard input, output and error.
+class PtyChild {
+ public:
+  PtyChild() {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+    ::tcgetattr(slave_, &original_);
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    std::vector<std::string> env = child_environment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
+      ::close(master_);
+      ::close(slave_);
+      char* argv[] = {const_cast<char*>(QV_PTY_CHILD), nullptr};
+      ::execve(QV_PTY_CHILD, argv, envp.data());
+      ::_exit(127);
+    }
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return out_; }
+  const termios& original() const { return original_; }
+  termios modes() const {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return t;
+  }
+
+  void type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+    ::kill(pid_, SIGWINCH);  // the pty is not its controlling terminal
+  }
+
+  // Reads until `needle` appears at or after `from`; false after 10 s.
+  bool read_until(std::string_view needle, size_t from = 0) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (out_.find(needle, from) == std::string::npos) {
+      if (Clock::now() > end) return false;
+      pump(20);
+    }
+    return true;
+  }
+
+  // Reads until row `row` of the screen, as a terminal shows the output,
+  // begins with `text`; false after 10 s.
+  bool read_until_row(int row, std::string_view text) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      test::VtScreen vt(25, 80);
+      vt.feed(out_);
+      if (vt.text(row).starts_with(text)) return true;
+      if (Clock::now() > end) return false;
+      pump(20);
+    }
+  }
+
+  // Waits for the child to end or stop; returns the wait status.
+  int wait(bool stopped = false) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (Clock::now() < end) {
+      const pid_t r = ::waitpid(pid_, &status, WNOHANG | (stopped ? WUNTRACED : 0));
+      if (r == pid_) {
+        if (!WIFSTOPPED(status)) exited_ = true;
+        pump(0);
+        return status;
+      }
+      pump(10);
+    }
+    return -1;
+  }
+
+ private:
+  void pump(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(master_, buf, sizeof buf)) > 0) out_.append(buf, static_cast<size_t>(n));
+  }
+
+  static std::vector<std::string> child_environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view v(*e);
+      if (v.starts_with("TERM=") || v.starts_with("LANG=") || v.starts_with("LC_") ||
+          v.starts_with("QUORVANE_") || v.starts_with("NO_COLOR="))
+        continue;
+      env.emplace_back(v);
+    }
+    env.emplace_back("TERM=xterm-256color");
+    env.emplace_back("LANG=C.UTF-8");
+    env.emplace_back("QUORVANE_MOUSE=1");
+    return env;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  termios original_{};
+  std::string out_;
+};
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool is_raw(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+         (t.c_oflag & OPOST) == 0;
+}
+
+// Whether the last `on` sequence in `out` is followed by `off`.
+bool ends_off(const std::string& out, std::string_view on, std::string_view off) {
+  const size_t last_off = out.rfind(off);
+  if (last_off == std::string::npos) return false;
+  const size_t last_on = out.rfind(on);
+  return last_on == std::string::npos || last_on < last_off;
+}
+
+// The terminal as a shell expects it back.
+void expect_restored(const PtyChild& child) {
+  EXPECT_TRUE(same_modes(child.modes(), child.original()));
+  const std::string& out = child.output();
+  EXPECT_TRUE(ends_off(out, "\x1b[?25l", "\x1b[?25h")) << "cursor visible";
+  EXPECT_TRUE(ends_off(out, "\x1b[?1003h", "\x1b[?1003l")) << "mouse off";
+  EXPECT_TRUE(ends_off(out, "\x1b[?1006h", "\x1b[?1006l")) << "SGR mouse off";
+  EXPECT_TRUE(ends_off(out, "\x1b[?2004h", "\x1b[?2004l")) << "paste off";
+  EXPECT_NE(out.rfind("\x1b[25H\r\n"), std::string::npos) << "cursor below the screen";
+}
+
+TEST(TerminalTty, RawModesFromCookedModes) {
+  termios cooked{};
+  cooked.c_iflag = ICRNL | IXON | BRKINT | IUTF8;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_lflag = ICANON | ECHO | ISIG | IEXTEN | ECHOE;
+  cooked.c_cflag = CS7 | PARENB | CREAD;
+  const termios raw = raw_modes(cooked);
+  EXPECT_TRUE(is_raw(raw));
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(raw.c_cflag & PARENB, 0u);
+  EXPECT_NE(raw.c_iflag & IUTF8, 0u);  // kept
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+}
+
+TEST(TerminalTty, RawWhileRunningKeysAsTypedRestoredAtTheEnd) {
+  PtyChild child;
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("PTY CHILD READY"));
+  EXPECT_TRUE(is_raw(child.modes()));
+  EXPECT_NE(child.output().find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
+  child.type("\x1b[B");
+  EXPECT_TRUE(child.read_until_row(3, "KEY 24;"));
+  child.type("\x03");  // Ctrl-C is a key (PgDn), not SIGINT
+  EXPECT_TRUE(child.read_until_row(3, "KEY 3;"));
+  child.type("\xc3\xa9");
+  EXPECT_TRUE(child.read_until_row(3, "KEY 130;"));
+  child.type("q");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_restored(child);
+}
+
+TEST(TerminalTty, TerminatingSignalsEndCleanly) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtyChild child;
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("PTY CHILD READY"));
+    ::kill(child.pid(), sig);
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 100 + sig);
+    expect_restored(child);
+  }
+}
+
+TEST(TerminalTty, CrashesAndOtherExitsRestoreTheTerminal) {
+  struct Case {
+    const char* name;
+    const char* key;  // typed, or nullptr to send `sig`
+    int sig;
+    int exit_code;  // -1: ended by `sig`
+  };
+  const Case cases[] = {
+      {"abort", "a", SIGABRT, -1},
+      {"escaping exception", "t", SIGABRT, -1},
+      {"exit()", "x", 0, 3},
+      {"SIGQUIT from outside", nullptr, SIGQUIT, -1},
+      {"SIGSEGV from outside", nullptr, SIGSEGV, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child;
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("PTY CHILD READY"));
+    if (c.key)
+      child.type(c.key);
+    else
+      ::kill(child.pid(), c.sig);
+    const int status = child.wait();
+    if (c.exit_code >= 0) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    } else {
+      // The handler that was there before ends the process: the default
+      // action, or a sanitizer's handler with its own exit status.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == c.sig) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+          << status;
+    }
+    expect_restored(child);
+  }
+}
+
+TEST(TerminalTty, SecondTerminatingSignalEndsAStuckProgram) {
+  PtyChild child;
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("PTY CHILD READY"));
+  child.type("h");  // the program stops looking at signals
+  ASSERT_TRUE(child.read_until_row(3, "HANGING"));
+  ::kill(child.pid(), SIGTERM);
+  ::usleep(100 * 1000);
+  EXPECT_EQ(::waitpid(child.pid(), nullptr, WNOHANG), 0);  // the first one only asks
+  ::kill(child.pid(), SIGTERM);
+  const int status = child.wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  expect_restored(child);
+}
+
+TEST(TerminalTty, StopRestoresAndContinueSetsUpAgainAndRedraws) {
+  PtyChild child;
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("PTY CHILD READY"));
+  ::kill(child.pid(), SIGTSTP);
+  const int stopped = child.wait(true);
+  ASSERT_TRUE(WIFSTOPPED(stopped)) << stopped;
+  expect_restored(child);
+  const size_t mark = child.output().size();
+  ::kill(child.pid(), SIGCONT);
+  ASSERT_TRUE(child.read_until("PTY CHILD READY", mark));
+  EXPECT_NE(child.output().find("\x1b[2J", mark), std::string::npos);
+  EXPECT_NE(child.output().find("\x1b[?1003h", mark), std::string::npos);
+  EXPECT_TRUE(is_raw(child.modes()));
+  child.type("\x1b[A");
+  EXPECT_TRUE(child.read_until_row(3, "KEY 5;"));
+  child.type("q");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_restored(child);
+}
+
+TEST(TerminalTty, ResizeShowsTheNoticeThenRedraws) {
+  PtyChild child;
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("PTY CHILD READY"));
+  size_t mark = child.output().size();
+  child.resize(24, 80);
+  ASSERT_TRUE(child.read_until("Please enlarge the terminal to 80 x 25", mark));
+  mark = child.output().size();
+  child.resize(30, 100);
+  ASSERT_TRUE(child.read_until("PTY CHILD READY", mark));
+  child.type("q");
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  expect_restored(child);
+}
+
+TEST(TerminalTty, VrxWithoutATerminalSaysSoAndExitsWith2) {
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(err[1], 2);
+    ::execl(QV_VRX, "vrx", nullptr);
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(err[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(text, "vrx: standard input and output must be a terminal\n");
+}
+
+}  // namespace
+}  // namespace qv::term
