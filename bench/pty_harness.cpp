@@ -17,7 +17,7 @@
 //   pty_harness [options] -- COMMAND [ARGS...]
 //   pty_harness [options] --vrx-set DIR [--vrx PATH]
 // The second form runs vrx in the parent of the set directory with the set's
-// name as its word, as the menu driver starts it.
+// name and a second word: a top start at the set's first item.
 //
 // Options: --label NAME, --repeat N (10), --downs N (10), --idle SECONDS (10), --settle MS
 // (50: shorter than a clock tick, so that a running clock does not lengthen
@@ -112,7 +112,9 @@ Options parse(int argc, char** argv) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const size_t slash = dir.rfind('/');
     o.cwd = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    o.command = {o.vrx, slash == std::string::npos ? dir : dir.substr(slash + 1)};
+    // A top start (a second word), so that every start shows the first item
+    // highlighted whatever the previous start left in the settings.
+    o.command = {o.vrx, slash == std::string::npos ? dir : dir.substr(slash + 1), "x"};
     if (o.label == "program") o.label = "vrx";
   }
   if (o.command.empty()) usage("no command");

@@ -6,6 +6,9 @@
 #
 #   bench/run_peers.sh [SET_DIR]      (after a release build in build/)
 #
+# Without SET_DIR the runner is measured on the bench sets that
+# make_bench_sets writes: the 12-item menu without and with help lines.
+#
 # Extra harness options can be given in HARNESS_OPTS, e.g. HARNESS_OPTS="--idle 3".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +34,14 @@ if command -v whiptail >/dev/null; then
 else
   echo "whiptail: not installed, skipped"
 fi
+# The runner on the same 12-item menu, without and with help lines (each
+# Down then rewrites the help line too), or on the set given.
 if [ $# -ge 1 ]; then
   "${harness[@]}" --vrx-set "$1" --vrx "$PWD/build/src/runner/vrx"
+else
+  sets=$(mktemp -d)
+  trap 'rm -rf "$sets"' EXIT
+  "$bin/make_bench_sets" "$sets"
+  "${harness[@]}" --label vrx --vrx-set "$sets/twelve" --vrx "$PWD/build/src/runner/vrx"
+  "${harness[@]}" --label vrx-help --vrx-set "$sets/twelvehelp" --vrx "$PWD/build/src/runner/vrx"
 fi

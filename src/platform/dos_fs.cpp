@@ -17,6 +17,18 @@ namespace {
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+std::string lower_all(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = lower_ascii(ch);
+  return out;
+}
+
+std::string upper_all(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = upper_ascii(ch);
+  return out;
+}
+
 bool same_name(std::string_view dos, std::string_view host_cp437) {
   if (dos.size() != host_cp437.size()) return false;
   for (size_t i = 0; i < dos.size(); ++i)
@@ -61,9 +73,12 @@ std::string canonical(const std::string& path) {
 // The entry of host directory `dir` that the DOS name `dos` denotes: the
 // exact name when it exists, else the first entry equal without regard to case.
 std::optional<std::string> match_entry(const std::string& dir, const std::string& dos) {
-  const std::string exact = cp437::to_utf8(dos);
-  // Plain ASCII names that exist as written need no directory scan.
-  if (exists(dir + "/" + exact) && cp437::from_utf8(exact) == dos) return exact;
+  // The name as written, in lower case (how new names are made) and in
+  // upper case cover nearly every lookup without a directory scan.
+  for (const std::string& guess : {cp437::to_utf8(dos), cp437::to_utf8(lower_all(dos)),
+                                   cp437::to_utf8(upper_all(dos))}) {
+    if (exists(dir + "/" + guess)) return guess;
+  }
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> found;
