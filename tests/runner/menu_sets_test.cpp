@@ -367,5 +367,27 @@ TEST(BadSets, SettingsOutOfRangeStillDrawAMenu) {
   }
 }
 
+TEST(BadSets, ADamagedSettingsFileLeavesTheDefaults) {
+  const std::string good = memvar::encode({test::text_setting("XUSERHELP", "kept"),
+                                           test::flag_setting("XDISPDATE", false)});
+  std::string garbage;
+  for (int i = 0; i < 700; ++i) garbage.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  const std::string files[] = {
+      "",                              // empty
+      garbage,                         // no records at all
+      good.substr(0, 40),              // the first value cut short
+      good.substr(0, good.size() - 3), // the last value cut short
+      std::string(32, '\xFF'),         // one header of nonsense
+  };
+  for (const std::string& bytes : files) {
+    test::RunnerRig r;
+    r.build(plain_set());
+    r.f.tmp.write(r.start + "/" + r.set + "/settings.dat", bytes);
+    run_without_writes(r);
+    EXPECT_TRUE(shows(r, " Calendar")) << bytes.size();
+    EXPECT_EQ(r.pub().XINACTMINS, whole_number(5)) << bytes.size();
+  }
+}
+
 }  // namespace
 }  // namespace qv
