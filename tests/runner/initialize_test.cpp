@@ -127,8 +127,11 @@ TEST(Initialize, TheDisplayNameIsTheLastDirectoryInUpperCase) {
     std::string dir, word;
   };
   const Case cases[] = {
-      {"sales", "sales"},        {"sales", "SALES"},         {"sales", " sales"},
-      {"depts/sales", "depts\\sales"}, {"depts/sales", "Depts/Sales"},
+      {"sales", "sales"},
+      {"sales", "SALES"},
+      {"sales", " sales"},
+      {"depts/sales", "depts\\sales"},
+      {"depts/sales", "Depts/Sales"},
       {"depts/sales", "depts\\sales\\"},
   };
   for (const Case& c : cases) {
@@ -147,14 +150,21 @@ TEST(Initialize, WrappingFollowsTheMouseAndTheSetting) {
     bool wrapping;
   };
   const Case cases[] = {
-      {false, std::nullopt, true}, {true, std::nullopt, false}, {false, 2, true}, {true, 2, false},
-      {false, 1, true},            {true, 1, true},             {false, 0, false}, {true, 0, false},
+      {false, std::nullopt, true},
+      {true, std::nullopt, false},
+      {false, 2, true},
+      {true, 2, false},
+      {false, 1, true},
+      {true, 1, true},
+      {false, 0, false},
+      {true, 0, false},
   };
   for (const Case& c : cases) {
     test::RunnerRig r;
     r.build(small_set());
     r.platform().set_mouse(c.mouse);
-    if (c.xwrapping) test::write_settings(r.set_path(), {test::number_setting("XWRAPPING", *c.xwrapping)});
+    if (c.xwrapping)
+      test::write_settings(r.set_path(), {test::number_setting("XWRAPPING", *c.xwrapping)});
     ASSERT_TRUE(init(r, "sales"));
     EXPECT_EQ(r.pub().WRAPPING, c.wrapping) << c.mouse << " " << c.xwrapping.value_or(-1);
     EXPECT_EQ(r.pub().FEEDRATE, c.mouse ? 2 : 0);
@@ -210,12 +220,11 @@ TEST(Initialize, BothMissingIndexesAreRebuilt) {
 TEST(Initialize, TheSettingsFileReplacesTheDefaults) {
   test::RunnerRig r;
   r.build(small_set());
-  test::write_settings(r.set_path(), {test::flag_setting("XDISPDATE", false),
-                                      test::flag_setting("XSHADOWING", false),
-                                      test::text_setting("XUSERHELP", "Ring 12"),
-                                      test::number_setting("XGFRAMECLR", 23),
-                                      test::number_setting("XCURRMENU", 1),
-                                      test::number_setting("XCURRITEM", 2)});
+  test::write_settings(
+      r.set_path(),
+      {test::flag_setting("XDISPDATE", false), test::flag_setting("XSHADOWING", false),
+       test::text_setting("XUSERHELP", "Ring 12"), test::number_setting("XGFRAMECLR", 23),
+       test::number_setting("XCURRMENU", 1), test::number_setting("XCURRITEM", 2)});
   ASSERT_TRUE(init(r, "sales"));
   EXPECT_FALSE(r.pub().XDISPDATE);
   EXPECT_FALSE(r.pub().SHADOWING);

@@ -28,7 +28,9 @@ bool shows(test::RunnerRig& r, const std::string& text) {
 }
 
 // The menu window of the menu loaded last, as the runner drew it.
-MenuWindow window_of(test::RunnerRig& r) { return menu_window_geometry(r.pub(), kRunMode); }
+MenuWindow window_of(test::RunnerRig& r) {
+  return menu_window_geometry(r.pub(), kRunMode);
+}
 
 // Runs the runner until the script runs out (the menu waiting for a key);
 // the set's files are the same bytes and times afterwards.
@@ -63,11 +65,13 @@ TEST_F(ForeignSet, OpensAndShowsItsMenus) {
   r.platform().set_idle_limit(100);
   EXPECT_THROW(r.run({"sales"}), ScriptExhausted);
   const MenuWindow w = window_of(r);
-  EXPECT_EQ(r.text(w.top + 2, w.left + 4, w.maxwidth + 4), strcenter("Foreign menu", w.maxwidth + 4));
+  EXPECT_EQ(r.text(w.top + 2, w.left + 4, w.maxwidth + 4),
+            strcenter("Foreign menu", w.maxwidth + 4));
   EXPECT_EQ(r.text(w.top + 5, w.left + 5, 15), " Word processor");
   EXPECT_EQ(r.text(w.top + 6, w.left + 5, 10), " Utilities");
   EXPECT_EQ(r.text(w.top + 7, w.left + 5, 6), " About");
-  EXPECT_EQ(r.text(w.bottom - 2, w.left + 4, w.help_width()), strcenter("Writes letters", w.help_width()));
+  EXPECT_EQ(r.text(w.bottom - 2, w.left + 4, w.help_width()),
+            strcenter("Writes letters", w.help_width()));
   EXPECT_EQ(r.attr(w.top + 1, w.left + 3), 31);  // its own colours
   EXPECT_EQ(r.attr(w.top + 5, w.left + 5), 113);
   EXPECT_TRUE(r.set_file("vrx.ntx").has_value());
@@ -111,13 +115,15 @@ MenuSetSpec with_title(std::vector<ItemRecord> items, std::vector<TitleRecord> t
 
 TEST(BadSets, AMenuWithoutTitleRecordIsDrawnInBlackWithItsShadow) {
   test::RunnerRig r;
-  r.build(with_title({test::submenu_item(1, 1, "Untitled below", 2), test::command_item(2, 1, "Hidden", "x")},
-                     {test::menu_title(1, "Main")}));
+  r.build(with_title(
+      {test::submenu_item(1, 1, "Untitled below", 2), test::command_item(2, 1, "Hidden", "x")},
+      {test::menu_title(1, "Main")}));
   r.platform().key(key::kEnter);
   run_without_writes(r);
   EXPECT_EQ(r.pub().XCURRMENU, whole_number(2));
   const MenuWindow w = window_of(r);
-  EXPECT_EQ(r.text(w.top + 2, w.left + 4, w.maxwidth + 4), std::string(size_t(w.maxwidth + 4), ' '));
+  EXPECT_EQ(r.text(w.top + 2, w.left + 4, w.maxwidth + 4),
+            std::string(size_t(w.maxwidth + 4), ' '));
   EXPECT_EQ(r.text(w.top + 5, w.left + 5, 7), " Hidden");
   for (int c = w.left; c <= w.right; ++c) EXPECT_EQ(r.attr(w.top + 5, c), 0) << c;
   EXPECT_EQ(r.attr(w.bottom + 1, w.left + 2), 8);
@@ -127,9 +133,10 @@ TEST(BadSets, AMenuWithoutTitleRecordIsDrawnInBlackWithItsShadow) {
 
 TEST(BadSets, ItemNumbersThatSkipAreShownInOrder) {
   test::RunnerRig r;
-  r.build(with_title({test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"),
-                      test::command_item(1, 4, "Charlie", "c")},
-                     {test::menu_title(1, "Main")}));
+  r.build(
+      with_title({test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"),
+                  test::command_item(1, 4, "Charlie", "c")},
+                 {test::menu_title(1, "Main")}));
   r.platform().key(key::kDown);
   run_without_writes(r);
   const MenuWindow w = window_of(r);
@@ -146,9 +153,10 @@ TEST(BadSets, PickingAnItemOfSkippingNumbersActsOnTheItemShown) {
   };
   for (const Case c : {Case{0, "a"}, Case{1, "b"}, Case{2, "c"}}) {
     test::RunnerRig r;
-    r.build(with_title({test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"),
-                        test::command_item(1, 4, "Charlie", "c")},
-                       {test::menu_title(1, "Main")}));
+    r.build(
+        with_title({test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"),
+                    test::command_item(1, 4, "Charlie", "c")},
+                   {test::menu_title(1, "Main")}));
     for (int i = 0; i < c.downs; ++i) r.platform().key(key::kDown);
     r.platform().key(key::kEnter);
     EXPECT_EQ(r.run({"sales"}), 0);
@@ -175,7 +183,8 @@ int window_openings(test::RunnerRig& r, const MenuWindow& w) {
   int n = 0;
   for (const ScreenBuffer& f : r.platform().frames()) {
     const std::string row = f.row_text(mid);
-    if (row.find('\xC4') != std::string::npos && row.find_first_not_of(" \xC4\xBA") == std::string::npos)
+    if (row.find('\xC4') != std::string::npos &&
+        row.find_first_not_of(" \xC4\xBA") == std::string::npos)
       ++n;
   }
   return n;
@@ -183,8 +192,9 @@ int window_openings(test::RunnerRig& r, const MenuWindow& w) {
 
 TEST(BadSets, AnEmptySubmenuGoesBackOnEscAndRedrawsOnAnyOtherKey) {
   test::RunnerRig r;
-  r.build(with_title({test::submenu_item(1, 1, "Nothing inside", 2), test::command_item(1, 2, "Other", "o")},
-                     {test::menu_title(1, "Main"), test::menu_title(2, "Empty")}));
+  r.build(with_title(
+      {test::submenu_item(1, 1, "Nothing inside", 2), test::command_item(1, 2, "Other", "o")},
+      {test::menu_title(1, "Main"), test::menu_title(2, "Empty")}));
   r.platform().record_frames(true);
   r.platform().key(key::kEnter);
   r.platform().key_at(10, 'x');
@@ -196,8 +206,9 @@ TEST(BadSets, AnEmptySubmenuGoesBackOnEscAndRedrawsOnAnyOtherKey) {
   EXPECT_EQ(window_openings(r, w), 3);  // drawn, and drawn again after each key
 
   test::RunnerRig back;
-  back.build(with_title({test::submenu_item(1, 1, "Nothing inside", 2), test::command_item(1, 2, "Other", "o")},
-                        {test::menu_title(1, "Main"), test::menu_title(2, "Empty")}));
+  back.build(with_title(
+      {test::submenu_item(1, 1, "Nothing inside", 2), test::command_item(1, 2, "Other", "o")},
+      {test::menu_title(1, "Main"), test::menu_title(2, "Empty")}));
   back.platform().key(key::kEnter);
   back.platform().key_at(10, key::kEsc);
   run_without_writes(back);
@@ -230,9 +241,15 @@ void build_wide_set(const std::string& dir) {
   DosFs fs({}, dir);
   RuntimeStatus status;
   Tables t(fs, status);
-  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0}, {"ITEMNUMBER", 'N', 4, 1}, {"NAME", 'C', 200, 0},
-                   {"HELPMSG", 'C', 200, 0}, {"ITEMTYPE", 'N', 1, 0}, {"DOSCOMMAND", 'C', 20, 0},
-                   {"SUBMENUNUM", 'N', 6, 0}, {"PASSWORD", 'C', 10, 0}, {"ARGPROMPT", 'C', 200, 0},
+  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0},
+                   {"ITEMNUMBER", 'N', 4, 1},
+                   {"NAME", 'C', 200, 0},
+                   {"HELPMSG", 'C', 200, 0},
+                   {"ITEMTYPE", 'N', 1, 0},
+                   {"DOSCOMMAND", 'C', 20, 0},
+                   {"SUBMENUNUM", 'N', 6, 0},
+                   {"PASSWORD", 'C', 10, 0},
+                   {"ARGPROMPT", 'C', 200, 0},
                    {"LASTARGS", 'C', 100, 0}});
   t.use("VRX");
   for (int i = 1; i <= 3; ++i) {
@@ -245,9 +262,15 @@ void build_wide_set(const std::string& dir) {
   }
   t.index_on(kItemKey, "VRX");
   t.close_area();
-  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 200, 0}, {"FMFRAMECLR", 'N', 3, 0},
-                        {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0}, {"FMENHCLR", 'N', 3, 0},
-                        {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0}, {"FMMENHCLR", 'N', 3, 0}});
+  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0},
+                        {"TITLE", 'C', 200, 0},
+                        {"FMFRAMECLR", 'N', 3, 0},
+                        {"FMTITLECLR", 'N', 3, 0},
+                        {"FMSTDCLR", 'N', 3, 0},
+                        {"FMENHCLR", 'N', 3, 0},
+                        {"FMMFRAMECL", 'N', 3, 0},
+                        {"FMMSTDCLR", 'N', 3, 0},
+                        {"FMMENHCLR", 'N', 3, 0}});
   t.use("VRXTITLE");
   t.append_blank();
   t.replace("MENUNUMBER", Value::number(1));
@@ -270,9 +293,11 @@ TEST(BadSets, TextsOf200CharactersAreClampedToTheScreen) {
   EXPECT_LE(w.right + 2, 79);
   EXPECT_EQ(r.text(w.top + 1, w.left + 3, 1), "╔");
   EXPECT_EQ(r.text(w.top + 1, w.right - 3, 1), "╗");
-  EXPECT_EQ(r.text(w.top + 6, w.left + 5, w.maxwidth + 2), " " + std::string(size_t(w.maxwidth + 1), 'B'));
+  EXPECT_EQ(r.text(w.top + 6, w.left + 5, w.maxwidth + 2),
+            " " + std::string(size_t(w.maxwidth + 1), 'B'));
   EXPECT_EQ(r.text(w.top + 6, w.right - 4, 2), " ║");
-  EXPECT_EQ(r.text(w.bottom - 2, w.left + 4, w.help_width()), std::string(size_t(w.help_width()), 'b'));
+  EXPECT_EQ(r.text(w.bottom - 2, w.left + 4, w.help_width()),
+            std::string(size_t(w.help_width()), 'b'));
   EXPECT_EQ(r.text(23, 1, 1), "╚");  // the frame line is intact below the shadow
   EXPECT_EQ(r.attr(w.bottom + 1, 79), 8);
 }
@@ -287,7 +312,8 @@ TEST(BadSets, ColourFieldsOf999AndMinusOne) {
   t.FMMSTDCLR = -1;
   t.FMMENHCLR = 999;
   test::RunnerRig r;
-  r.build(with_title({test::command_item(1, 1, "One", "x"), test::command_item(1, 2, "Two", "x")}, {t}));
+  r.build(with_title({test::command_item(1, 1, "One", "x"), test::command_item(1, 2, "Two", "x")},
+                     {t}));
   run_without_writes(r);
   const MenuWindow w = window_of(r);
   EXPECT_EQ(r.attr(w.top + 1, w.left + 3), 999 & 0xFF);
@@ -298,24 +324,26 @@ TEST(BadSets, ColourFieldsOf999AndMinusOne) {
 }
 
 MenuSetSpec plain_set() {
-  return with_title({test::command_item(1, 1, "Calendar", "cal", "Shows the calendar"),
-                     test::submenu_item(1, 2, "Tools", 2, "More"), test::command_item(2, 1, "Who", "who")},
-                    {test::menu_title(1, "Main"), test::menu_title(2, "Tools")});
+  return with_title(
+      {test::command_item(1, 1, "Calendar", "cal", "Shows the calendar"),
+       test::submenu_item(1, 2, "Tools", 2, "More"), test::command_item(2, 1, "Who", "who")},
+      {test::menu_title(1, "Main"), test::menu_title(2, "Tools")});
 }
 
 TEST(BadSets, SettingsOfTheWrongKindsLeaveTheDefaults) {
   test::RunnerRig r;
   r.build(plain_set());
-  test::write_settings(r.set_path(),
-                       {test::text_setting("XALLOWESC", "no"), test::flag_setting("XBATCHDIR", true),
-                        test::number_setting("XBATCHDRIV", 3), test::text_setting("XCURRITEM", "2"),
-                        test::date_setting("XCURRMENU", 2448323), test::number_setting("XCURRTITLE", 1),
-                        test::number_setting("XDISPDATE", 0), test::text_setting("XDISPTIME", "F"),
-                        test::flag_setting("XGFRAMECLR", true), test::text_setting("XINACTMINS", "1"),
-                        test::number_setting("XITEMHIST", 1), test::text_setting("XLAN_ENV", "T"),
-                        test::text_setting("XMFRAMECLR", "red"), test::number_setting("XMENUHIST", 2),
-                        test::number_setting("XSCRIMAGE", 0), test::number_setting("XSHADOWING", 1),
-                        test::flag_setting("XUSERHELP", true), test::text_setting("XWRAPPING", "0")});
+  test::write_settings(
+      r.set_path(),
+      {test::text_setting("XALLOWESC", "no"), test::flag_setting("XBATCHDIR", true),
+       test::number_setting("XBATCHDRIV", 3), test::text_setting("XCURRITEM", "2"),
+       test::date_setting("XCURRMENU", 2448323), test::number_setting("XCURRTITLE", 1),
+       test::number_setting("XDISPDATE", 0), test::text_setting("XDISPTIME", "F"),
+       test::flag_setting("XGFRAMECLR", true), test::text_setting("XINACTMINS", "1"),
+       test::number_setting("XITEMHIST", 1), test::text_setting("XLAN_ENV", "T"),
+       test::text_setting("XMFRAMECLR", "red"), test::number_setting("XMENUHIST", 2),
+       test::number_setting("XSCRIMAGE", 0), test::number_setting("XSHADOWING", 1),
+       test::flag_setting("XUSERHELP", true), test::text_setting("XWRAPPING", "0")});
   r.platform().set_start_ticks(852072);
   r.platform().key(key::kUp);  // wraps, as the default allows without a mouse
   run_without_writes(r);
@@ -353,10 +381,12 @@ TEST(BadSets, SettingsOutOfRangeStillDrawAMenu) {
       {{test::number_setting("XWRAPPING", 7)}, " Calendar"},
       {{test::number_setting("XINACTMINS", -3)}, " Calendar"},
       {{test::number_setting("XINACTMINS", 1e12)}, " Calendar"},
-      {{test::text_setting("XMENUHIST", "garbage"), test::text_setting("XITEMHIST", "x")}, " Calendar"},
+      {{test::text_setting("XMENUHIST", "garbage"), test::text_setting("XITEMHIST", "x")},
+       " Calendar"},
       {{test::text_setting("XUSERHELP", long_help)}, " Calendar"},
       {{test::text_setting("XSCRIMAGE", "short")}, " Calendar"},
-      {{test::number_setting("XGFRAMECLR", 1e9), test::number_setting("XGDATECLR", -7)}, " Calendar"},
+      {{test::number_setting("XGFRAMECLR", 1e9), test::number_setting("XGDATECLR", -7)},
+       " Calendar"},
   };
   for (const Case& c : cases) {
     test::RunnerRig r;
@@ -368,16 +398,16 @@ TEST(BadSets, SettingsOutOfRangeStillDrawAMenu) {
 }
 
 TEST(BadSets, ADamagedSettingsFileLeavesTheDefaults) {
-  const std::string good = memvar::encode({test::text_setting("XUSERHELP", "kept"),
-                                           test::flag_setting("XDISPDATE", false)});
+  const std::string good = memvar::encode(
+      {test::text_setting("XUSERHELP", "kept"), test::flag_setting("XDISPDATE", false)});
   std::string garbage;
   for (int i = 0; i < 700; ++i) garbage.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
   const std::string files[] = {
-      "",                              // empty
-      garbage,                         // no records at all
-      good.substr(0, 40),              // the first value cut short
-      good.substr(0, good.size() - 3), // the last value cut short
-      std::string(32, '\xFF'),         // one header of nonsense
+      "",                               // empty
+      garbage,                          // no records at all
+      good.substr(0, 40),               // the first value cut short
+      good.substr(0, good.size() - 3),  // the last value cut short
+      std::string(32, '\xFF'),          // one header of nonsense
   };
   for (const std::string& bytes : files) {
     test::RunnerRig r;

@@ -90,7 +90,9 @@ TEST(Explodebox, AnUpsideDownRectangleOnlyClearsItsMarginRows) {
 }
 
 // A screen of dots in attribute 7, so that clearing and shadows show.
-void dotted(MenuScreen& m) { m.scr().cls(7, '.'); }
+void dotted(MenuScreen& m) {
+  m.scr().cls(7, '.');
+}
 
 // What SUPERBOX left at (r, c): blank, frame, dot (untouched) or shadow (a dot in 8).
 char cell_kind(MenuScreen& m, int r, int c) {
@@ -107,9 +109,11 @@ TEST(Superbox, ColourScreenExample) {
   EXPECT_TRUE(SUPERBOX(m.s(), 12, 31, 12, 47));
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
-      const bool frame = (r == 11 || r == 13) ? (c >= 29 && c <= 49) : (r == 12 && (c == 29 || c == 49));
+      const bool frame =
+          (r == 11 || r == 13) ? (c >= 29 && c <= 49) : (r == 12 && (c == 29 || c == 49));
       const bool cleared = r >= 10 && r <= 14 && c >= 26 && c <= 52;
-      const bool shadow = (r == 15 && c >= 28 && c <= 54) || (r >= 11 && r <= 15 && (c == 53 || c == 54));
+      const bool shadow =
+          (r == 15 && c >= 28 && c <= 54) || (r >= 11 && r <= 15 && (c == 53 || c == 54));
       const char want = frame ? 'F' : cleared ? ' ' : shadow ? 'S' : '.';
       EXPECT_EQ(cell_kind(m, r, c), want) << r << "," << c;
       if (frame || cleared) {
@@ -149,7 +153,8 @@ TEST(Superbox, MonochromeScreenHasNoMarginRowsAndNoShadow) {
   SUPERBOX(m.s(), 12, 31, 12, 47);
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
-      const bool frame = (r == 11 || r == 13) ? (c >= 29 && c <= 49) : (r == 12 && (c == 29 || c == 49));
+      const bool frame =
+          (r == 11 || r == 13) ? (c >= 29 && c <= 49) : (r == 12 && (c == 29 || c == 49));
       const bool cleared = r >= 11 && r <= 13 && c >= 28 && c <= 50;
       const char want = frame ? 'F' : cleared ? ' ' : '.';
       EXPECT_EQ(cell_kind(m, r, c), want) << r << "," << c;
@@ -179,7 +184,8 @@ bool answer(MenuScreen& m, int key) {
 }
 
 TEST(Getyes, OnlyYAnswersYes) {
-  for (int key : {int('Y'), int('y'), int('n'), int('N'), int('x'), key::kEnter, key::kEsc, int(' ')}) {
+  for (int key :
+       {int('Y'), int('y'), int('n'), int('N'), int('x'), key::kEnter, key::kEsc, int(' ')}) {
     MenuScreen m(one_menu());
     m.scr().set_cursor(true);
     const bool yes = key == 'Y' || key == 'y';

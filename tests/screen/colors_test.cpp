@@ -19,8 +19,8 @@ struct Working {
 };
 
 Working working(const Publics& p) {
-  return {p.GFRAMECLR, p.GDATECLR,  p.GSTDCOMMCL, p.GENHCOMMCL, p.MFRAMECLR, p.MTITLECLR,
-          p.MSTDCLR,   p.MENHCLR,   p.MMFRAMECLR, p.MMSTDCLR,   p.MMENHCLR};
+  return {p.GFRAMECLR, p.GDATECLR, p.GSTDCOMMCL, p.GENHCOMMCL, p.MFRAMECLR, p.MTITLECLR,
+          p.MSTDCLR,   p.MENHCLR,  p.MMFRAMECLR, p.MMSTDCLR,   p.MMENHCLR};
 }
 
 void PrintTo(const Working& w, std::ostream* os) {
@@ -136,7 +136,7 @@ TEST(Colors, AMenuWithoutTitleRecordIsDrawnInAttributeZero) {
   EXPECT_EQ(m.pub().MMFRAMECLR, 0);
   const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
   EXPECT_EQ(m.shown(w.top + 5, w.left + 5, 9), " Untitled");  // the text is there, unseen
-  EXPECT_EQ(m.shown_attr(w.bottom + 1, w.left + 2), 8);     // the shadow still falls
+  EXPECT_EQ(m.shown_attr(w.bottom + 1, w.left + 2), 8);       // the shadow still falls
   // The next menu with a title record brings its colours back.
   EXPECT_EQ(window_colours(m, 1).frame, 31);
 }

@@ -28,7 +28,8 @@ MenuSetSpec menu_of(const std::vector<std::pair<std::string, std::string>>& item
                     const std::string& title = "Main menu") {
   MenuSetSpec spec;
   double n = 0;
-  for (const auto& [name, help] : items) spec.items.push_back(test::command_item(1, ++n, name, "x", help));
+  for (const auto& [name, help] : items)
+    spec.items.push_back(test::command_item(1, ++n, name, "x", help));
   spec.titles = {test::menu_title(1, title)};
   return spec;
 }
@@ -124,7 +125,8 @@ TEST(MenuWindow, ShadowChangesOnlyTheAttributesOfItsCells) {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       EXPECT_EQ(a.at(r, c).ch, b.at(r, c).ch) << r << "," << c;
-      const bool shadow = (r == 20 && c >= 22 && c <= 61) || (r >= 6 && r <= 20 && c >= 60 && c <= 61);
+      const bool shadow =
+          (r == 20 && c >= 22 && c <= 61) || (r >= 6 && r <= 20 && c >= 60 && c <= 61);
       if (shadow)
         EXPECT_EQ(a.attr(r, c), 8) << r << "," << c;
       else
@@ -181,10 +183,12 @@ TEST(MenuWindow, TwelveItemsWithoutHelpShowTwelveRowsAndOneSeparator) {
   const int list = w.left + 5, width = w.maxwidth + 2;
   for (int i = 0; i < 12; ++i) EXPECT_EQ(m.shown(7 + i, list, width), item_row(i + 1, w)) << i;
   EXPECT_EQ(m.shown_attr(18, list), kEnh);  // End walked down to item 12 on row 18
-  EXPECT_EQ(m.shown(19, w.left + 4, w.maxwidth + 4), std::string(static_cast<size_t>(w.maxwidth + 4), ' '));
+  EXPECT_EQ(m.shown(19, w.left + 4, w.maxwidth + 4),
+            std::string(static_cast<size_t>(w.maxwidth + 4), ' '));
   EXPECT_EQ(m.shown(20, w.left + 3, 1), "╚");
   for (int r = 2; r <= 21; ++r) {
-    if (r != 5) EXPECT_NE(m.shown(r, w.left + 3, 1), "╟") << r;
+    if (r == 5) continue;  // the separator below the title
+    EXPECT_NE(m.shown(r, w.left + 3, 1), "╟") << r;
   }
 }
 
@@ -221,7 +225,8 @@ TEST(MenuWindow, EmptyMenuWindow) {
 
 class Callback : public ::testing::Test {
  protected:
-  Callback() : m(menu_of({{"Apple", ""}, {"Banana", ""}, {"Avocado", ""}, {"", ""}, {"Cherry", ""}})) {
+  Callback()
+      : m(menu_of({{"Apple", ""}, {"Banana", ""}, {"Avocado", ""}, {"", ""}, {"Cherry", ""}})) {
     LOADARRAY(m.s());
     w = menu_window_geometry(m.pub(), kRunMode);
   }
@@ -278,7 +283,8 @@ TEST_F(Callback, LetterJump) {
       {'a' + 256, 2, {key::kDown}},   // the low eight bits of a wide code
   };
   for (const Case& c : cases)
-    EXPECT_EQ(on_key(c.key, c.element), std::make_pair(2, c.stuffed)) << c.key << " on " << c.element;
+    EXPECT_EQ(on_key(c.key, c.element), std::make_pair(2, c.stuffed))
+        << c.key << " on " << c.element;
 }
 
 TEST_F(Callback, KeepsThePositionAndRewritesTheHelpRow) {
@@ -343,7 +349,8 @@ TEST(Picker, LetterJumpMovesTheCursor) {
   for (const Case c : {Case{3, 'a', 1}, Case{2, 'b', 2}, Case{1, 'q', 1}, Case{1, 'A', 3}}) {
     MenuScreen m(abc);
     m.pub().XCURRITEM = whole_number(c.start);
-    EXPECT_EQ(pick(m, {{0, c.key}, {10, key::kEnter}}).picked, c.picked) << c.key << " from " << c.start;
+    EXPECT_EQ(pick(m, {{0, c.key}, {10, key::kEnter}}).picked, c.picked)
+        << c.key << " from " << c.start;
   }
 }
 
@@ -419,9 +426,15 @@ void build_wide_set(const std::string& host_dir, const std::string& name, const 
   DosFs fs({}, host_dir);
   RuntimeStatus status;
   Tables t(fs, status);
-  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0}, {"ITEMNUMBER", 'N', 4, 1}, {"NAME", 'C', 200, 0},
-                   {"HELPMSG", 'C', 200, 0}, {"ITEMTYPE", 'N', 1, 0}, {"DOSCOMMAND", 'C', 20, 0},
-                   {"SUBMENUNUM", 'N', 6, 0}, {"PASSWORD", 'C', 10, 0}, {"ARGPROMPT", 'C', 60, 0},
+  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0},
+                   {"ITEMNUMBER", 'N', 4, 1},
+                   {"NAME", 'C', 200, 0},
+                   {"HELPMSG", 'C', 200, 0},
+                   {"ITEMTYPE", 'N', 1, 0},
+                   {"DOSCOMMAND", 'C', 20, 0},
+                   {"SUBMENUNUM", 'N', 6, 0},
+                   {"PASSWORD", 'C', 10, 0},
+                   {"ARGPROMPT", 'C', 60, 0},
                    {"LASTARGS", 'C', 100, 0}});
   t.use("VRX");
   for (int i = 1; i <= 2; ++i) {
@@ -434,9 +447,15 @@ void build_wide_set(const std::string& host_dir, const std::string& name, const 
   }
   t.index_on(kItemKey, "VRX");
   t.close_area();
-  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 200, 0}, {"FMFRAMECLR", 'N', 3, 0},
-                        {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0}, {"FMENHCLR", 'N', 3, 0},
-                        {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0}, {"FMMENHCLR", 'N', 3, 0}});
+  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0},
+                        {"TITLE", 'C', 200, 0},
+                        {"FMFRAMECLR", 'N', 3, 0},
+                        {"FMTITLECLR", 'N', 3, 0},
+                        {"FMSTDCLR", 'N', 3, 0},
+                        {"FMENHCLR", 'N', 3, 0},
+                        {"FMMFRAMECL", 'N', 3, 0},
+                        {"FMMSTDCLR", 'N', 3, 0},
+                        {"FMMENHCLR", 'N', 3, 0}});
   t.use("VRXTITLE");
   t.append_blank();
   t.replace("MENUNUMBER", Value::number(1));
@@ -452,8 +471,10 @@ TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
   struct Case {
     std::string name, help, title;
   };
-  const Case cases[] = {{long_name, "", "Short"}, {"Short", long_help, "Short"},
-                        {"Short", "", long_title}, {long_name, long_help, long_title}};
+  const Case cases[] = {{long_name, "", "Short"},
+                        {"Short", long_help, "Short"},
+                        {"Short", "", long_title},
+                        {long_name, long_help, long_title}};
   for (const Case& c : cases) {
     MenuScreen m([&](const std::string& dir) { build_wide_set(dir, c.name, c.help, c.title); },
                  true);
@@ -472,7 +493,8 @@ TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
     EXPECT_EQ(m.shown(w.top + 5, w.right - 4, 1), " ");
     EXPECT_EQ(m.shown(w.top + 5, w.left + 5, list_width),
               (" " + c.name).substr(0, static_cast<size_t>(list_width)) +
-                  std::string(static_cast<size_t>(std::max(0, list_width - 1 - int(c.name.size()))), ' '));
+                  std::string(static_cast<size_t>(std::max(0, list_width - 1 - int(c.name.size()))),
+                              ' '));
     EXPECT_EQ(m.shown(w.top + 2, w.right - 3, 1), "║");
     if (!c.help.empty()) {
       EXPECT_EQ(m.shown(w.bottom - 2, w.left + 4, w.help_width()),

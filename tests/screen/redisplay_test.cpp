@@ -156,7 +156,8 @@ TEST(Redisplay, EditModeScreenMap) {
     // Rows 23 and 24: the editor's title, the set, and the command hints.
     const std::string title = "QUORVANE 1.1";
     const std::string set = "Current menu set: SALES";
-    EXPECT_EQ(m.text(23, 0, 80), "  " + title + std::string(55 - 2 - title.size(), ' ') + set + "  ");
+    EXPECT_EQ(m.text(23, 0, 80),
+              "  " + title + std::string(55 - 2 - title.size(), ' ') + set + "  ");
     const std::string hint = std::string("<<< Press / for commands, Enter to go to a submenu, ") +
                              (menu == 1 ? "Arrow keys to select >>>" : "Esc for previous menu>>>");
     EXPECT_EQ(m.text(24, 0, 80), "  " + hint + "  ");

@@ -16,7 +16,8 @@
 namespace qv::test {
 
 // settings.dat in `host_dir` holding exactly `records` (in the order given).
-inline void write_settings(const std::string& host_dir, const std::vector<memvar::Record>& records) {
+inline void write_settings(const std::string& host_dir,
+                           const std::vector<memvar::Record>& records) {
   std::ofstream out(host_dir + "/settings.dat", std::ios::binary);
   out << memvar::encode(records);
 }
