@@ -138,7 +138,20 @@ bool KILLARRAY(Session& s) {
 }
 
 bool POSITIONPT(Session& s) {
-  return POSITIONPT(s.rt, s.pub.XCURRMENU.value, s.pub.XCURRITEM.value);
+  Runtime& rt = s.rt;
+  const double menu = s.pub.XCURRMENU.value;
+  const double item = s.pub.XCURRITEM.value;
+  // In a well-kept set an item's number is its place in the menu, and the
+  // lookup by number finds the item shown there. In a set whose numbers
+  // skip, the lookup would find another item (or none) than the one shown
+  // at that place, and picking it would act on the wrong item; so a place
+  // inside the menu is taken by position among the menu's items.
+  const std::vector<uint32_t> records = menu_item_records(rt, menu);
+  const bool found = POSITIONPT(rt, menu, item);
+  const int place = whole(s.pub.XCURRITEM);
+  if (place != item || place < 1 || static_cast<size_t>(place) > records.size()) return found;
+  rt.tables.go_to(records[static_cast<size_t>(place - 1)]);
+  return true;
 }
 
 int LOADARRAY(Session& s, bool renumber) {
@@ -152,7 +165,9 @@ int LOADARRAY(Session& s, bool renumber) {
   p.XCURRCOUNT = whole_number(count);
   for (int i = count; i >= 1; --i) {
     t.go_to(records[static_cast<size_t>(i - 1)]);
-    p.MENUARRAY[static_cast<size_t>(i - 1)] = Value(" " + alltrim(t.field("NAME").text_or_empty()));
+    std::string prompt = " ";
+    prompt += alltrim(t.field("NAME").text_or_empty());
+    p.MENUARRAY[static_cast<size_t>(i - 1)] = Value(std::move(prompt));
     p.HELPARRAY[static_cast<size_t>(i - 1)] = Value(alltrim(t.field("HELPMSG").text_or_empty()));
     if (renumber) t.replace("ITEMNUMBER", Value::number(i));
   }

@@ -48,8 +48,10 @@ MenuWindow menu_window_geometry(const Publics& p, int fromeditor);
 int LOADARRAY(Session& s, bool renumber = false);
 // KILLARRAY: empties the item arrays of the loaded menu.
 bool KILLARRAY(Session& s);
-// POSITIONPT: the item XCURRITEM of menu XCURRMENU becomes current in the
-// item table, and the menu's title in the title table.
+// POSITIONPT: the item at place XCURRITEM of menu XCURRMENU becomes current
+// in the item table, and the menu's title in the title table; the item
+// table stays selected. True when the item was found. The item is the one
+// shown at that place even when the menu's item numbers skip.
 bool POSITIONPT(Session& s);
 // SELMENU: draws the window and runs the picker; the picked item or 0.
 int SELMENU(Session& s, int fromeditor);

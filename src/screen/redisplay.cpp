@@ -2,6 +2,9 @@
 // menu window.
 #include "screen/redisplay.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "routines/strings.h"
 #include "runtime/failure.h"
 #include "screen/boxes.h"
@@ -39,6 +42,14 @@ void store_menu_colours(Session& s) {
   t.select(kItemArea);
 }
 
+// The column of the administrator's help text: 40 - L / 2 with L its length
+// + 3, the fraction of the whole expression dropped (towards zero), so that
+// a text of 20 characters stands in columns 28-49.
+int help_column(size_t length) {
+  const double l = static_cast<double>(std::min<size_t>(length, 65535)) + 3;
+  return static_cast<int>(std::trunc(40 - l / 2));
+}
+
 void draw_edit_rows(Session& s) {
   Screen& scr = s.rt.screen;
   const Publics& p = s.pub;
@@ -60,8 +71,7 @@ void draw_frame_texts(Session& s, int adder) {
     s.clock.start(adder, 68, static_cast<uint8_t>(p.GDATECLR));
   }
   if (!p.XUSERHELP.empty()) {
-    const int l = static_cast<int>(p.XUSERHELP.size()) + 3;
-    scr.say(22 + adder, 40 - l / 2, " " + p.XUSERHELP + " ");
+    scr.say(22 + adder, help_column(p.XUSERHELP.size()), " " + p.XUSERHELP + " ");
   }
   if (p.XCURRSET != "DEFAULT") {
     scr.say(22 + adder, 75 - static_cast<int>(p.XCURRSET.size()), " " + p.XCURRSET + " ");

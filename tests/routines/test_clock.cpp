@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/headless_rig.h"
+
 namespace qv {
 namespace {
 
@@ -53,6 +55,35 @@ TEST(ClockHandler, MovingLeavesTheOldCellsAndStoppingKeepsTheText) {
   clock.on_ticks(screen, 900000, 100);
   EXPECT_EQ(screen.text_utf8(2, 10, 8), " 1 00 pm");
   EXPECT_EQ(clock.ticks_to_next_change(), std::nullopt);
+}
+
+// The clock as the key poll drives it: a tick handler of the keyboard, on
+// the headless platform's virtual time.
+TEST(ClockOnTheKeyPoll, WakesTheWaitsItNeedsAndBlinksOnceASecond) {
+  test::HeadlessRig r;
+  r.platform.set_start_ticks(852072);  // 1:00 pm
+  Clock clock;
+  r.keyboard.add_tick_handler([&](uint32_t now, uint32_t elapsed) {
+    clock.on_ticks(r.screen.buffer(), now, elapsed);
+    return clock.ticks_to_next_change();
+  });
+  clock.start(1, 68, 30);
+  EXPECT_EQ(r.keyboard.inkey(0.06), 0);  // one tick
+  EXPECT_EQ(r.text(1, 68, 8), " 1 00 pm");
+  EXPECT_EQ(r.attr(1, 75), 30);
+  std::vector<std::string> shown;
+  for (int second = 0; second < 3; ++second) {
+    EXPECT_EQ(r.keyboard.inkey(18 / 18.2065), 0);
+    shown.push_back(r.text(1, 68, 8));
+    // Nothing else to wait for: the waits are cut to the clock's next change.
+    ASSERT_TRUE(r.platform.last_wait_limit().has_value());
+    EXPECT_LE(*r.platform.last_wait_limit(), 18u);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{" 1:00 pm", " 1 00 pm", " 1:00 pm"}));
+  clock.stop();
+  r.screen.say(1, 68, "--------");
+  EXPECT_EQ(r.keyboard.inkey(2.0), 0);
+  EXPECT_EQ(r.text(1, 68, 8), "--------");
 }
 
 }  // namespace

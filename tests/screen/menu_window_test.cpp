@@ -1,0 +1,508 @@
+// The menu window: its geometry and layout cell by cell, scrolling, the
+// empty menu, the picker callback (Home, End, wrapping, the letter jump, the
+// keys that end the picker), redraw-only mode, and menus that break the
+// rules (too many items, texts too long for the screen).
+#include "screen/menu_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "routines/strings.h"
+#include "runtime/tables.h"
+#include "screen/menu_screen.h"
+
+namespace qv {
+namespace {
+
+using test::all_attr;
+using test::MenuScreen;
+using test::repeat;
+
+// Colours of the default title record (test::menu_title).
+constexpr int kFrame = 63, kTitle = 62, kStd = 63, kEnh = 224, kBackground = 27;
+
+MenuSetSpec menu_of(const std::vector<std::pair<std::string, std::string>>& items,
+                    const std::string& title = "Main menu") {
+  MenuSetSpec spec;
+  double n = 0;
+  for (const auto& [name, help] : items)
+    spec.items.push_back(test::command_item(1, ++n, name, "x", help));
+  spec.titles = {test::menu_title(1, title)};
+  return spec;
+}
+
+MenuSetSpec numbered_menu(int count, const std::string& help) {
+  std::vector<std::pair<std::string, std::string>> items;
+  for (int i = 1; i <= count; ++i) items.push_back({"Item " + std::to_string(i), help});
+  return menu_of(items);
+}
+
+// The worked example: 5 items, longest prompt 15 (with its leading blank),
+// title 9, longest help text 30.
+MenuSetSpec worked_example() {
+  return menu_of({{"Calendar", "Shows the calendar"},
+                  {"Word processor", "Writes letters, memos, reports"},
+                  {"Spreadsheet", "Adds up numbers"},
+                  {"Mail", ""},
+                  {"Backup", "Copies the disk"}});
+}
+
+TEST(MenuWindow, WorkedExampleGeometry) {
+  MenuScreen m(worked_example());
+  LOADARRAY(m.s());
+  const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+  EXPECT_FALSE(w.nohelps);
+  EXPECT_EQ(w.maxwidth, 28);
+  EXPECT_EQ(w.lines, 15);
+  EXPECT_EQ(w.width, 40);
+  EXPECT_EQ(w.top, 5);
+  EXPECT_EQ(w.left, 20);
+  EXPECT_EQ(w.bottom, 19);
+  EXPECT_EQ(w.right, 59);
+  // Edit and redraw-only modes put the window one row higher.
+  EXPECT_EQ(menu_window_geometry(m.pub(), kEditMode).top, 4);
+  EXPECT_EQ(menu_window_geometry(m.pub(), kRedrawOnlyMode).top, 4);
+}
+
+TEST(MenuWindow, WorkedExampleScreen) {
+  MenuScreen m(worked_example());
+  EXPECT_FALSE(m.redisplay());  // the picker waits on item 1
+  // Window area, cleared in the frame colour, with its margin of three columns.
+  EXPECT_EQ(m.shown(5, 20, 40), std::string(40, ' '));
+  EXPECT_EQ(m.shown(19, 20, 40), std::string(40, ' '));
+  for (int r = 5; r <= 19; ++r) {
+    EXPECT_EQ(m.shown(r, 20, 3), "   ") << r;
+    EXPECT_EQ(m.shown(r, 57, 3), "   ") << r;
+  }
+  EXPECT_TRUE(all_attr(m.platform().shown(), 5, 20, 19, 22, kFrame));
+  EXPECT_TRUE(all_attr(m.platform().shown(), 5, 57, 19, 59, kFrame));
+  EXPECT_TRUE(all_attr(m.platform().shown(), 5, 20, 6, 59, kFrame));
+  // Frame rows 6-18, columns 23-56, with the separators on rows 8 and 16.
+  EXPECT_EQ(m.shown(6, 23, 34), "╔" + repeat("═", 32) + "╗");
+  EXPECT_EQ(m.shown(8, 23, 34), "╟" + repeat("─", 32) + "╢");
+  EXPECT_EQ(m.shown(16, 23, 34), "╟" + repeat("─", 32) + "╢");
+  EXPECT_EQ(m.shown(18, 23, 34), "╚" + repeat("═", 32) + "╝");
+  for (int r : {7, 9, 10, 11, 12, 13, 14, 15, 17}) {
+    EXPECT_EQ(m.shown(r, 23, 1), "║") << r;
+    EXPECT_EQ(m.shown(r, 56, 1), "║") << r;
+    EXPECT_EQ(m.shown_attr(r, 23), kFrame);
+    EXPECT_EQ(m.shown_attr(r, 56), kFrame);
+  }
+  EXPECT_TRUE(all_attr(m.platform().shown(), 8, 23, 8, 56, kFrame));
+  EXPECT_TRUE(all_attr(m.platform().shown(), 16, 23, 16, 56, kFrame));
+  EXPECT_TRUE(all_attr(m.platform().shown(), 18, 23, 18, 56, kFrame));
+  // Title on row 7, centred in columns 24-55.
+  EXPECT_EQ(m.shown(7, 24, 32), std::string(11, ' ') + "Main menu" + std::string(12, ' '));
+  EXPECT_TRUE(all_attr(m.platform().shown(), 7, 24, 7, 55, kTitle));
+  // Blank rows 9 and 15, blank columns 24 and 55 beside the list.
+  EXPECT_EQ(m.shown(9, 24, 32), std::string(32, ' '));
+  EXPECT_EQ(m.shown(15, 24, 32), std::string(32, ' '));
+  // Items on rows 10-14, columns 25-54; the current one highlighted.
+  const char* prompts[] = {" Calendar", " Word processor", " Spreadsheet", " Mail", " Backup"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string p = prompts[i];
+    EXPECT_EQ(m.shown(10 + i, 24, 32), " " + p + std::string(30 - p.size(), ' ') + " ") << i;
+    EXPECT_EQ(m.shown_attr(10 + i, 24), kFrame);
+    EXPECT_EQ(m.shown_attr(10 + i, 55), kFrame);
+    EXPECT_TRUE(all_attr(m.platform().shown(), 10 + i, 25, 10 + i, 54, i == 0 ? kEnh : kStd));
+  }
+  // Help line of item 1 on row 17, centred in columns 24-55.
+  EXPECT_EQ(m.shown(17, 24, 32), std::string(7, ' ') + "Shows the calendar" + std::string(7, ' '));
+  EXPECT_TRUE(all_attr(m.platform().shown(), 17, 24, 17, 55, kStd));
+}
+
+TEST(MenuWindow, ShadowChangesOnlyTheAttributesOfItsCells) {
+  MenuScreen with(worked_example());
+  MenuScreen without(worked_example());
+  without.pub().SHADOWING = false;
+  EXPECT_FALSE(with.redisplay());
+  EXPECT_FALSE(without.redisplay());
+  const ScreenBuffer& a = with.platform().shown();
+  const ScreenBuffer& b = without.platform().shown();
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      EXPECT_EQ(a.at(r, c).ch, b.at(r, c).ch) << r << "," << c;
+      const bool shadow =
+          (r == 20 && c >= 22 && c <= 61) || (r >= 6 && r <= 20 && c >= 60 && c <= 61);
+      if (shadow)
+        EXPECT_EQ(a.attr(r, c), 8) << r << "," << c;
+      else
+        EXPECT_EQ(a.attr(r, c), b.attr(r, c)) << r << "," << c;
+    }
+  // Under the shadow the screen background shows through, greyed.
+  EXPECT_EQ(b.attr(20, 30), kBackground);
+  EXPECT_EQ(b.attr(10, 60), kBackground);
+}
+
+// " Item n" padded to the list width.
+std::string item_row(int n, const MenuWindow& w) {
+  const std::string p = " Item " + std::to_string(n);
+  return p + std::string(static_cast<size_t>(w.maxwidth + 2) - p.size(), ' ');
+}
+
+TEST(MenuWindow, ElevenItemsWithHelpScrollTenRows) {
+  MenuScreen m(numbered_menu(11, "Help"));
+  EXPECT_FALSE(m.redisplay());
+  const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+  EXPECT_EQ(w.top, 2);
+  EXPECT_EQ(w.bottom, 21);
+  const int fl = w.left + 3, list = w.left + 5, width = w.maxwidth + 2;
+  EXPECT_EQ(m.shown(3, fl, 1), "╔");   // frame from _TOP + 1
+  EXPECT_EQ(m.shown(20, fl, 1), "╚");  // to _BOTTOM - 1
+  EXPECT_EQ(m.shown(5, fl, 1), "╟");
+  EXPECT_EQ(m.shown(18, fl, 1), "╟");  // the bottom separator at _BOTTOM - 3
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(m.shown(7 + i, list, width), item_row(i + 1, w)) << i;
+  EXPECT_EQ(m.shown(17, list, width), std::string(static_cast<size_t>(width), ' '));
+  EXPECT_EQ(m.shown(19, w.left + 4, w.help_width()), strcenter("Help", w.help_width()));
+  // The shadow row is 22, above the screen frame's bottom line.
+  EXPECT_EQ(m.shown_attr(22, w.left + 2), 8);
+  EXPECT_EQ(m.shown_attr(23, w.left + 2), kBackground);
+  EXPECT_EQ(m.shown(23, 1, 60), "╚" + repeat("═", 59));
+
+  for (int i = 0; i < 10; ++i) m.platform().key(key::kDown);
+  EXPECT_FALSE(m.redisplay());
+  EXPECT_EQ(m.shown(7, list, width), item_row(2, w));
+  EXPECT_EQ(m.shown(16, list, width), item_row(11, w));
+  EXPECT_EQ(m.shown_attr(16, list), kEnh);
+  EXPECT_EQ(m.shown_attr(15, list), kStd);
+  EXPECT_EQ(m.pub().XCURRITEM, whole_number(11));
+  EXPECT_EQ(m.pub().RELATIVEPO, 9);
+}
+
+TEST(MenuWindow, TwelveItemsWithoutHelpShowTwelveRowsAndOneSeparator) {
+  MenuScreen m(numbered_menu(12, ""));
+  m.platform().key(key::kEnd);
+  EXPECT_FALSE(m.redisplay());
+  const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+  EXPECT_TRUE(w.nohelps);
+  EXPECT_EQ(w.top, 2);
+  EXPECT_EQ(w.bottom, 21);
+  const int list = w.left + 5, width = w.maxwidth + 2;
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m.shown(7 + i, list, width), item_row(i + 1, w)) << i;
+  EXPECT_EQ(m.shown_attr(18, list), kEnh);  // End walked down to item 12 on row 18
+  EXPECT_EQ(m.shown(19, w.left + 4, w.maxwidth + 4),
+            std::string(static_cast<size_t>(w.maxwidth + 4), ' '));
+  EXPECT_EQ(m.shown(20, w.left + 3, 1), "╚");
+  for (int r = 2; r <= 21; ++r) {
+    if (r == 5) continue;  // the separator below the title
+    EXPECT_NE(m.shown(r, w.left + 3, 1), "╟") << r;
+  }
+}
+
+TEST(MenuWindow, EmptyMenuWindow) {
+  MenuSetSpec spec;
+  spec.titles = {test::menu_title(1, "Nothing here")};
+  MenuScreen m(spec);
+  m.platform().key('x');
+  int picked = -1;
+  EXPECT_TRUE(m.finishes([&] {
+    LOADARRAY(m.s());
+    picked = SELMENU(m.s(), kRunMode);
+  }));
+  EXPECT_EQ(picked, 0);
+  EXPECT_EQ(m.keyboard().lastkey(), 'x');
+  const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+  EXPECT_EQ(w.lines, 9);
+  EXPECT_EQ(w.top, 8);
+  EXPECT_EQ(w.bottom, 16);
+  EXPECT_EQ(w.left, 23);
+  EXPECT_EQ(w.right, 56);
+  EXPECT_EQ(m.text(13, 28, 24), " Empty menu - Press Esc ");
+  EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 13, 28, 13, 51, kEnh));
+  EXPECT_EQ(m.text(9, 26, 28), "╔" + repeat("═", 26) + "╗");
+  EXPECT_EQ(m.text(10, 27, 26), strcenter("Nothing here", 26));
+  EXPECT_EQ(m.text(11, 26, 1), "╟");
+  EXPECT_EQ(m.text(15, 26, 1), "╚");
+  // Edit modes offer to add an item instead.
+  EXPECT_EQ(menu_window_geometry(m.pub(), kEditMode).emptymsg,
+            " Empty menu - Press /A to add an item ");
+}
+
+// --- The picker callback ---
+
+class Callback : public ::testing::Test {
+ protected:
+  Callback()
+      : m(menu_of({{"Apple", ""}, {"Banana", ""}, {"Avocado", ""}, {"", ""}, {"Cherry", ""}})) {
+    LOADARRAY(m.s());
+    w = menu_window_geometry(m.pub(), kRunMode);
+  }
+  // CHOICEFUNC for a key handed over on `element`, and the keys it stuffed.
+  std::pair<int, std::vector<int>> on_key(int code, int element) {
+    m.keyboard().set_lastkey(code);
+    return call(3, element);
+  }
+  std::pair<int, std::vector<int>> call(int status, int element) {
+    const int r = CHOICEFUNC(m.s(), w, status, element, element - 1);
+    std::vector<int> stuffed;
+    while (m.keyboard().waiting()) stuffed.push_back(m.keyboard().take());
+    return {r, stuffed};
+  }
+  using Keys = std::vector<int>;
+  MenuScreen m;
+  MenuWindow w;
+};
+
+TEST_F(Callback, HomeAndEndWalkOneRowAtATime) {
+  EXPECT_EQ(on_key(key::kHome, 1), std::make_pair(2, Keys{}));
+  EXPECT_EQ(on_key(key::kEnd, 5), std::make_pair(2, Keys{}));
+  EXPECT_EQ(on_key(key::kHome, 3), std::make_pair(2, Keys(2, key::kUp)));
+  EXPECT_EQ(on_key(key::kEnd, 2), std::make_pair(2, Keys(3, key::kDown)));
+}
+
+TEST_F(Callback, WrappingStuffsEndOrHomeOnlyWhenOn) {
+  EXPECT_EQ(call(1, 1), std::make_pair(2, Keys{key::kEnd}));
+  EXPECT_EQ(call(2, 5), std::make_pair(2, Keys{key::kHome}));
+  m.pub().WRAPPING = false;
+  EXPECT_EQ(call(1, 1), std::make_pair(2, Keys{}));
+  EXPECT_EQ(call(2, 5), std::make_pair(2, Keys{}));
+  EXPECT_EQ(call(0, 2), std::make_pair(2, Keys{}));
+}
+
+TEST_F(Callback, EndingKeys) {
+  for (int code : {key::kLeft, key::kRight, key::kEsc, key::kCtrlLeft})
+    EXPECT_EQ(on_key(code, 2), std::make_pair(0, Keys{})) << code;
+  EXPECT_EQ(on_key(key::kEnter, 2), std::make_pair(1, Keys{}));
+}
+
+TEST_F(Callback, LetterJump) {
+  struct Case {
+    int key, element;
+    Keys stuffed;
+  };
+  const Case cases[] = {
+      {'a', 3, Keys(2, key::kUp)},    // from Avocado round to Apple
+      {'A', 1, Keys(2, key::kDown)},  // from Apple on to Avocado
+      {'b', 2, {}},                   // only the current item matches
+      {'z', 1, {}},                   // no item begins with Z
+      {'c', 1, Keys(4, key::kDown)},  // past the item with an empty text
+      {' ', 1, {}},                   // an empty text never matches
+      {'a' + 256, 2, {key::kDown}},   // the low eight bits of a wide code
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(on_key(c.key, c.element), std::make_pair(2, c.stuffed))
+        << c.key << " on " << c.element;
+}
+
+TEST_F(Callback, KeepsThePositionAndRewritesTheHelpRow) {
+  m.scr().say(w.bottom - 2, w.left + 4, "junk");
+  call(0, 3);
+  EXPECT_EQ(m.pub().XCURRITEM, whole_number(3));
+  EXPECT_EQ(m.pub().RELATIVEPO, 2);
+  // No help line in this window: the row below the list is written blank.
+  EXPECT_EQ(m.text(w.bottom - 2, w.left + 4, w.help_width()),
+            std::string(static_cast<size_t>(w.help_width()), ' '));
+  EXPECT_EQ(m.attr(w.bottom - 2, w.left + 4), kStd);
+}
+
+// --- The picker run by SELMENU ---
+
+struct Ended {
+  int picked;
+  int lastkey;
+};
+
+struct TimedKey {
+  uint64_t at;
+  int code;
+};
+
+// Runs the picker over the menu with the keys typed at their ticks (a key
+// typed later than another finds the keys stuffed for that one worked off).
+Ended pick(MenuScreen& m, const std::vector<TimedKey>& keys) {
+  for (const TimedKey& k : keys) m.platform().key_at(k.at, k.code);
+  int picked = -1;
+  EXPECT_TRUE(m.finishes([&] {
+    LOADARRAY(m.s());
+    picked = SELMENU(m.s(), kRunMode);
+  }));
+  return {picked, m.keyboard().lastkey()};
+}
+
+TEST(Picker, WrapsInTwoStepsOnlyWhenWrappingIsOn) {
+  struct Case {
+    bool wrapping;
+    std::vector<TimedKey> keys;
+    int picked;
+  };
+  const Case cases[] = {
+      {true, {{0, key::kUp}, {10, key::kEnter}}, 5},
+      {true, {{0, key::kEnd}, {5, key::kDown}, {10, key::kEnter}}, 1},
+      {false, {{0, key::kUp}, {10, key::kEnter}}, 1},
+      {false, {{0, key::kEnd}, {5, key::kDown}, {10, key::kEnter}}, 5},
+  };
+  for (const Case& c : cases) {
+    MenuScreen m(worked_example());
+    m.pub().WRAPPING = c.wrapping;
+    EXPECT_EQ(pick(m, c.keys).picked, c.picked) << c.wrapping << " " << c.keys.size();
+  }
+}
+
+TEST(Picker, LetterJumpMovesTheCursor) {
+  const MenuSetSpec abc = menu_of({{"Apple", ""}, {"Banana", ""}, {"Avocado", ""}});
+  struct Case {
+    int start, key, picked;
+  };
+  for (const Case c : {Case{3, 'a', 1}, Case{2, 'b', 2}, Case{1, 'q', 1}, Case{1, 'A', 3}}) {
+    MenuScreen m(abc);
+    m.pub().XCURRITEM = whole_number(c.start);
+    EXPECT_EQ(pick(m, {{0, c.key}, {10, key::kEnter}}).picked, c.picked)
+        << c.key << " from " << c.start;
+  }
+}
+
+TEST(Picker, EndingKeysAndTheRowKeptHighlighted) {
+  for (int code : {key::kLeft, key::kRight, key::kEsc, key::kCtrlLeft, key::kEnter}) {
+    MenuScreen m(worked_example());
+    const Ended e = pick(m, {{0, key::kDown}, {0, key::kDown}, {0, code}});
+    EXPECT_EQ(e.picked, code == key::kEnter ? 3 : 0) << code;
+    EXPECT_EQ(e.lastkey, code);
+    EXPECT_EQ(m.pub().XCURRITEM, whole_number(3));
+    EXPECT_EQ(m.pub().RELATIVEPO, 2);
+    const ScreenBuffer& b = m.rig.rt().screen.buffer();
+    EXPECT_TRUE(all_attr(b, 12, 25, 12, 54, kEnh)) << code;
+    EXPECT_TRUE(all_attr(b, 10, 25, 11, 54, kStd)) << code;
+    EXPECT_TRUE(all_attr(b, 13, 25, 14, 54, kStd)) << code;
+    EXPECT_EQ(b.attr(12, 24), kFrame);
+    EXPECT_EQ(b.attr(12, 55), kFrame);
+    // The help line follows the cursor.
+    EXPECT_EQ(m.text(17, 24, 32), strcenter("Adds up numbers", 32));
+  }
+}
+
+TEST(Picker, RedrawOnlyModeReturnsAtOnce) {
+  MenuScreen m(worked_example());
+  m.pub().XCURRITEM = whole_number(4);
+  int picked = -1;
+  EXPECT_TRUE(m.finishes([&] {
+    LOADARRAY(m.s());
+    picked = SELMENU(m.s(), kRedrawOnlyMode);
+  }));
+  EXPECT_EQ(picked, 4);
+  EXPECT_EQ(m.platform().waits(), 0);
+  EXPECT_EQ(m.text(4 + 5 + 3, 25, 5), " Mail");  // one row higher than in run mode
+  EXPECT_EQ(m.attr(12, 25), kEnh);
+
+  MenuSetSpec empty;
+  empty.titles = {test::menu_title(1, "Empty")};
+  MenuScreen e(empty);
+  EXPECT_TRUE(e.finishes([&] {
+    LOADARRAY(e.s());
+    picked = SELMENU(e.s(), kRedrawOnlyMode);
+  }));
+  EXPECT_EQ(picked, 0);
+  EXPECT_EQ(e.platform().waits(), 0);
+  EXPECT_EQ(e.text(7 + 5, 21, 38), " Empty menu - Press /A to add an item ");
+}
+
+// --- Menus beyond the rules ---
+
+TEST(MenuWindow, AMenuOfMoreThan99ItemsShowsTheFirst99) {
+  // Item numbers in steps of a half, so that 120 fit the field's width.
+  MenuSetSpec spec = numbered_menu(120, "");
+  for (size_t i = 0; i < spec.items.size(); ++i) spec.items[i].ITEMNUMBER = 0.5 * double(i + 1);
+  MenuScreen m(spec);
+  EXPECT_EQ(LOADARRAY(m.s()), 99);
+  EXPECT_EQ(m.pub().XCURRCOUNT, whole_number(99));
+  EXPECT_EQ(m.pub().MENUARRAY.size(), 99u);
+  EXPECT_EQ(m.pub().HELPARRAY.size(), 99u);
+  EXPECT_EQ(m.pub().MENUARRAY[98], Value(" Item 99"));
+  EXPECT_EQ(pick(m, {{0, key::kEnd}, {10, key::kEnter}}).picked, 99);
+  const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+  EXPECT_EQ(m.text(18, w.left + 5, 8), " Item 99");
+  // Loading a smaller menu afterwards leaves no slot of the big one behind.
+  m.pub().XCURRMENU = whole_number(2);
+  EXPECT_EQ(LOADARRAY(m.s()), 0);
+  for (const Value& v : m.pub().MENUARRAY) EXPECT_TRUE(v.is_undefined());
+}
+
+// A set whose tables have wider text fields than the usual layout, as
+// another writer may make them.
+void build_wide_set(const std::string& host_dir, const std::string& name, const std::string& help,
+                    const std::string& title) {
+  DosFs fs({}, host_dir);
+  RuntimeStatus status;
+  Tables t(fs, status);
+  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0},
+                   {"ITEMNUMBER", 'N', 4, 1},
+                   {"NAME", 'C', 200, 0},
+                   {"HELPMSG", 'C', 200, 0},
+                   {"ITEMTYPE", 'N', 1, 0},
+                   {"DOSCOMMAND", 'C', 20, 0},
+                   {"SUBMENUNUM", 'N', 6, 0},
+                   {"PASSWORD", 'C', 10, 0},
+                   {"ARGPROMPT", 'C', 60, 0},
+                   {"LASTARGS", 'C', 100, 0}});
+  t.use("VRX");
+  for (int i = 1; i <= 2; ++i) {
+    t.append_blank();
+    t.replace("MENUNUMBER", Value::number(1));
+    t.replace("ITEMNUMBER", Value::number(i));
+    t.replace("NAME", Value(name));
+    t.replace("HELPMSG", Value(help));
+    t.replace("ITEMTYPE", Value::number(1));
+  }
+  t.index_on(kItemKey, "VRX");
+  t.close_area();
+  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0},
+                        {"TITLE", 'C', 200, 0},
+                        {"FMFRAMECLR", 'N', 3, 0},
+                        {"FMTITLECLR", 'N', 3, 0},
+                        {"FMSTDCLR", 'N', 3, 0},
+                        {"FMENHCLR", 'N', 3, 0},
+                        {"FMMFRAMECL", 'N', 3, 0},
+                        {"FMMSTDCLR", 'N', 3, 0},
+                        {"FMMENHCLR", 'N', 3, 0}});
+  t.use("VRXTITLE");
+  t.append_blank();
+  t.replace("MENUNUMBER", Value::number(1));
+  t.replace("TITLE", Value(title));
+  for (const char* f : {"FMFRAMECLR", "FMTITLECLR", "FMSTDCLR"}) t.replace(f, Value::number(63));
+  t.replace("FMENHCLR", Value::number(224));
+  t.index_on(kTitleKey, "VRXTITLE");
+  t.close_area();
+}
+
+TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
+  const std::string long_name(200, 'N'), long_help(200, 'H'), long_title(200, 'T');
+  struct Case {
+    std::string name, help, title;
+  };
+  const Case cases[] = {{long_name, "", "Short"},
+                        {"Short", long_help, "Short"},
+                        {"Short", "", long_title},
+                        {long_name, long_help, long_title}};
+  for (const Case& c : cases) {
+    MenuScreen m([&](const std::string& dir) { build_wide_set(dir, c.name, c.help, c.title); },
+                 true);
+    EXPECT_FALSE(m.redisplay());
+    const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+    EXPECT_EQ(w.maxwidth, kMaxTextWidth);
+    EXPECT_EQ(w.left, 2);
+    EXPECT_EQ(w.right, 77);
+    EXPECT_LE(w.right + 2, 79);  // the shadow's last column
+    EXPECT_EQ(m.shown(w.top + 1, w.left + 3, 1), "╔");
+    EXPECT_EQ(m.shown(w.top + 1, w.right - 3, 1), "╗");
+    EXPECT_EQ(m.shown_attr(w.top + 1, 79), 8);
+    // The list and the help line keep inside the frame.
+    const int list_width = w.right - 5 - (w.left + 5) + 1;
+    EXPECT_EQ(m.shown(w.top + 5, w.left + 4, 1), " ");
+    EXPECT_EQ(m.shown(w.top + 5, w.right - 4, 1), " ");
+    EXPECT_EQ(m.shown(w.top + 5, w.left + 5, list_width),
+              (" " + c.name).substr(0, static_cast<size_t>(list_width)) +
+                  std::string(static_cast<size_t>(std::max(0, list_width - 1 - int(c.name.size()))),
+                              ' '));
+    EXPECT_EQ(m.shown(w.top + 2, w.right - 3, 1), "║");
+    if (!c.help.empty()) {
+      EXPECT_EQ(m.shown(w.bottom - 2, w.left + 4, w.help_width()),
+                std::string(static_cast<size_t>(w.help_width()), 'H'));
+      EXPECT_EQ(m.shown(w.bottom - 2, w.right - 3, 1), "║");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

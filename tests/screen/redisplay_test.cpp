@@ -1,0 +1,275 @@
+// The whole screen of one redraw: the screen maps of run, edit and
+// redraw-only mode, the frame-line texts, and the clock started by it.
+#include "screen/redisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "screen/menu_screen.h"
+#include "screen/menu_window.h"
+
+namespace qv {
+namespace {
+
+using test::all_attr;
+using test::MenuScreen;
+using test::repeat;
+
+constexpr int kFrameClr = 27, kDateClr = 30, kStdComm = 31;
+constexpr uint32_t kOnePm = 852072;  // 13 x 65,544 ticks: " 1:00 pm"
+
+MenuSetSpec two_menus() {
+  MenuSetSpec spec;
+  spec.items = {test::submenu_item(1, 1, "Tools", 2, "More tools"),
+                test::command_item(1, 2, "Calendar", "cal", "Shows the calendar"),
+                test::command_item(2, 1, "Who", "who")};
+  spec.titles = {test::menu_title(1, "Main"), test::menu_title(2, "Tools")};
+  return spec;
+}
+
+// A screen with the date and the clock on, at one o'clock.
+void frame_texts_on(MenuScreen& m) {
+  m.pub().XDISPDATE = true;
+  m.pub().XDISPTIME = true;
+  m.platform().set_start_ticks(kOnePm);
+}
+
+// Redraws in `mode`; Enter at tick 5 ends the picker after the clock's first tick.
+void redraw(MenuScreen& m, int mode) {
+  m.platform().key_at(5, key::kEnter);
+  EXPECT_TRUE(m.redisplay(mode));
+}
+
+TEST(Redisplay, RunModeScreenMap) {
+  MenuScreen m(two_menus());
+  frame_texts_on(m);
+  m.pub().XUSERHELP = "Call 4711 for help!!";
+  ASSERT_EQ(m.pub().XUSERHELP.size(), 20u);
+  redraw(m, kRunMode);
+  const ScreenBuffer& b = m.rig.rt().screen.buffer();
+  // Rows 0 and 24, columns 0 and 79: blank in the screen colour.
+  EXPECT_EQ(m.text(0, 0, 80), std::string(80, ' '));
+  EXPECT_EQ(m.text(24, 0, 80), std::string(80, ' '));
+  EXPECT_TRUE(all_attr(b, 0, 0, 0, 79, kFrameClr));
+  EXPECT_TRUE(all_attr(b, 24, 0, 24, 79, kFrameClr));
+  for (int r = 0; r < 25; ++r) {
+    EXPECT_EQ(m.text(r, 0, 1), " ") << r;
+    EXPECT_EQ(m.text(r, 79, 1), " ") << r;
+  }
+  EXPECT_TRUE(all_attr(b, 0, 0, 24, 0, kFrameClr));
+  EXPECT_TRUE(all_attr(b, 0, 79, 24, 79, kFrameClr));
+  // The top frame line: date from column 3, the clock between blanks at 67 and 76.
+  EXPECT_EQ(m.text(1, 1, 2), "╔═");
+  EXPECT_EQ(m.text(1, 3, 15), " March 7, 1991 ");
+  EXPECT_EQ(m.text(1, 18, 49), repeat("═", 49));
+  EXPECT_EQ(m.text(1, 67, 10), "  1 00 pm ");  // the first showing has a blank colon
+  EXPECT_EQ(m.text(1, 77, 2), "═╗");
+  EXPECT_TRUE(all_attr(b, 1, 3, 1, 17, kDateClr));
+  EXPECT_TRUE(all_attr(b, 1, 67, 1, 76, kDateClr));
+  EXPECT_EQ(b.attr(1, 2), kFrameClr);
+  EXPECT_EQ(b.attr(1, 18), kFrameClr);
+  EXPECT_EQ(b.attr(1, 77), kFrameClr);
+  // Sides in columns 1 and 78.
+  for (int r = 2; r <= 22; ++r) {
+    EXPECT_EQ(m.text(r, 1, 1), "║") << r;
+    EXPECT_EQ(m.text(r, 78, 1), "║") << r;
+    EXPECT_EQ(b.attr(r, 1), kFrameClr);
+  }
+  // The bottom frame line: the help text in 28-49, the set name ending at 76.
+  EXPECT_EQ(m.text(23, 1, 27), "╚" + repeat("═", 26));
+  EXPECT_EQ(m.text(23, 28, 22), " Call 4711 for help!! ");
+  EXPECT_EQ(m.text(23, 50, 20), repeat("═", 20));
+  EXPECT_EQ(m.text(23, 70, 7), " SALES ");
+  EXPECT_EQ(m.text(23, 77, 2), "═╝");
+  EXPECT_TRUE(all_attr(b, 23, 28, 23, 49, kDateClr));
+  EXPECT_TRUE(all_attr(b, 23, 70, 23, 76, kDateClr));
+  EXPECT_EQ(b.attr(23, 27), kFrameClr);
+  EXPECT_EQ(b.attr(23, 50), kFrameClr);
+  // The menu window in the middle, the picked item stored.
+  const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+  EXPECT_EQ(m.text(w.top + 5, w.left + 5, 6), " Tools");
+  EXPECT_EQ(m.pub().XCURRITEM, whole_number(1));
+  EXPECT_EQ(m.keyboard().lastkey(), key::kEnter);
+}
+
+TEST(Redisplay, HelpTextIsCentredWithTheFractionDropped) {
+  struct Case {
+    std::string help;
+    int from;  // 40 - (length + 3) / 2, the fraction dropped
+  };
+  for (const Case& c : {Case{"Call 4711 for help!!", 28}, Case{"Odd", 37}, Case{"Even", 36},
+                        Case{std::string(50, 'h'), 13}}) {
+    MenuScreen m(two_menus());
+    m.pub().XUSERHELP = c.help;
+    redraw(m, kRunMode);
+    EXPECT_EQ(m.text(23, c.from, int(c.help.size()) + 2), " " + c.help + " ") << c.help;
+    EXPECT_EQ(m.text(23, c.from - 1, 1), "═") << c.help;
+    EXPECT_EQ(m.text(23, c.from + int(c.help.size()) + 2, 1), "═") << c.help;
+  }
+}
+
+TEST(Redisplay, WithoutDateAndClockTheTopLineIsUnbroken) {
+  MenuScreen m(two_menus());
+  m.platform().set_start_ticks(kOnePm);
+  redraw(m, kRunMode);
+  EXPECT_EQ(m.text(1, 1, 78), "╔" + repeat("═", 76) + "╗");
+  EXPECT_FALSE(m.s().clock.installed());
+  EXPECT_EQ(m.text(23, 1, 69), "╚" + repeat("═", 68));  // no help text either
+}
+
+TEST(Redisplay, TheDefaultSetIsNotNamedButDefaultsIs) {
+  {
+    MenuScreen m(two_menus());
+    m.pub().XCURRSET = "DEFAULT";
+    redraw(m, kRunMode);
+    EXPECT_EQ(m.text(23, 1, 78), "╚" + repeat("═", 76) + "╝");
+  }
+  {
+    MenuScreen m(two_menus());
+    m.pub().XCURRSET = "DEFAULTS";
+    redraw(m, kRunMode);
+    EXPECT_EQ(m.text(23, 66, 13), "═ DEFAULTS ═╝");
+    EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 23, 67, 23, 76, kDateClr));
+  }
+}
+
+TEST(Redisplay, EditModeScreenMap) {
+  for (int menu : {1, 2}) {
+    MenuScreen m(two_menus());
+    frame_texts_on(m);
+    m.pub().XCURRSET = "Sales";
+    m.pub().XUSERHELP = "Help";
+    m.pub().XCURRMENU = whole_number(menu);
+    redraw(m, kEditMode);
+    const ScreenBuffer& b = m.rig.rt().screen.buffer();
+    EXPECT_EQ(m.text(0, 1, 2), "╔═");
+    EXPECT_EQ(m.text(0, 3, 15), " March 7, 1991 ");
+    EXPECT_EQ(m.text(0, 67, 10), "  1 00 pm ");
+    EXPECT_EQ(m.text(0, 78, 1), "╗");
+    for (int r = 1; r <= 21; ++r) EXPECT_EQ(m.text(r, 1, 1), "║") << r;
+    EXPECT_EQ(m.text(22, 1, 1), "╚");
+    EXPECT_EQ(m.text(22, 36, 6), " Help ");
+    EXPECT_EQ(m.text(22, 70, 9), " Sales ═╝");
+    // Rows 23 and 24: the editor's title, the set, and the command hints.
+    const std::string title = "QUORVANE 1.1";
+    const std::string set = "Current menu set: SALES";
+    EXPECT_EQ(m.text(23, 0, 80),
+              "  " + title + std::string(55 - 2 - title.size(), ' ') + set + "  ");
+    const std::string hint = std::string("<<< Press / for commands, Enter to go to a submenu, ") +
+                             (menu == 1 ? "Arrow keys to select >>>" : "Esc for previous menu>>>");
+    EXPECT_EQ(m.text(24, 0, 80), "  " + hint + "  ");
+    EXPECT_TRUE(all_attr(b, 23, 0, 24, 79, kStdComm));
+    // The window sits one row higher than in run mode.
+    const MenuWindow w = menu_window_geometry(m.pub(), kEditMode);
+    EXPECT_EQ(w.top, menu_window_geometry(m.pub(), kRunMode).top - 1);
+    EXPECT_EQ(m.text(w.top + 1, w.left + 3, 1), "╔");
+  }
+}
+
+TEST(Redisplay, RedrawOnlyModeStoresTheColoursAndReturnsAtOnce) {
+  MenuScreen m(two_menus());
+  Publics& p = m.pub();
+  p.XMFRAMECLR = whole_number(17);
+  p.XMTITLECLR = whole_number(18);
+  p.XMSTDCLR = whole_number(19);
+  p.XMENHCLR = whole_number(20);
+  p.XMMFRAMECL = whole_number(21);
+  p.XMMSTDCLR = whole_number(22);
+  p.XMMENHCLR = whole_number(23);
+  p.XCURRITEM = whole_number(2);
+  EXPECT_TRUE(m.redisplay(kRedrawOnlyMode));  // no key scripted: it never waits
+  EXPECT_EQ(m.platform().waits(), 0);
+  EXPECT_EQ(p.XCURRITEM, whole_number(2));
+  // The title record of menu 1 holds the settings now.
+  POSITIONPT(m.s());
+  const TitleRecord t = current_title(m.rig.rt());
+  EXPECT_EQ(t.TITLE.substr(0, 4), "Main");
+  EXPECT_EQ(t.FMFRAMECLR, 17);
+  EXPECT_EQ(t.FMTITLECLR, 18);
+  EXPECT_EQ(t.FMSTDCLR, 19);
+  EXPECT_EQ(t.FMENHCLR, 20);
+  EXPECT_EQ(t.FMMFRAMECL, 21);
+  EXPECT_EQ(t.FMMSTDCLR, 22);
+  EXPECT_EQ(t.FMMENHCLR, 23);
+  // Menu 2's record is untouched.
+  m.pub().XCURRMENU = whole_number(2);
+  POSITIONPT(m.s());
+  EXPECT_EQ(current_title(m.rig.rt()).FMFRAMECLR, 63);
+  // The frame of edit mode, without rows 23 and 24; the menu in the stored colours.
+  EXPECT_EQ(m.text(22, 1, 1), "╚");
+  EXPECT_EQ(m.text(23, 0, 80), std::string(80, ' '));
+  EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 23, 0, 24, 79, kFrameClr));
+  m.pub().XCURRMENU = whole_number(1);
+  const MenuWindow w = menu_window_geometry(p, kRedrawOnlyMode);
+  EXPECT_EQ(m.attr(w.top + 1, w.left + 3), 17);
+  EXPECT_EQ(m.attr(w.top + 2, w.left + 4), 18);
+  EXPECT_EQ(m.attr(w.top + 5, w.left + 5), 19);
+  EXPECT_EQ(m.attr(w.top + 6, w.left + 5), 20);  // item 2, picked
+  // Afterwards the editor's command colours are in force.
+  EXPECT_EQ(m.scr().standard(), kStdComm);
+  EXPECT_EQ(m.scr().enhanced(), 48);
+}
+
+// --- The clock started by the redraw ---
+
+// The clock's eight cells in each presented frame, without repeats.
+std::vector<std::string> clock_texts(MenuScreen& m, int row) {
+  std::vector<std::string> texts;
+  for (const ScreenBuffer& f : m.platform().frames()) {
+    const std::string t = f.text_utf8(row, 68, 8);
+    if (texts.empty() || texts.back() != t) texts.push_back(t);
+  }
+  return texts;
+}
+
+TEST(RedisplayClock, ShowsTheTimeAfterATickWithABlinkingColon) {
+  MenuScreen m(two_menus());
+  frame_texts_on(m);
+  m.platform().record_frames(true);
+  m.platform().key_at(40, key::kEnter);
+  EXPECT_TRUE(m.redisplay());
+  // Until the first tick the cells show the frame; then the time, the colon
+  // shown every other 18 ticks.
+  EXPECT_EQ(clock_texts(m, 1),
+            (std::vector<std::string>{repeat("═", 8), " 1 00 pm", " 1:00 pm", " 1 00 pm"}));
+  EXPECT_EQ(m.attr(1, 68), kDateClr);
+  EXPECT_EQ(m.attr(1, 75), kDateClr);
+}
+
+TEST(RedisplayClock, RepaintsItsCellsAndStopsKeepingThem) {
+  MenuScreen m(two_menus());
+  frame_texts_on(m);
+  m.platform().key_at(5, key::kEnter);
+  EXPECT_TRUE(m.redisplay());
+  EXPECT_TRUE(m.s().clock.installed());
+  m.scr().say(1, 68, "XXXXXXXX");
+  EXPECT_EQ(m.keyboard().inkey(0.1), 0);  // a tick passes
+  EXPECT_EQ(m.text(1, 68, 8), " 1 00 pm");
+  // UNCLOCK12: the cells keep the last time shown, and nothing writes them again.
+  m.s().clock.stop();
+  EXPECT_EQ(m.keyboard().inkey(3.0), 0);
+  EXPECT_EQ(m.text(1, 68, 8), " 1 00 pm");
+  m.scr().say(1, 68, "XXXXXXXX");
+  EXPECT_EQ(m.keyboard().inkey(3.0), 0);
+  EXPECT_EQ(m.text(1, 68, 8), "XXXXXXXX");
+  // The next redraw stops the old clock first and starts it on the new frame.
+  m.platform().key_after(5, key::kEnter);
+  EXPECT_TRUE(m.redisplay());
+  EXPECT_EQ(m.text(1, 67, 10).substr(0, 2), "  ");
+  EXPECT_TRUE(m.s().clock.installed());
+}
+
+TEST(RedisplayClock, EditModeClockIsOnRowZero) {
+  MenuScreen m(two_menus());
+  frame_texts_on(m);
+  m.platform().key_at(40, key::kEnter);
+  EXPECT_TRUE(m.redisplay(kEditMode));
+  EXPECT_EQ(m.text(0, 68, 8), " 1 00 pm");
+  EXPECT_EQ(m.text(1, 68, 8), std::string(8, ' '));
+}
+
+}  // namespace
+}  // namespace qv
