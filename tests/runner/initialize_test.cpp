@@ -16,8 +16,8 @@
 namespace qv {
 namespace {
 
-MenuSetSpec small_set() {
-  MenuSetSpec spec;
+MenuSetDescription small_set() {
+  MenuSetDescription spec;
   spec.items = {test::command_item(1, 1, "Calendar", "cal", "Shows the calendar"),
                 test::command_item(1, 2, "Mail", "mail", "Reads the mail")};
   spec.titles = {test::menu_title(1, "Main")};
@@ -193,7 +193,7 @@ TEST(Initialize, WrappingOnThePickerOfTheWholeRunner) {
 
 TEST(Initialize, BothMissingIndexesAreRebuilt) {
   test::RunnerRig r;
-  MenuSetSpec spec = small_set();
+  MenuSetDescription spec = small_set();
   spec.item_index = false;
   spec.title_index = false;
   r.build(spec);

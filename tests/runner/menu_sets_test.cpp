@@ -106,8 +106,8 @@ TEST_F(ForeignSet, ItsCommandMemoIsHandedOffExactly) {
 
 // --- Sets that break the rules ---
 
-MenuSetSpec with_title(std::vector<ItemRecord> items, std::vector<TitleRecord> titles) {
-  MenuSetSpec spec;
+MenuSetDescription with_title(std::vector<ItemRecord> items, std::vector<TitleRecord> titles) {
+  MenuSetDescription spec;
   spec.items = std::move(items);
   spec.titles = std::move(titles);
   return spec;
@@ -219,7 +219,7 @@ TEST(BadSets, AnEmptySubmenuGoesBackOnEscAndRedrawsOnAnyOtherKey) {
 }
 
 TEST(BadSets, AMenuOf120ItemsShowsTheFirst99) {
-  MenuSetSpec spec = with_title({}, {test::menu_title(1, "Long")});
+  MenuSetDescription spec = with_title({}, {test::menu_title(1, "Long")});
   for (int i = 1; i <= 120; ++i)
     spec.items.push_back(test::command_item(1, 0.5 * i, "Item " + std::to_string(i), "x"));
   test::RunnerRig r;
@@ -323,7 +323,7 @@ TEST(BadSets, ColourFieldsOf999AndMinusOne) {
   EXPECT_EQ(r.pub().MMSTDCLR, 255);
 }
 
-MenuSetSpec plain_set() {
+MenuSetDescription plain_set() {
   return with_title(
       {test::command_item(1, 1, "Calendar", "cal", "Shows the calendar"),
        test::submenu_item(1, 2, "Tools", 2, "More"), test::command_item(2, 1, "Who", "who")},

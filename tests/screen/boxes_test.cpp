@@ -17,8 +17,8 @@ namespace {
 using test::all_attr;
 using test::MenuScreen;
 
-MenuSetSpec one_menu() {
-  MenuSetSpec spec;
+MenuSetDescription one_menu() {
+  MenuSetDescription spec;
   spec.items = {test::command_item(1, 1, "One", "x")};
   spec.titles = {test::menu_title(1, "Main")};
   return spec;

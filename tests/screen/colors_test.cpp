@@ -46,8 +46,8 @@ TitleRecord coloured_title(double menu, const std::string& title, int frame, int
 }
 
 // Menu 1 in blue tones, menu 2 in other colours, menu 3 without a title record.
-MenuSetSpec three_menus() {
-  MenuSetSpec spec;
+MenuSetDescription three_menus() {
+  MenuSetDescription spec;
   spec.items = {test::submenu_item(1, 1, "Second", 2), test::submenu_item(1, 2, "Third", 3),
                 test::command_item(2, 1, "Who", "who"), test::command_item(3, 1, "Untitled", "x")};
   spec.titles = {coloured_title(1, "First", 31, 30, 23, 113),
@@ -142,7 +142,7 @@ TEST(Colors, AMenuWithoutTitleRecordIsDrawnInAttributeZero) {
 }
 
 TEST(Colors, Attribute224IsBlackOnYellowBecauseBlinkingIsOff) {
-  MenuSetSpec spec;
+  MenuSetDescription spec;
   spec.items = {test::command_item(1, 1, "One", "x")};
   spec.titles = {test::menu_title(1, "Default colours")};
   MenuScreen d(spec);
@@ -156,7 +156,7 @@ TEST(Colors, Attribute224IsBlackOnYellowBecauseBlinkingIsOff) {
 }
 
 TEST(Colors, ColourFieldsOutOfRangeGiveTheirLowEightBits) {
-  MenuSetSpec spec;
+  MenuSetDescription spec;
   spec.items = {test::command_item(1, 1, "One", "x"), test::command_item(1, 2, "Two", "x")};
   spec.titles = {coloured_title(1, "Odd", 999, -1, 300, -16)};
   MenuScreen m(spec);

@@ -26,7 +26,7 @@ class MenuScreen {
   // Writes a set into the (existing) host directory of the set.
   using SetWriter = std::function<void(const std::string& host_dir)>;
 
-  explicit MenuScreen(const MenuSetSpec& spec, bool color = true)
+  explicit MenuScreen(const MenuSetDescription& spec, bool color = true)
       : MenuScreen([spec](const std::string& dir) { build_menu_set(dir, spec); }, color) {}
 
   MenuScreen(const SetWriter& write, bool color) {

@@ -24,9 +24,9 @@ using test::repeat;
 // Colours of the default title record (test::menu_title).
 constexpr int kFrame = 63, kTitle = 62, kStd = 63, kEnh = 224, kBackground = 27;
 
-MenuSetSpec menu_of(const std::vector<std::pair<std::string, std::string>>& items,
+MenuSetDescription menu_of(const std::vector<std::pair<std::string, std::string>>& items,
                     const std::string& title = "Main menu") {
-  MenuSetSpec spec;
+  MenuSetDescription spec;
   double n = 0;
   for (const auto& [name, help] : items)
     spec.items.push_back(test::command_item(1, ++n, name, "x", help));
@@ -34,7 +34,7 @@ MenuSetSpec menu_of(const std::vector<std::pair<std::string, std::string>>& item
   return spec;
 }
 
-MenuSetSpec numbered_menu(int count, const std::string& help) {
+MenuSetDescription numbered_menu(int count, const std::string& help) {
   std::vector<std::pair<std::string, std::string>> items;
   for (int i = 1; i <= count; ++i) items.push_back({"Item " + std::to_string(i), help});
   return menu_of(items);
@@ -42,7 +42,7 @@ MenuSetSpec numbered_menu(int count, const std::string& help) {
 
 // The worked example: 5 items, longest prompt 15 (with its leading blank),
 // title 9, longest help text 30.
-MenuSetSpec worked_example() {
+MenuSetDescription worked_example() {
   return menu_of({{"Calendar", "Shows the calendar"},
                   {"Word processor", "Writes letters, memos, reports"},
                   {"Spreadsheet", "Adds up numbers"},
@@ -193,7 +193,7 @@ TEST(MenuWindow, TwelveItemsWithoutHelpShowTwelveRowsAndOneSeparator) {
 }
 
 TEST(MenuWindow, EmptyMenuWindow) {
-  MenuSetSpec spec;
+  MenuSetDescription spec;
   spec.titles = {test::menu_title(1, "Nothing here")};
   MenuScreen m(spec);
   m.platform().key('x');
@@ -342,7 +342,7 @@ TEST(Picker, WrapsInTwoStepsOnlyWhenWrappingIsOn) {
 }
 
 TEST(Picker, LetterJumpMovesTheCursor) {
-  const MenuSetSpec abc = menu_of({{"Apple", ""}, {"Banana", ""}, {"Avocado", ""}});
+  const MenuSetDescription abc = menu_of({{"Apple", ""}, {"Banana", ""}, {"Avocado", ""}});
   struct Case {
     int start, key, picked;
   };
@@ -386,7 +386,7 @@ TEST(Picker, RedrawOnlyModeReturnsAtOnce) {
   EXPECT_EQ(m.text(4 + 5 + 3, 25, 5), " Mail");  // one row higher than in run mode
   EXPECT_EQ(m.attr(12, 25), kEnh);
 
-  MenuSetSpec empty;
+  MenuSetDescription empty;
   empty.titles = {test::menu_title(1, "Empty")};
   MenuScreen e(empty);
   EXPECT_TRUE(e.finishes([&] {
@@ -402,7 +402,7 @@ TEST(Picker, RedrawOnlyModeReturnsAtOnce) {
 
 TEST(MenuWindow, AMenuOfMoreThan99ItemsShowsTheFirst99) {
   // Item numbers in steps of a half, so that 120 fit the field's width.
-  MenuSetSpec spec = numbered_menu(120, "");
+  MenuSetDescription spec = numbered_menu(120, "");
   for (size_t i = 0; i < spec.items.size(); ++i) spec.items[i].ITEMNUMBER = 0.5 * double(i + 1);
   MenuScreen m(spec);
   EXPECT_EQ(LOADARRAY(m.s()), 99);

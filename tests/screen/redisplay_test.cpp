@@ -21,8 +21,8 @@ using test::repeat;
 constexpr int kFrameClr = 27, kDateClr = 30, kStdComm = 31;
 constexpr uint32_t kOnePm = 852072;  // 13 x 65,544 ticks: " 1:00 pm"
 
-MenuSetSpec two_menus() {
-  MenuSetSpec spec;
+MenuSetDescription two_menus() {
+  MenuSetDescription spec;
   spec.items = {test::submenu_item(1, 1, "Tools", 2, "More tools"),
                 test::command_item(1, 2, "Calendar", "cal", "Shows the calendar"),
                 test::command_item(2, 1, "Who", "who")};
