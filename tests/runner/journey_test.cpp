@@ -1,8 +1,10 @@
 // Whole journeys through the runner: start, move through the menus, pick,
 // hand off, and start again where the last run left off.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "platform/keys.h"
+#include "runtime/tables.h"
 #include "runner/handoff.h"
 #include "support/runner_rig.h"
 
@@ -236,6 +238,44 @@ TEST(Journey, TheWaitNoticeStaysOnTheScreenAfterTheHandOff) {
   EXPECT_EQ(r.text(12, 31, 17), "...please wait...");
   EXPECT_EQ(r.attr(12, 31), 78);
   EXPECT_TRUE(r.platform().shown().cursor_visible());
+}
+
+TEST(Journey, ATerminationSignalEndsTheRunWithTablesClosedAndNothingHandedOff) {
+  struct Case {
+    const char* where;
+    std::vector<int> keys;
+    uint64_t at;
+    int sig;
+  };
+  const std::vector<Case> cases = {
+      {"the menu", {}, 50, SIGTERM},
+      {"a submenu", {key::kDown, key::kEnter}, 50, SIGHUP},
+      {"the empty menu", {key::kDown, key::kDown, key::kDown, key::kEnter}, 50, SIGINT},
+      {"the screen saver", {}, 6000, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    test::RunnerRig r;
+    r.build(three_level_set());
+    for (int k : c.keys) r.platform().key(k);
+    r.platform().signal_at(c.at, c.sig);
+    r.snapshot_at(c.at - 1);
+    EXPECT_EQ(r.run({"sales", "x"}), 128 + c.sig) << c.where;
+    EXPECT_EQ(r.platform().now(), c.at) << c.where;
+    if (c.at > 5401) {
+      EXPECT_TRUE(test::shows(r.shot(c.at - 1), "Screen Saver Activated"));
+    }
+    EXPECT_FALSE(r.start_file("choice1.bat").has_value()) << c.where;
+    EXPECT_FALSE(r.set_file("settings.dat").has_value()) << c.where;
+    EXPECT_FALSE(r.platform().mouse_events_enabled());
+    // Closed: another opener may now take the tables for itself.
+    DosFs other_fs({{'C', r.f.tmp.path()}}, r.set_path());
+    RuntimeStatus status;
+    Tables other(other_fs, status);
+    other.use("VRX");
+    other.select(2);
+    other.use("VRXTITLE");
+    EXPECT_FALSE(status.net_error) << c.where;
+  }
 }
 
 }  // namespace
