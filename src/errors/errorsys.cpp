@@ -205,6 +205,7 @@ void FINISHUP(Session& s, int linenum) {
 }
 
 void one_line_report(Session& s, const std::string& proc, int line, const std::string& text) {
+  quiet_for_error_screen(s);
   Screen& scr = s.rt.screen;
   scr.set_standard(15);
   scr.say(0, 0, std::string(static_cast<size_t>(scr.cols()), ' '));

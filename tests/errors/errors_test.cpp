@@ -397,6 +397,29 @@ TEST(ErrorHandlers, AFailureInsideAHandlerGetsTheOneLineReport) {
   EXPECT_EQ(row0.substr(0, 37), "Proc DB_ERROR line 2, multiple errors");
 }
 
+TEST(ErrorHandlers, TheOneLineReportWaitsForAKeyAndNothingElse) {
+  test::SessionFixture f;
+  Session& s = *f.session;
+  f.platform.set_mouse(true);
+  const int up[] = {5, 24, 0, 0};
+  s.mouse.trap(3, up);
+  s.mouse.trap_set();
+  int saver_runs = 0;
+  s.rt.registry.define("INACTIVITY", [&](Args) {
+    ++saver_runs;
+    return Value(false);
+  });
+  s.rt.keyboard.set_timeout(100, "inactivity()", 26);
+  s.clock.start(0, 68, 30);
+  for (uint64_t at = 10; at < 40; ++at) f.platform.move_at(at, 0, 8);
+  f.platform.key_at(5000, 'q');
+  EXPECT_EQ(f.run_to_end([&] { one_line_report(s, "LOADARRAY", 3, "out of memory"); }), 0);
+  EXPECT_EQ(f.platform.now(), 5000u);
+  EXPECT_EQ(saver_runs, 0);
+  EXPECT_EQ(f.platform.shown_row(0).substr(0, 36), "Proc LOADARRAY line 3, out of memory");
+  EXPECT_EQ(f.platform.shown_row(0).substr(36), std::string(44, ' '));
+}
+
 TEST(ErrorHandlers, ContactLinesAreASettingOfFourLines) {
   EXPECT_EQ(contact_lines("A|B|C|D|E"), (std::vector<std::string>{"A", "B", "C", "D"}));
   EXPECT_EQ(contact_lines("Only one"), (std::vector<std::string>{"Only one", "", "", ""}));

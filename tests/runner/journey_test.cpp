@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <limits>
+
 #include "platform/keys.h"
 #include "runtime/tables.h"
 #include "runner/handoff.h"
@@ -275,6 +277,52 @@ TEST(Journey, ATerminationSignalEndsTheRunWithTablesClosedAndNothingHandedOff) {
     other.select(2);
     other.use("VRXTITLE");
     EXPECT_FALSE(status.net_error) << c.where;
+  }
+}
+
+TEST(Journey, OddSavedSettingsNeverStopTheMenus) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<memvar::Record>> cases = {
+      {test::number_setting("XCURRMENU", nan), test::number_setting("XCURRITEM", -5)},
+      {test::number_setting("XCURRMENU", 1e300), test::number_setting("XCURRITEM", 1e300)},
+      {test::number_setting("XCURRMENU", 77)},
+      {test::number_setting("XCURRITEM", 50)},
+      {test::number_setting("XCURRMENU", 2.5), test::number_setting("XCURRITEM", 0.5)},
+      {test::number_setting("XCURRMENU", 3), test::text_setting("XMENUHIST", "garbage!"),
+       test::text_setting("XITEMHIST", "xx")},
+      {test::number_setting("XCURRMENU", 3), test::text_setting("XMENUHIST", std::string(6000, '9')),
+       test::text_setting("XITEMHIST", std::string(4000, '9'))},
+      {test::number_setting("XCURRMENU", 2), test::text_setting("XMENUHIST", "     1     1     1"),
+       test::text_setting("XITEMHIST", "   2")},
+      {test::number_setting("XINACTMINS", nan), test::number_setting("XWRAPPING", nan)},
+      {test::number_setting("XINACTMINS", 0.0001)},
+      {test::number_setting("XINACTMINS", 1e30)},
+      {test::number_setting("XINACTMINS", -3)},
+      {test::text_setting("XUSERHELP", std::string(5000, 'h')),
+       test::text_setting("XCURRSET", std::string(300, 's'))},
+      {test::number_setting("XMSTDCLR", nan), test::number_setting("XMENHCLR", -1),
+       test::number_setting("XGFRAMECLR", 300), test::number_setting("XMMSTDCLR", 1e20)},
+      {test::text_setting("XCURRMENU", "1"), test::logical_setting("XCURRITEM", true),
+       test::number_setting("XALLOWESC", 1), test::text_setting("XLAN_ENV", "yes")},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    test::RunnerRig r;
+    r.build(three_level_set());
+    r.write_settings(cases[i]);
+    // Esc climbs whatever history there is and leaves at the top menu.
+    for (uint64_t at = 10; at <= 12000; at += 10) r.platform().key_at(at, key::kEsc);
+    int status = -1;
+    try {
+      status = r.run({"sales"});
+    } catch (const ScriptExhausted&) {
+      ADD_FAILURE() << "case " << i << ": still waiting at tick " << r.platform().now() << "\n"
+                    << r.platform().shown().row_utf8(12);
+      continue;
+    }
+    EXPECT_EQ(status, 0) << "case " << i;
+    EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a") << "case " << i;
+    EXPECT_FALSE(test::shows(r.platform().shown(), "catastrophic")) << "case " << i;
+    EXPECT_LT(r.platform().now(), 11000u) << "case " << i;
   }
 }
 

@@ -3,6 +3,8 @@
 // every kind of wait.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/keys.h"
 #include "runner/handoff.h"
 #include "support/runner_rig.h"
@@ -54,14 +56,14 @@ TEST(Saver, StartsAfterTheIdleMinutesOnTheClock) {
     double minutes;
     uint64_t first_tick;  // the first tick at which it runs; 0: never
   };
-  for (const Case& c : {Case{5, kFires}, Case{1, 1081}, Case{0, 0}}) {
+  for (const Case& c : {Case{5, kFires}, Case{1, 1081}, Case{0.5, 541}, Case{0, 0}}) {
     const uint64_t probe = c.first_tick ? c.first_tick : 200000;
     for (uint64_t esc_at : {probe, probe + 1}) {
       test::RunnerRig r;
       r.build(saver_set());
       r.write_settings({test::number_setting("XINACTMINS", c.minutes)});
       r.platform().key_at(esc_at, key::kEsc);
-      r.platform().key_at(probe + 1000, key::kEnter);
+      r.platform().key_at(probe + 100, key::kEnter);
       ASSERT_EQ(r.run({"sales"}), 0);
       // An Esc while the saver is on only ends the saver; Enter then picks.
       const bool saver_ran = c.first_tick != 0 && esc_at > c.first_tick;
@@ -70,6 +72,32 @@ TEST(Saver, StartsAfterTheIdleMinutesOnTheClock) {
           << c.minutes << " minutes, Esc at " << esc_at;
       EXPECT_EQ(r.rt().keyboard.idle_timer().armed, c.minutes != 0);
     }
+  }
+}
+
+TEST(Saver, ASettingOfNoWholeTickArmsNothingAndAHugeOneWaitsLongest) {
+  struct Case {
+    double minutes;
+    std::optional<uint32_t> ticks;
+  };
+  const std::vector<Case> cases = {{0.0001, std::nullopt},
+                                   {-3, std::nullopt},
+                                   // not a number: ignored, the default of 5 minutes stands
+                                   {std::numeric_limits<double>::quiet_NaN(), 5400},
+                                   {1e30, UINT32_MAX}};
+  for (const Case& c : cases) {
+    test::RunnerRig r;
+    r.build(saver_set());
+    r.write_settings({test::number_setting("XINACTMINS", c.minutes)});
+    r.platform().key_at(100, key::kEnter);
+    ASSERT_EQ(r.run({"sales"}), 0) << c.minutes;
+    const IdleTimer& timer = r.rt().keyboard.idle_timer();
+    EXPECT_EQ(timer.armed, c.ticks.has_value()) << c.minutes;
+    if (c.ticks) {
+      EXPECT_EQ(timer.ticks, *c.ticks) << c.minutes;
+    }
+    // The menus answer: Enter picked the first item.
+    EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
   }
 }
 
