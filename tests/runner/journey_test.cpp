@@ -280,6 +280,34 @@ TEST(Journey, ATerminationSignalEndsTheRunWithTablesClosedAndNothingHandedOff) {
   }
 }
 
+TEST(Journey, NetworkRunModeSharesTheTablesAndSavesNothing) {
+  test::RunnerRig r;
+  r.build(three_level_set());
+  r.write_settings({test::number_setting("XCURRMENU", 2), test::text_setting("XMENUHIST", "     1"),
+                    test::text_setting("XITEMHIST", "   2")});
+  const std::string old_settings = *r.set_file("settings.dat");
+  // Another workstation has the tables open, shared, as network runners do.
+  DosFs other_fs({{'C', r.f.tmp.path()}}, r.set_path());
+  RuntimeStatus status;
+  Tables other(other_fs, status);
+  other.set_exclusive(false);
+  other.use("VRX");
+  other.select(2);
+  other.use("VRXTITLE");
+  r.snapshot_at(10);
+  r.platform().key_at(10, key::kDown);
+  r.platform().key_at(10, key::kEnter);
+  r.platform().key_at(20, key::kEsc);
+  r.platform().key_at(20, key::kEsc);
+  r.platform().key_at(20, key::kEsc);
+  RunOptions network;
+  network.network = true;
+  ASSERT_EQ(r.run({"sales"}, network), 0);
+  EXPECT_EQ(title_row(r.shot(10)), "Tools");
+  EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
+  EXPECT_EQ(r.set_file("settings.dat"), old_settings);
+}
+
 TEST(Journey, OddSavedSettingsNeverStopTheMenus) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::vector<memvar::Record>> cases = {

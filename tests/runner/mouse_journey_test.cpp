@@ -84,6 +84,28 @@ TEST(MouseJourney, TheRightButtonGoesBackAndLeavesAtTheTop) {
   EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
 }
 
+TEST(MouseJourney, TheButtonsOpenAndLeaveATextAndMotionScrollsIt) {
+  MenuSetSpec spec;
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  spec.items = {test::text_item(1, 1, "Guide", text, 30, 30)};
+  spec.titles = {test::menu_title(1, "Main")};
+  test::RunnerRig r;
+  r.build(spec);
+  r.platform().set_mouse(true);
+  r.platform().mouse_at(10, left_press());
+  for (uint64_t at = 20; at < 23; ++at) r.platform().move_at(at, 0, 8);  // one Down
+  r.snapshot_at(30);
+  r.platform().mouse_at(30, right_press());
+  r.snapshot_at(40);
+  r.platform().mouse_at(40, right_press());
+  ASSERT_EQ(r.run({"sales"}), 0);
+  EXPECT_EQ(r.shot(30).text_utf8(5, 20, 7), "Line 2 ");
+  EXPECT_EQ(r.shot(30).text_utf8(20, 20, 40), "<PgUp/PgDn to scroll, Esc when finished>");
+  EXPECT_FALSE(test::shows(r.shot(40), "Esc when finished"));
+  EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
+}
+
 TEST(MouseJourney, MouseAndKeysMixInOneTypeAhead) {
   test::RunnerRig r;
   r.build(mouse_set());

@@ -4,7 +4,8 @@
 // the driver would start it. Whatever the input, the runner never fails,
 // writes files only by handing off, and hands off only what the set holds.
 //
-// QV_STRESS_EVENTS sets the number of events (100,000 unless set).
+// QV_STRESS_EVENTS sets the number of events (100,000 unless set),
+// QV_STRESS_SEED the seed (to look further than the fixed one).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,6 +144,11 @@ size_t event_count() {
   return 100000;
 }
 
+uint64_t seed() {
+  if (const char* n = std::getenv("QV_STRESS_SEED")) return std::strtoull(n, nullptr, 10);
+  return 20240607;
+}
+
 class Stress : public ::testing::Test {
  protected:
   Stress() {
@@ -158,11 +164,20 @@ class Stress : public ::testing::Test {
 
   // What a run that handed off left: one of the hand-off kinds, with a
   // command the set holds. Empty when it is right, else what is wrong.
-  std::string judge_hand_off(const std::set<std::string>& changed) {
-    const auto choice1 = rig.start_file("choice1.bat");
+  std::optional<std::string> batch_file(const std::string& dir, const std::string& name) {
+    const std::string rel = dir + "/" + name;
+    if (!rig.f.tmp.exists(rel)) return std::nullopt;
+    return rig.f.tmp.read(rel);
+  }
+
+  // What a run that handed off left in the batch directory `dir` (below the
+  // drives' directory): one of the hand-off kinds, with a command the set
+  // holds. Empty when it is right, else what is wrong.
+  std::string judge_hand_off(const std::string& dir, const std::set<std::string>& changed) {
+    const auto choice1 = batch_file(dir, "choice1.bat");
     if (!choice1) return "the run ended without a hand-off";
-    const auto choice2 = rig.start_file("choice2.bat");
-    std::set<std::string> allowed = {"start/choice1.bat", "start/sales/settings.dat"};
+    const auto choice2 = batch_file(dir, "choice2.bat");
+    std::set<std::string> allowed = {dir + "/choice1.bat", "start/sales/settings.dat"};
     if (*choice1 == leave_batch("SALES") + "\x1a" || plain_.count(*choice1)) {
       if (choice2) return "a choice2.bat beside a plain hand-off";
     } else if (choice1->rfind("choice2 ", 0) == 0 && choice2 && prompted_.count(*choice2)) {
@@ -171,7 +186,7 @@ class Stress : public ::testing::Test {
       if (args != alltrim(args)) return "untrimmed arguments";
       const auto [menu, number] = prompted_.at(*choice2);
       if (alltrim(rig.item(menu, number)->LASTARGS) != args) return "arguments not remembered";
-      allowed.insert("start/choice2.bat");
+      allowed.insert(dir + "/choice2.bat");
       allowed.insert("start/sales/vrx.dbf");
     } else {
       return "a hand-off the set does not hold: " + *choice1;
@@ -181,21 +196,44 @@ class Stress : public ::testing::Test {
     return {};
   }
 
-  test::RunnerRig rig;
+  // Between runs the administrator changes settings now and then; the
+  // position the last run saved stays.
+  void vary_settings(Dice& dice, bool lan) {
+    std::map<std::string, memvar::Record> saved = rig.settings();
+    saved["XLAN_ENV"] = test::logical_setting("XLAN_ENV", lan);
+    saved["XBATCHDRIV"] = test::text_setting("XBATCHDRIV", "D");
+    if (dice.one_in(3)) {
+      saved["XALLOWESC"] = test::logical_setting("XALLOWESC", !dice.one_in(4));
+      saved["XINACTMINS"] = test::number_setting("XINACTMINS", dice.below(3) * 2.5);
+      saved["XWRAPPING"] = test::number_setting("XWRAPPING", dice.below(3));
+      saved["XSHADOWING"] = test::logical_setting("XSHADOWING", dice.one_in(2));
+      saved["XDISPTIME"] = test::logical_setting("XDISPTIME", dice.one_in(2));
+      saved["XUSERHELP"] = test::text_setting("XUSERHELP", dice.one_in(2) ? "" : "Call 555-0100");
+    }
+    std::vector<memvar::Record> records;
+    for (auto& [name, record] : saved) records.push_back(record);
+    rig.write_settings(records);
+  }
+
+  test::RunnerRig rig{"sales", "start", {{'D', "d"}}};
   std::set<std::string> plain_;
   std::map<std::string, std::pair<double, double>> prompted_;
 };
 
 TEST_F(Stress, RandomInputNeverBreaksTheRunner) {
   const size_t wanted = event_count();
-  Dice dice(20240607);
+  Dice dice(seed());
   size_t delivered = 0;
   int runs = 0, hand_offs = 0, savers = 0;
   while (delivered < wanted) {
     ++runs;
     rig.restart();
-    std::filesystem::remove(rig.start_path("choice1.bat"));
-    std::filesystem::remove(rig.start_path("choice2.bat"));
+    const bool lan = dice.one_in(5);
+    const std::string batch_dir = lan ? "d/vrx" : "start";
+    for (const char* dir : {"start", "d/vrx"})
+      for (const char* name : {"choice1.bat", "choice2.bat"})
+        std::filesystem::remove(rig.f.tmp.at(std::string(dir) + "/" + name));
+    vary_settings(dice, lan);
     HeadlessPlatform& p = rig.platform();
     p.set_mouse(dice.one_in(2));
     p.set_color(!dice.one_in(8));
@@ -225,7 +263,8 @@ TEST_F(Stress, RandomInputNeverBreaksTheRunner) {
     if (p.now() > 5400) ++savers;
 
     const ScreenBuffer& shown = p.shown();
-    const std::string where = "run " + std::to_string(runs) + " at tick " + std::to_string(p.now());
+    const std::string where = "seed " + std::to_string(seed()) + ", run " + std::to_string(runs) +
+                              " at tick " + std::to_string(p.now());
     ASSERT_FALSE(test::shows(shown, "catastrophic error")) << where << "\n" << shown.row_utf8(13);
     ASSERT_FALSE(test::shows(shown, "multiple errors")) << where;
     const std::set<std::string> changed = changed_files(before, files_below(rig.f.tmp.path()));
@@ -235,7 +274,7 @@ TEST_F(Stress, RandomInputNeverBreaksTheRunner) {
     }
     ASSERT_EQ(status, 0) << where;
     ++hand_offs;
-    const std::string wrong = judge_hand_off(changed);
+    const std::string wrong = judge_hand_off(batch_dir, changed);
     ASSERT_EQ(wrong, "") << where;
     const auto saved = rig.settings();
     ASSERT_TRUE(saved.count("XCURRMENU")) << where;
