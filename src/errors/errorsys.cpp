@@ -119,11 +119,21 @@ Route route_of(const Failure& f) {
   }
 }
 
-// While a handler runs, the runtime is in its error state.
+// While a handler runs, the runtime is in its error state. The state ends
+// with the program (the handler's end unwinds through it), so a later run
+// in the same process starts without it.
 bool& in_error_state() {
   static bool state = false;
   return state;
 }
+
+class ErrorState {
+ public:
+  ErrorState() { in_error_state() = true; }
+  ~ErrorState() { in_error_state() = false; }
+  ErrorState(const ErrorState&) = delete;
+  ErrorState& operator=(const ErrorState&) = delete;
+};
 
 // The error screen is for reading: nothing may end it but a key. The clock
 // would write over its frame, the idle timer's saver would end it with its
@@ -182,15 +192,20 @@ bool ERRORSETUP(Session& s) {
 }
 
 void FINISHUP(Session& s, int linenum) {
+  // A printer that fails reports the procedure that printed: this one.
+  ProcFrame frame("FINISHUP");
+  ProcFrame::line(1);
   say(s, linenum, 3, "Press P to print the screen before quitting, any other key to");
   say(s, linenum + 1, 3, "quit immediately without printing");
   const int key = waitkey(s.rt.keyboard, 0);
+  ProcFrame::line(3);
   if (key == 'P' || key == 'p') prtscr_routine(s.rt.platform, s.rt.screen, s.rt.registry);
   chdir_routine(s.rt.fs, "\\");
   s.rt.quit();
 }
 
 void one_line_report(Session& s, const std::string& proc, int line, const std::string& text) {
+  quiet_for_error_screen(s);
   Screen& scr = s.rt.screen;
   scr.set_standard(15);
   scr.say(0, 0, std::string(static_cast<size_t>(scr.cols()), ' '));
@@ -201,7 +216,7 @@ void one_line_report(Session& s, const std::string& proc, int line, const std::s
 
 void dispatch_failure(Session& s, const Failure& f) {
   if (in_error_state()) one_line_report(s, f.proc(), f.line(), "multiple errors");
-  in_error_state() = true;
+  const ErrorState error_state;
   quiet_for_error_screen(s);
   const Route route = route_of(f);
   try {

@@ -3,6 +3,7 @@
 
 #include "routines/strings.h"
 #include "routines/system.h"
+#include "runtime/failure.h"
 #include "runtime/files.h"
 #include "screen/boxes.h"
 #include "store/settings.h"
@@ -77,6 +78,7 @@ bool CHGTOLOCAL(Session& s, std::string_view mdir) {
 }
 
 bool RESETSTUFF(Session& s, int fromeditor) {
+  ProcFrame frame("RESETSTUFF");
   Screen& scr = s.rt.screen;
   scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
   scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
@@ -85,6 +87,7 @@ bool RESETSTUFF(Session& s, int fromeditor) {
   SUPERBOX(s, row, 31, row, 47);
   scr.say(row, 31, "...please wait...");
   if (s.mouse.present()) s.mouse.trap_free();
+  ProcFrame::line(4);  // a settings file that cannot be written fails here
   SAVESETTIN(s);
   scr.set_standard(15);
   scr.set_cursor(true);

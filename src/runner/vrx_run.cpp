@@ -1,9 +1,11 @@
 // VRX_RUN: start-up and the no-set path.
 #include "runner/vrx_run.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "input/keymodes.h"
 #include "input/keywait.h"
-#include "routines/frame.h"
 #include "routines/system.h"
 #include "runner/handoff.h"
 #include "runner/menu_loop.h"
@@ -28,6 +30,18 @@ namespace {
   s.rt.quit();
 }
 
+// The idle time of the screen saver in timer ticks (1080 to a minute), or
+// none. A setting that gives no whole tick (a fraction of a tick, a negative
+// or unreadable number) arms nothing: a timer of 0 ticks fires at every idle
+// moment, and the saver would then stand in front of the menus for good.
+// Beyond the timer's 32-bit count the time is the longest it holds.
+std::optional<uint32_t> saver_ticks(double minutes) {
+  const double ticks = minutes * 1080;
+  if (!(ticks >= 1)) return std::nullopt;
+  if (ticks >= 4294967295.0) return UINT32_MAX;
+  return static_cast<uint32_t>(ticks);
+}
+
 }  // namespace
 
 void VRX_RUN(Session& s, const std::vector<std::string>& words, const RunOptions& opts) {
@@ -37,10 +51,9 @@ void VRX_RUN(Session& s, const std::vector<std::string>& words, const RunOptions
   if (!INITIALIZE(s, mode.set_name, kRunMode, opts))
     leave_without_set(s, mode.set_name, start_dir);
   keys_mode(s.rt.keyboard, s.mouse, "RUN", s.pub.FEEDRATE);
-  if (s.pub.XINACTMINS.value != 0) {
+  if (const auto ticks = saver_ticks(s.pub.XINACTMINS.value)) {
     define_inactivity(s);
-    timeout(s.rt.keyboard, frame::to_whole32(s.pub.XINACTMINS.value * 1080), "inactivity()",
-            26);
+    timeout(s.rt.keyboard, static_cast<int32_t>(*ticks), "inactivity()", 26);
   }
   if (mode.top_level) {
     s.pub.XMENUHIST = "";

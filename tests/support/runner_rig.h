@@ -3,10 +3,12 @@
 // scripted keys, and the files it leaves read back.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/memvar.h"
 #include "runner/initialize.h"
 #include "store/set_builder.h"
 #include "support/session.h"
@@ -22,6 +24,19 @@ ItemRecord text_item(double menu, double item, std::string name, std::string tex
                      double lines, std::string help = "");
 TitleRecord menu_title(double menu, std::string title);
 
+// Records of a settings file.
+memvar::Record logical_setting(std::string name, bool value);
+memvar::Record number_setting(std::string name, double value);
+memvar::Record text_setting(std::string name, std::string value);
+
+// Reading a screen: the text of the one row drawn in attribute `attr`
+// (trimmed; "" when no row or more than one holds it), and the first row
+// whose text contains `text` (-1 when none).
+std::string row_in_attr(const ScreenBuffer& b, uint8_t attr);
+int row_with(const ScreenBuffer& b, const std::string& text);
+// Whether any cell of the screen shows `text`.
+bool shows(const ScreenBuffer& b, const std::string& text);
+
 class RunnerRig {
  public:
   // The set directory is <start>/<set>; the start directory is `start`.
@@ -34,6 +49,22 @@ class RunnerRig {
   // status. The script must end the program (or it ends by ScriptExhausted,
   // which propagates).
   int run(const std::vector<std::string>& words, RunOptions opts = {});
+  // A new run on the same directories, as the driver would start one: only
+  // the files of the last run survive. Snapshots asked for are dropped.
+  void restart();
+
+  // Asks for a copy of the screen buffer at virtual time `t` (at least 1),
+  // taken before any key due at that time is read. Ask before run().
+  void snapshot_at(uint64_t t);
+  // The copy taken at `t`; fails the test when none was taken.
+  const ScreenBuffer& shot(uint64_t t) const;
+
+  // The settings file the runner left in the set directory, by name.
+  std::map<std::string, memvar::Record> settings() const;
+  // Writes a settings file into the set directory.
+  void write_settings(const std::vector<memvar::Record>& records);
+  // The item record (menu, item) as the item table now holds it.
+  std::optional<ItemRecord> item(double menu, double number);
 
   std::string set_path(const std::string& rel = "") const;
   std::string start_path(const std::string& rel = "") const;
@@ -54,6 +85,9 @@ class RunnerRig {
   SessionFixture f;
   std::string set;
   std::string start;
+
+ private:
+  std::map<uint64_t, std::optional<ScreenBuffer>> shots_;
 };
 
 }  // namespace qv::test

@@ -7,12 +7,24 @@ namespace qv::test {
 
 SessionFixture::SessionFixture(const std::string& start, DosFs::DriveMap extra) {
   if (!start.empty()) tmp.mkdir(start);
-  DosFs::DriveMap drives{{'C', tmp.path()}};
+  drives_ = {{'C', tmp.path()}};
   for (auto& [letter, rel] : extra) {
     tmp.mkdir(rel);
-    drives[letter] = tmp.at(rel);
+    drives_[letter] = tmp.at(rel);
   }
-  fs.emplace(drives, start.empty() ? tmp.path() : tmp.at(start));
+  start_host_ = start.empty() ? tmp.path() : tmp.at(start);
+  fs.emplace(drives_, start_host_);
+  rt.emplace(platform, *fs);
+  session.emplace(*rt, pub);
+}
+
+void SessionFixture::restart() {
+  session.reset();
+  rt.reset();
+  fs.reset();
+  platform = HeadlessPlatform();
+  pub = Publics();
+  fs.emplace(drives_, start_host_);
   rt.emplace(platform, *fs);
   session.emplace(*rt, pub);
 }

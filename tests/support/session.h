@@ -27,12 +27,21 @@ class SessionFixture {
   // nullopt when it returned instead.
   std::optional<int> run_to_end(const std::function<void()>& body);
 
+  // A new run on the same directories: a fresh platform, runtime, public
+  // variables and session, as a new process of the program would have.
+  // Only the files survive.
+  void restart();
+
   TempDir tmp;
   HeadlessPlatform platform;
   std::optional<DosFs> fs;
   std::optional<Runtime> rt;
   Publics pub;
   std::optional<Session> session;
+
+ private:
+  DosFs::DriveMap drives_;
+  std::string start_host_;
 };
 
 }  // namespace qv::test
