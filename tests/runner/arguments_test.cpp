@@ -125,7 +125,7 @@ TEST(Arguments, BlankArgumentsGiveChoice2WithItsTrailingBlank) {
 TEST(Arguments, NetworkRunModeHandsThemOverButRemembersNothing) {
   test::RunnerRig r;
   r.build(prompting_set());
-  r.write_settings({test::logical_setting("XDISPTIME", false)});
+  r.write_settings({test::flag_setting("XDISPTIME", false)});
   const std::string old_settings = *r.set_file("settings.dat");
   r.platform().key(key::kEnter);
   r.platform().type("E:");

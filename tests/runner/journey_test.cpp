@@ -183,7 +183,7 @@ TEST(Journey, EscAtTheTopMenuFollowsTheSettingAndTheSavedPosition) {
   };
   const std::vector<Case> cases = {
       {"Esc not allowed: the top menu again, then Enter picks",
-       {test::logical_setting("XALLOWESC", false)},
+       {test::flag_setting("XALLOWESC", false)},
        "cal\x1a"},
       {"a history at the top menu does not keep Esc from leaving",
        {test::number_setting("XCURRMENU", 1), test::text_setting("XMENUHIST", "     2"),
@@ -330,7 +330,7 @@ TEST(Journey, OddSavedSettingsNeverStopTheMenus) {
        test::text_setting("XCURRSET", std::string(300, 's'))},
       {test::number_setting("XMSTDCLR", nan), test::number_setting("XMENHCLR", -1),
        test::number_setting("XGFRAMECLR", 300), test::number_setting("XMMSTDCLR", 1e20)},
-      {test::text_setting("XCURRMENU", "1"), test::logical_setting("XCURRITEM", true),
+      {test::text_setting("XCURRMENU", "1"), test::flag_setting("XCURRITEM", true),
        test::number_setting("XALLOWESC", 1), test::text_setting("XLAN_ENV", "yes")},
   };
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -23,7 +23,7 @@ MenuSetDescription lan_set() {
 struct LanRig {
   LanRig() : r("sales", "start", {{'D', "d"}}) { r.build(lan_set()); }
   void lan_settings(const std::string& drive, std::optional<std::string> dir) {
-    std::vector<memvar::Record> s = {test::logical_setting("XLAN_ENV", true),
+    std::vector<memvar::Record> s = {test::flag_setting("XLAN_ENV", true),
                                      test::text_setting("XBATCHDRIV", drive)};
     if (dir) s.push_back(test::text_setting("XBATCHDIR", *dir));
     r.write_settings(s);

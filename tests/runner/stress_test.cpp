@@ -200,14 +200,14 @@ class Stress : public ::testing::Test {
   // position the last run saved stays.
   void vary_settings(Dice& dice, bool lan) {
     std::map<std::string, memvar::Record> saved = rig.settings();
-    saved["XLAN_ENV"] = test::logical_setting("XLAN_ENV", lan);
+    saved["XLAN_ENV"] = test::flag_setting("XLAN_ENV", lan);
     saved["XBATCHDRIV"] = test::text_setting("XBATCHDRIV", "D");
     if (dice.one_in(3)) {
-      saved["XALLOWESC"] = test::logical_setting("XALLOWESC", !dice.one_in(4));
+      saved["XALLOWESC"] = test::flag_setting("XALLOWESC", !dice.one_in(4));
       saved["XINACTMINS"] = test::number_setting("XINACTMINS", dice.below(3) * 2.5);
       saved["XWRAPPING"] = test::number_setting("XWRAPPING", dice.below(3));
-      saved["XSHADOWING"] = test::logical_setting("XSHADOWING", dice.one_in(2));
-      saved["XDISPTIME"] = test::logical_setting("XDISPTIME", dice.one_in(2));
+      saved["XSHADOWING"] = test::flag_setting("XSHADOWING", dice.one_in(2));
+      saved["XDISPTIME"] = test::flag_setting("XDISPTIME", dice.one_in(2));
       saved["XUSERHELP"] = test::text_setting("XUSERHELP", dice.one_in(2) ? "" : "Call 555-0100");
     }
     std::vector<memvar::Record> records;

@@ -64,30 +64,6 @@ TitleRecord menu_title(double menu, std::string title) {
   return t;
 }
 
-memvar::Record logical_setting(std::string name, bool value) {
-  memvar::Record r;
-  r.name = std::move(name);
-  r.type = memvar::Type::kLogical;
-  r.logical = value;
-  return r;
-}
-
-memvar::Record number_setting(std::string name, double value) {
-  memvar::Record r;
-  r.name = std::move(name);
-  r.type = memvar::Type::kNumeric;
-  r.number = value;
-  return r;
-}
-
-memvar::Record text_setting(std::string name, std::string value) {
-  memvar::Record r;
-  r.name = std::move(name);
-  r.type = memvar::Type::kCharacter;
-  r.text = std::move(value);
-  return r;
-}
-
 std::string row_in_attr(const ScreenBuffer& b, uint8_t attr) {
   std::string found;
   int rows = 0;
@@ -168,7 +144,7 @@ std::map<std::string, memvar::Record> RunnerRig::settings() const {
 }
 
 void RunnerRig::write_settings(const std::vector<memvar::Record>& records) {
-  f.tmp.write(start + "/" + set + "/settings.dat", memvar::encode(records));
+  test::write_settings(set_path(), records);
 }
 
 std::optional<ItemRecord> RunnerRig::item(double menu, double number) {

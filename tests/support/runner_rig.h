@@ -12,6 +12,7 @@
 #include "runner/initialize.h"
 #include "store/set_builder.h"
 #include "support/session.h"
+#include "support/set_files.h"
 
 namespace qv::test {
 
@@ -24,10 +25,8 @@ ItemRecord text_item(double menu, double item, std::string name, std::string tex
                      double lines, std::string help = "");
 TitleRecord menu_title(double menu, std::string title);
 
-// Records of a settings file.
-memvar::Record logical_setting(std::string name, bool value);
-memvar::Record number_setting(std::string name, double value);
-memvar::Record text_setting(std::string name, std::string value);
+// Records of a settings file: number_setting, text_setting, flag_setting
+// and date_setting (support/set_files.h).
 
 // Reading a screen: the text of the one row drawn in attribute `attr`
 // (trimmed; "" when no row or more than one holds it), and the first row
