@@ -13,6 +13,13 @@ std::string alltrim(std::string_view t) {
   return std::string(t.substr(b, e - b));
 }
 
+std::string upper(std::string_view t) {
+  std::string out(t);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
 std::string left(std::string_view t, uint16_t count) {
   return std::string(t.substr(0, count));
 }

@@ -15,6 +15,8 @@
 namespace qv {
 
 std::string alltrim(std::string_view text);
+// UPPER: a to z as A to Z; every other character as it is.
+std::string upper(std::string_view text);
 // LEFT/RIGHT: the count is an unsigned 16-bit number (-4 counts as 65,532).
 std::string left(std::string_view text, uint16_t count);
 std::string right(std::string_view text, uint16_t count);

@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 std::string farewell(std::string_view echo_line) {
   std::string t;
   t.append("echo off").append(kCrLf);
@@ -46,7 +39,7 @@ void report_batch_dir_failure(Session& s, const std::string& dir) {
 }  // namespace
 
 std::string no_set_batch(std::string_view set_name) {
-  return farewell("echo There is no " + upper_ascii(set_name) + " menu set defined...");
+  return farewell("echo There is no " + upper(set_name) + " menu set defined...");
 }
 
 std::string leave_batch(std::string_view display_name) {

@@ -18,12 +18,6 @@ namespace {
 const std::string kFrame1 = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3";
 const std::string kFrame2 = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA";
 
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 void set_defaults(Publics& p) {
   p.RELATIVEPO = 0;
   p.XUSERHELP = "";
@@ -54,7 +48,7 @@ void set_runtime(Runtime& rt) {
 std::string display_name(const DosFs& fs) {
   const std::string dir = curdir_routine(fs, "");
   const int slash = atlast('\\', dir);
-  return upper_ascii(alltrim(std::string_view(dir).substr(static_cast<size_t>(slash))));
+  return upper(alltrim(std::string_view(dir).substr(static_cast<size_t>(slash))));
 }
 
 void set_up_mouse(Session& s) {

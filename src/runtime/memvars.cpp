@@ -99,7 +99,8 @@ void save_variables(Runtime& rt, std::string_view file, std::string_view pattern
   }
   rt.status.dos_error = 0;
   auto host = rt.fs.place(name);
-  if (!host) open_error(rt, "SAVE", name, ENOENT);
+  // A directory standing where the file would go denies the access.
+  if (!host) open_error(rt, "SAVE", name, rt.fs.find(name) ? EACCES : ENOENT);
   if (replace_file(*host, memvar::encode(records), false) == WriteResult::kCannotCreate)
     open_error(rt, "SAVE", name, errno);
 }

@@ -75,4 +75,14 @@ void take_menu_colours(Publics& p, const TitleRecord& t) {
   p.XMMENHCLR = Numeric{t.FMMENHCLR, 10, 0};
 }
 
+void store_menu_colours(Tables& t, const Publics& p) {
+  t.replace("FMFRAMECLR", Value(p.XMFRAMECLR));
+  t.replace("FMTITLECLR", Value(p.XMTITLECLR));
+  t.replace("FMSTDCLR", Value(p.XMSTDCLR));
+  t.replace("FMENHCLR", Value(p.XMENHCLR));
+  t.replace("FMMFRAMECL", Value(p.XMMFRAMECL));
+  t.replace("FMMSTDCLR", Value(p.XMMSTDCLR));
+  t.replace("FMMENHCLR", Value(p.XMMENHCLR));
+}
+
 }  // namespace qv

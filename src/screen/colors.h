@@ -20,6 +20,9 @@ bool SETCOLORS(Session& s);
 // The seven per-menu colours of a title record into the colour settings
 // (a missing title record reads as 0s).
 void take_menu_colours(Publics& p, const TitleRecord& title);
+// The seven menu colour settings into the current record of the selected
+// table (a title record): the reverse of take_menu_colours.
+void store_menu_colours(Tables& tables, const Publics& p);
 // An attribute from a colour setting or field: the whole number's low 8 bits.
 int attribute_of(const Numeric& n);
 int attribute_of(double n);

@@ -275,13 +275,7 @@ bool ADDSUBMENU(Session& s) {
   t.append_blank();
   t.replace("MENUNUMBER", Value::number(temp));
   t.replace("TITLE", name);
-  t.replace("FMFRAMECLR", Value(p.XMFRAMECLR));
-  t.replace("FMTITLECLR", Value(p.XMTITLECLR));
-  t.replace("FMSTDCLR", Value(p.XMSTDCLR));
-  t.replace("FMENHCLR", Value(p.XMENHCLR));
-  t.replace("FMMFRAMECL", Value(p.XMMFRAMECL));
-  t.replace("FMMSTDCLR", Value(p.XMMSTDCLR));
-  t.replace("FMMENHCLR", Value(p.XMMENHCLR));
+  store_menu_colours(t, p);
   t.select(kItemArea);
   KILLARRAY(s);
   if (auto level = pop_history(p.XMENUHIST, p.XITEMHIST)) {

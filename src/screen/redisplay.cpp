@@ -19,26 +19,11 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April",
                                    "May",     "June",     "July",      "August",
                                    "September", "October", "November", "December"};
 
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 // Redraw-only mode: the colour settings go back into the menu's title record.
-void store_menu_colours(Session& s) {
+void write_back_menu_colours(Session& s) {
   Tables& t = s.rt.tables;
-  const Publics& p = s.pub;
   t.select(kTitleArea);
-  if (!t.eof()) {
-    t.replace("FMFRAMECLR", Value(p.XMFRAMECLR));
-    t.replace("FMTITLECLR", Value(p.XMTITLECLR));
-    t.replace("FMSTDCLR", Value(p.XMSTDCLR));
-    t.replace("FMENHCLR", Value(p.XMENHCLR));
-    t.replace("FMMFRAMECL", Value(p.XMMFRAMECL));
-    t.replace("FMMSTDCLR", Value(p.XMMSTDCLR));
-    t.replace("FMMENHCLR", Value(p.XMMENHCLR));
-  }
+  if (!t.eof()) store_menu_colours(t, s.pub);
   t.select(kItemArea);
 }
 
@@ -56,7 +41,7 @@ void draw_edit_rows(Session& s) {
   CLEAR2324(s);
   scr.say(23, 2, "QUORVANE 1.1");
   const int at = 60 - static_cast<int>(p.XCURRSET.size());
-  scr.say(23, at, "Current menu set: " + upper_ascii(p.XCURRSET));
+  scr.say(23, at, "Current menu set: " + upper(p.XCURRSET));
   scr.say(24, 2, command_hint(whole(p.XCURRMENU)));
 }
 
@@ -105,7 +90,7 @@ bool REDISPLAY(Session& s, int fromeditor) {
   if (fromeditor == kRedrawOnlyMode) {
     SETCOLORS(s);
     POSITIONPT(s);
-    store_menu_colours(s);
+    write_back_menu_colours(s);
   }
   scr.set_standard(static_cast<uint8_t>(p.GFRAMECLR));
   scr.cls(scr.current_attr());
