@@ -67,7 +67,7 @@ Header Tree::read_header(PageStore& store) {
 }
 
 bool Tree::refresh(std::string_view head12) {
-  const Head head = parse_head(head12, header_, store_.size());
+  const Head head = parse_head(head12, header_, store_.current_size());
   if (head.counter == header_.counter) return false;
   header_.counter = head.counter;
   header_.root = head.root;
@@ -103,7 +103,10 @@ void Tree::forget(uint64_t offset) {
 Tree::PagePtr Tree::page(uint64_t offset) {
   const size_t n = offset / kPageSize;
   if (offset % kPageSize == 0 && n < cache_.size() && cache_[n]) return cache_[n];
-  const uint64_t size = store_.size();
+  uint64_t size = store_.size();
+  // A page beyond the size last known may have been appended by another
+  // opener since; only the size asked anew tells damage.
+  if (!valid_page_offset(offset, size)) size = store_.current_size();
   if (!valid_page_offset(offset, size)) damaged(offset, "page outside the file");
   auto p = std::make_shared<const Page>(decode_page(store_.read_page(offset), header_, offset, size));
   remember(offset, p);
@@ -264,7 +267,7 @@ uint64_t Tree::allocate() {
     forget(offset);
     return offset;
   }
-  const uint64_t size = store_.size();
+  const uint64_t size = store_.current_size();
   return (size + kPageSize - 1) / kPageSize * kPageSize;
 }
 

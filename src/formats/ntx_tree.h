@@ -30,7 +30,10 @@ class PageStore {
   virtual void write_page(uint64_t offset, std::string_view bytes) = 0;
   // Writes the first 12 bytes of the header.
   virtual void write_head(std::string_view head) = 0;
+  // The file's size as last known: it may lag behind pages that another
+  // opener appended since (current_size() asks anew).
   virtual uint64_t size() = 0;
+  virtual uint64_t current_size() { return size(); }
 };
 
 // An index file held in memory.
