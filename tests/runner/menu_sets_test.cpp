@@ -15,6 +15,7 @@
 #include "screen/menu_window.h"
 #include "store/menu_store.h"
 #include "support/runner_rig.h"
+#include "support/wide_set.h"
 #include "support/set_files.h"
 
 namespace qv {
@@ -236,55 +237,14 @@ TEST(BadSets, AMenuOf120ItemsShowsTheFirst99) {
   EXPECT_EQ(r.text(w.list_bottom() - 11, w.left + 5, 8), " Item 88");
 }
 
-// A set with text fields wider than the usual layout, all texts 200 long.
-void build_wide_set(const std::string& dir) {
-  DosFs fs({}, dir);
-  RuntimeStatus status;
-  Tables t(fs, status);
-  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0},
-                   {"ITEMNUMBER", 'N', 4, 1},
-                   {"NAME", 'C', 200, 0},
-                   {"HELPMSG", 'C', 200, 0},
-                   {"ITEMTYPE", 'N', 1, 0},
-                   {"DOSCOMMAND", 'C', 20, 0},
-                   {"SUBMENUNUM", 'N', 6, 0},
-                   {"PASSWORD", 'C', 10, 0},
-                   {"ARGPROMPT", 'C', 200, 0},
-                   {"LASTARGS", 'C', 100, 0}});
-  t.use("VRX");
-  for (int i = 1; i <= 3; ++i) {
-    t.append_blank();
-    t.replace("MENUNUMBER", Value::number(1));
-    t.replace("ITEMNUMBER", Value::number(i));
-    t.replace("NAME", Value(std::string(200, char('A' + i - 1))));
-    t.replace("HELPMSG", Value(std::string(200, char('a' + i - 1))));
-    t.replace("ITEMTYPE", Value::number(1));
-  }
-  t.index_on(kItemKey, "VRX");
-  t.close_area();
-  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0},
-                        {"TITLE", 'C', 200, 0},
-                        {"FMFRAMECLR", 'N', 3, 0},
-                        {"FMTITLECLR", 'N', 3, 0},
-                        {"FMSTDCLR", 'N', 3, 0},
-                        {"FMENHCLR", 'N', 3, 0},
-                        {"FMMFRAMECL", 'N', 3, 0},
-                        {"FMMSTDCLR", 'N', 3, 0},
-                        {"FMMENHCLR", 'N', 3, 0}});
-  t.use("VRXTITLE");
-  t.append_blank();
-  t.replace("MENUNUMBER", Value::number(1));
-  t.replace("TITLE", Value(std::string(200, 'T')));
-  for (const char* f : {"FMFRAMECLR", "FMTITLECLR", "FMSTDCLR"}) t.replace(f, Value::number(63));
-  t.replace("FMENHCLR", Value::number(224));
-  t.index_on(kTitleKey, "VRXTITLE");
-  t.close_area();
-}
-
 TEST(BadSets, TextsOf200CharactersAreClampedToTheScreen) {
   test::RunnerRig r;
   std::filesystem::create_directories(r.set_path());
-  build_wide_set(r.set_path());
+  test::build_wide_set(r.set_path(),
+                       {{std::string(200, 'A'), std::string(200, 'a')},
+                        {std::string(200, 'B'), std::string(200, 'b')},
+                        {std::string(200, 'C'), std::string(200, 'c')}},
+                       std::string(200, 'T'));
   r.platform().key(key::kDown);
   run_without_writes(r);
   const MenuWindow w = window_of(r);

@@ -13,6 +13,7 @@
 #include "routines/strings.h"
 #include "runtime/tables.h"
 #include "screen/menu_screen.h"
+#include "support/wide_set.h"
 
 namespace qv {
 namespace {
@@ -419,53 +420,6 @@ TEST(MenuWindow, AMenuOfMoreThan99ItemsShowsTheFirst99) {
   for (const Value& v : m.pub().MENUARRAY) EXPECT_TRUE(v.is_undefined());
 }
 
-// A set whose tables have wider text fields than the usual layout, as
-// another writer may make them.
-void build_wide_set(const std::string& host_dir, const std::string& name, const std::string& help,
-                    const std::string& title) {
-  DosFs fs({}, host_dir);
-  RuntimeStatus status;
-  Tables t(fs, status);
-  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0},
-                   {"ITEMNUMBER", 'N', 4, 1},
-                   {"NAME", 'C', 200, 0},
-                   {"HELPMSG", 'C', 200, 0},
-                   {"ITEMTYPE", 'N', 1, 0},
-                   {"DOSCOMMAND", 'C', 20, 0},
-                   {"SUBMENUNUM", 'N', 6, 0},
-                   {"PASSWORD", 'C', 10, 0},
-                   {"ARGPROMPT", 'C', 60, 0},
-                   {"LASTARGS", 'C', 100, 0}});
-  t.use("VRX");
-  for (int i = 1; i <= 2; ++i) {
-    t.append_blank();
-    t.replace("MENUNUMBER", Value::number(1));
-    t.replace("ITEMNUMBER", Value::number(i));
-    t.replace("NAME", Value(name));
-    t.replace("HELPMSG", Value(help));
-    t.replace("ITEMTYPE", Value::number(1));
-  }
-  t.index_on(kItemKey, "VRX");
-  t.close_area();
-  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0},
-                        {"TITLE", 'C', 200, 0},
-                        {"FMFRAMECLR", 'N', 3, 0},
-                        {"FMTITLECLR", 'N', 3, 0},
-                        {"FMSTDCLR", 'N', 3, 0},
-                        {"FMENHCLR", 'N', 3, 0},
-                        {"FMMFRAMECL", 'N', 3, 0},
-                        {"FMMSTDCLR", 'N', 3, 0},
-                        {"FMMENHCLR", 'N', 3, 0}});
-  t.use("VRXTITLE");
-  t.append_blank();
-  t.replace("MENUNUMBER", Value::number(1));
-  t.replace("TITLE", Value(title));
-  for (const char* f : {"FMFRAMECLR", "FMTITLECLR", "FMSTDCLR"}) t.replace(f, Value::number(63));
-  t.replace("FMENHCLR", Value::number(224));
-  t.index_on(kTitleKey, "VRXTITLE");
-  t.close_area();
-}
-
 TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
   const std::string long_name(200, 'N'), long_help(200, 'H'), long_title(200, 'T');
   struct Case {
@@ -476,7 +430,7 @@ TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
                         {"Short", "", long_title},
                         {long_name, long_help, long_title}};
   for (const Case& c : cases) {
-    MenuScreen m([&](const std::string& dir) { build_wide_set(dir, c.name, c.help, c.title); },
+    MenuScreen m([&](const std::string& dir) { test::build_wide_set(dir, {{c.name, c.help}, {c.name, c.help}}, c.title); },
                  true);
     EXPECT_FALSE(m.redisplay());
     const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
