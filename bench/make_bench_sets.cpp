@@ -13,26 +13,11 @@ void write_set(const std::filesystem::path& dir, bool with_help) {
   std::filesystem::create_directories(dir);
   qv::MenuSetDescription set;
   for (int i = 1; i <= 12; ++i) {
-    qv::ItemRecord item;
-    item.MENUNUMBER = 1;
-    item.ITEMNUMBER = i;
-    item.NAME = "Item number " + std::to_string(i);
-    if (with_help) item.HELPMSG = "Help for item number " + std::to_string(i);
-    item.ITEMTYPE = qv::kCommandItem;
-    item.DOSCOMMAND = "echo " + std::to_string(i);
-    set.items.push_back(item);
+    const std::string n = std::to_string(i);
+    set.items.push_back(qv::command_item(1, i, "Item number " + n, "echo " + n,
+                                         with_help ? "Help for item number " + n : ""));
   }
-  qv::TitleRecord title;
-  title.MENUNUMBER = 1;
-  title.TITLE = "Main menu";
-  title.FMFRAMECLR = 63;
-  title.FMTITLECLR = 62;
-  title.FMSTDCLR = 63;
-  title.FMENHCLR = 224;
-  title.FMMFRAMECL = 79;
-  title.FMMSTDCLR = 78;
-  title.FMMENHCLR = 78;
-  set.titles.push_back(title);
+  set.titles.push_back(qv::menu_title(1, "Main menu"));
   qv::build_menu_set(dir.string(), set);
 }
 

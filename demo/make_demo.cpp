@@ -6,64 +6,27 @@
 
 namespace {
 
+using qv::command_item;
 using qv::ItemRecord;
-using qv::TitleRecord;
+using qv::menu_title;
+using qv::submenu_item;
+using qv::text_item;
 
-ItemRecord command(double menu, double item, const char* name, const char* help, const char* cmd,
-                   const char* prompt = "", const char* last = "", const char* password = "") {
-  ItemRecord r;
-  r.MENUNUMBER = menu;
-  r.ITEMNUMBER = item;
-  r.NAME = name;
-  r.HELPMSG = help;
-  r.ITEMTYPE = qv::kCommandItem;
-  r.DOSCOMMAND = cmd;
-  r.ARGPROMPT = prompt;
-  r.LASTARGS = last;
-  r.PASSWORD = password;
-  return r;
+// A command with an argument prompt (and the arguments offered first).
+ItemRecord with_prompt(ItemRecord item, const char* prompt, const char* last) {
+  item.ARGPROMPT = prompt;
+  item.LASTARGS = last;
+  return item;
 }
 
-ItemRecord submenu(double menu, double item, const char* name, const char* help, double sub,
-                   const char* password = "") {
-  ItemRecord r;
-  r.MENUNUMBER = menu;
-  r.ITEMNUMBER = item;
-  r.NAME = name;
-  r.HELPMSG = help;
-  r.ITEMTYPE = qv::kSubmenuItem;
-  r.SUBMENUNUM = sub;
-  r.PASSWORD = password;
-  return r;
+// An item behind a password (ten characters, blank-padded).
+ItemRecord with_password(ItemRecord item, const char* password) {
+  item.PASSWORD = password;
+  return item;
 }
 
-ItemRecord text(double menu, double item, const char* name, const char* help, const std::string& body,
-                int width, int lines) {
-  ItemRecord r;
-  r.MENUNUMBER = menu;
-  r.ITEMNUMBER = item;
-  r.NAME = name;
-  r.HELPMSG = help;
-  r.ITEMTYPE = qv::kTextItem;
-  r.DISPLAYTEX = body;
-  r.DTWIDTH = width;
-  r.DTLINES = lines;
-  return r;
-}
-
-TitleRecord title(double menu, const char* text) {
-  TitleRecord t;
-  t.MENUNUMBER = menu;
-  t.TITLE = text;
-  t.FMFRAMECLR = 63;
-  t.FMTITLECLR = 62;
-  t.FMSTDCLR = 63;
-  t.FMENHCLR = 224;
-  t.FMMFRAMECL = 79;
-  t.FMMSTDCLR = 78;
-  t.FMMENHCLR = 78;
-  return t;
-}
+// What the commands end with, so that their output stays until read.
+const std::string kPause = "\r\necho.\r\nread -p \"Press Enter to return to the menus \" x";
 
 const char* kAbout =
     "This is the Quorvane demo menu set.\r\n"
@@ -85,31 +48,28 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path dir = std::filesystem::path(argv[1]) / "demo";
   std::filesystem::create_directories(dir);
-  qv::MenuSetDescription spec;
-  spec.items = {
-      command(1, 1, "Calendar", "Shows this month's calendar",
-              "cal\r\necho.\r\nread -p \"Press Enter to return to the menus \" x"),
-      command(1, 2, "Disk usage", "How much space a directory takes",
-              "du -sh %1\r\necho.\r\nread -p \"Press Enter to return to the menus \" x",
-              "Directory to measure:", "."),
-      submenu(1, 3, "System information", "Processes, users and the machine", 2),
-      text(1, 4, "About this menu set", "How to use these menus", kAbout, 38, 9),
-      submenu(1, 5, "Administration", "Password protected (the password is demo)", 3,
-              "demo      "),
-      command(2, 1, "Who is logged in", "The users of this machine",
-              "who\r\necho.\r\nread -p \"Press Enter to return to the menus \" x"),
-      command(2, 2, "Processes", "A live view of the running processes (q quits)", "top"),
-      command(2, 3, "Memory", "Free and used memory",
-              "free -h\r\necho.\r\nread -p \"Press Enter to return to the menus \" x"),
-      command(2, 4, "Uptime", "How long the machine has been running",
-              "uptime\r\necho.\r\nread -p \"Press Enter to return to the menus \" x"),
-      command(3, 1, "Edit the message of the day", "Opens the file in an editor",
-              "${EDITOR:-vi} motd.txt"),
-      command(3, 2, "Show the message of the day", "Prints the file",
-              "cat motd.txt\r\necho.\r\nread -p \"Press Enter to return to the menus \" x"),
+  qv::MenuSetDescription set;
+  set.items = {
+      command_item(1, 1, "Calendar", "cal" + kPause, "Shows this month's calendar"),
+      with_prompt(command_item(1, 2, "Disk usage", "du -sh %1" + kPause,
+                               "How much space a directory takes"),
+                  "Directory to measure:", "."),
+      submenu_item(1, 3, "System information", 2, "Processes, users and the machine"),
+      text_item(1, 4, "About this menu set", kAbout, 38, 9, "How to use these menus"),
+      with_password(submenu_item(1, 5, "Administration", 3,
+                                 "Password protected (the password is demo)"),
+                    "demo      "),
+      command_item(2, 1, "Who is logged in", "who" + kPause, "The users of this machine"),
+      command_item(2, 2, "Processes", "top", "A live view of the running processes (q quits)"),
+      command_item(2, 3, "Memory", "free -h" + kPause, "Free and used memory"),
+      command_item(2, 4, "Uptime", "uptime" + kPause, "How long the machine has been running"),
+      command_item(3, 1, "Edit the message of the day", "${EDITOR:-vi} motd.txt",
+                   "Opens the file in an editor"),
+      command_item(3, 2, "Show the message of the day", "cat motd.txt" + kPause,
+                   "Prints the file"),
   };
-  spec.titles = {title(1, "Quorvane Demo"), title(2, "System information"),
-                 title(3, "Administration")};
-  qv::build_menu_set(dir.string(), spec);
+  set.titles = {menu_title(1, "Quorvane Demo"), menu_title(2, "System information"),
+                 menu_title(3, "Administration")};
+  qv::build_menu_set(dir.string(), set);
   return 0;
 }

@@ -103,4 +103,56 @@ void build_menu_set(const std::string& host_dir, const MenuSetDescription& set) 
               set.deleted_titles, write_title);
 }
 
+ItemRecord command_item(double menu, double item, std::string name, std::string command,
+                        std::string help) {
+  ItemRecord r;
+  r.MENUNUMBER = menu;
+  r.ITEMNUMBER = item;
+  r.NAME = std::move(name);
+  r.HELPMSG = std::move(help);
+  r.ITEMTYPE = kCommandItem;
+  r.DOSCOMMAND = std::move(command);
+  return r;
+}
+
+ItemRecord submenu_item(double menu, double item, std::string name, double submenu,
+                        std::string help) {
+  ItemRecord r;
+  r.MENUNUMBER = menu;
+  r.ITEMNUMBER = item;
+  r.NAME = std::move(name);
+  r.HELPMSG = std::move(help);
+  r.ITEMTYPE = kSubmenuItem;
+  r.SUBMENUNUM = submenu;
+  return r;
+}
+
+ItemRecord text_item(double menu, double item, std::string name, std::string text, double width,
+                     double lines, std::string help) {
+  ItemRecord r;
+  r.MENUNUMBER = menu;
+  r.ITEMNUMBER = item;
+  r.NAME = std::move(name);
+  r.HELPMSG = std::move(help);
+  r.ITEMTYPE = kTextItem;
+  r.DISPLAYTEX = std::move(text);
+  r.DTWIDTH = width;
+  r.DTLINES = lines;
+  return r;
+}
+
+TitleRecord menu_title(double menu, std::string title) {
+  TitleRecord t;
+  t.MENUNUMBER = menu;
+  t.TITLE = std::move(title);
+  t.FMFRAMECLR = 63;
+  t.FMTITLECLR = 62;
+  t.FMSTDCLR = 63;
+  t.FMENHCLR = 224;
+  t.FMMFRAMECL = 79;
+  t.FMMSTDCLR = 78;
+  t.FMMENHCLR = 78;
+  return t;
+}
+
 }  // namespace qv

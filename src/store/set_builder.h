@@ -33,6 +33,16 @@ struct MenuSetDescription {
 
 inline constexpr uint16_t kDoscommandCharWidth = 254;
 
+// Item and title records in one line each, for whoever describes a set in
+// code (tests, the demo, the benchmarks). A title gets the default colours.
+ItemRecord command_item(double menu, double item, std::string name, std::string command,
+                        std::string help = "");
+ItemRecord submenu_item(double menu, double item, std::string name, double submenu,
+                        std::string help = "");
+ItemRecord text_item(double menu, double item, std::string name, std::string text, double width,
+                     double lines, std::string help = "");
+TitleRecord menu_title(double menu, std::string title);
+
 // Field layouts of the two tables.
 std::vector<dbf::FieldDef> item_fields(bool doscommand_memo);
 std::vector<dbf::FieldDef> title_fields();

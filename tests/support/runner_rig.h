@@ -16,14 +16,12 @@
 
 namespace qv::test {
 
-// Item and title records in one line each.
-ItemRecord command_item(double menu, double item, std::string name, std::string command,
-                        std::string help = "");
-ItemRecord submenu_item(double menu, double item, std::string name, double submenu,
-                        std::string help = "");
-ItemRecord text_item(double menu, double item, std::string name, std::string text, double width,
-                     double lines, std::string help = "");
-TitleRecord menu_title(double menu, std::string title);
+// Item and title records in one line each: command_item, submenu_item,
+// text_item and menu_title (store/set_builder.h).
+using qv::command_item;
+using qv::menu_title;
+using qv::submenu_item;
+using qv::text_item;
 
 // Records of a settings file: number_setting, text_setting, flag_setting
 // and date_setting (support/set_files.h).
