@@ -4,24 +4,28 @@
 #include "platform/dos_fs.h"
 #include "runtime/tables.h"
 #include "store/records.h"
+#include "store/set_builder.h"
 
 namespace qv::test {
+namespace {
+
+// The usual field layout with the named text fields 200 wide.
+std::vector<dbf::FieldDef> widened(std::vector<dbf::FieldDef> fields,
+                                   std::initializer_list<std::string_view> names) {
+  for (dbf::FieldDef& f : fields)
+    for (std::string_view n : names)
+      if (f.name == n) f.width = 200;
+  return fields;
+}
+
+}  // namespace
 
 void build_wide_set(const std::string& host_dir, const std::vector<WideItem>& items,
                     const std::string& title) {
   DosFs fs({}, host_dir);
   RuntimeStatus status;
   Tables t(fs, status);
-  t.create("VRX", {{"MENUNUMBER", 'N', 6, 0},
-                   {"ITEMNUMBER", 'N', 4, 1},
-                   {"NAME", 'C', 200, 0},
-                   {"HELPMSG", 'C', 200, 0},
-                   {"ITEMTYPE", 'N', 1, 0},
-                   {"DOSCOMMAND", 'C', 20, 0},
-                   {"SUBMENUNUM", 'N', 6, 0},
-                   {"PASSWORD", 'C', 10, 0},
-                   {"ARGPROMPT", 'C', 200, 0},
-                   {"LASTARGS", 'C', 100, 0}});
+  t.create("VRX", widened(item_fields(false), {"NAME", "HELPMSG", "ARGPROMPT"}));
   t.use("VRX");
   for (size_t i = 0; i < items.size(); ++i) {
     t.append_blank();
@@ -33,15 +37,7 @@ void build_wide_set(const std::string& host_dir, const std::vector<WideItem>& it
   }
   t.index_on(kItemKey, "VRX");
   t.close_area();
-  t.create("VRXTITLE", {{"MENUNUMBER", 'N', 6, 0},
-                        {"TITLE", 'C', 200, 0},
-                        {"FMFRAMECLR", 'N', 3, 0},
-                        {"FMTITLECLR", 'N', 3, 0},
-                        {"FMSTDCLR", 'N', 3, 0},
-                        {"FMENHCLR", 'N', 3, 0},
-                        {"FMMFRAMECL", 'N', 3, 0},
-                        {"FMMSTDCLR", 'N', 3, 0},
-                        {"FMMENHCLR", 'N', 3, 0}});
+  t.create("VRXTITLE", widened(title_fields(), {"TITLE"}));
   t.use("VRXTITLE");
   t.append_blank();
   t.replace("MENUNUMBER", Value::number(1));
