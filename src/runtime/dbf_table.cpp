@@ -199,18 +199,23 @@ bool DbfTable::deleted(uint32_t recno) {
   return flag[0] == '*';
 }
 
-Value DbfTable::value(const dbf::Field& f, std::string_view rec) {
-  const std::string_view b = rec.substr(f.offset, f.width);
-  switch (f.type) {
+std::optional<Value> plain_field_value(char type, std::string_view b, int width, int decimals) {
+  switch (type) {
     case 'C': return Value(b);
-    case 'N': return Value(Numeric{dbf::decode_number(b), f.width, f.decimals});
+    case 'N': return Value(Numeric{dbf::decode_number(b), width, decimals});
     case 'D': {
       auto d = dbf::decode_date(b);
       return Value(Date{d ? day_number(*d) : 0});
     }
     case 'L': return Value(dbf::decode_logical(b));
-    case 'M': return memo_ ? Value(memo_->read(dbf::decode_memo_block(b))) : Value("");
   }
+  return std::nullopt;
+}
+
+Value DbfTable::value(const dbf::Field& f, std::string_view rec) {
+  const std::string_view b = rec.substr(f.offset, f.width);
+  if (auto v = plain_field_value(f.type, b, f.width, f.decimals)) return *v;
+  if (f.type == 'M') return memo_ ? Value(memo_->read(dbf::decode_memo_block(b))) : Value("");
   return Value();  // a field of another type has no value
 }
 

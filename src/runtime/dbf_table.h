@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ using DateSource = std::function<Ymd()>;
 Ymd system_today();
 
 class MemoFile;
+
+// The value of a character, numeric, date or logical field from its record
+// bytes; nullopt for any other type (memo fields need their memo file).
+std::optional<Value> plain_field_value(char type, std::string_view bytes, int width, int decimals);
 
 class DbfTable {
  public:

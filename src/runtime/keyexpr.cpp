@@ -7,6 +7,7 @@
 #include "formats/dbf.h"
 #include "formats/ntx.h"
 #include "formats/number_text.h"
+#include "runtime/dbf_table.h"
 #include "runtime/failure.h"
 
 namespace qv {
@@ -251,16 +252,7 @@ class Evaluator {
   [[noreturn]] void fail(const std::string& why) const { key_error(model_, why); }
 
   Value field(const KeyField& f) const {
-    const std::string_view b = r_.field(f.index);
-    switch (f.type) {
-      case 'C': return Value(b);
-      case 'N': return Value(Numeric{dbf::decode_number(b), f.width, f.decimals});
-      case 'D': {
-        auto d = dbf::decode_date(b);
-        return Value(Date{d ? day_number(*d) : 0});
-      }
-      case 'L': return Value(dbf::decode_logical(b));
-    }
+    if (auto v = plain_field_value(f.type, r_.field(f.index), f.width, f.decimals)) return *v;
     fail("field without a value");
   }
 
