@@ -199,7 +199,7 @@ bool DbfTable::deleted(uint32_t recno) {
   return flag[0] == '*';
 }
 
-std::optional<Value> plain_field_value(char type, std::string_view b, int width, int decimals) {
+Value plain_field_value(char type, std::string_view b, int width, int decimals) {
   switch (type) {
     case 'C': return Value(b);
     case 'N': return Value(Numeric{dbf::decode_number(b), width, decimals});
@@ -209,14 +209,13 @@ std::optional<Value> plain_field_value(char type, std::string_view b, int width,
     }
     case 'L': return Value(dbf::decode_logical(b));
   }
-  return std::nullopt;
+  return Value();
 }
 
 Value DbfTable::value(const dbf::Field& f, std::string_view rec) {
   const std::string_view b = rec.substr(f.offset, f.width);
-  if (auto v = plain_field_value(f.type, b, f.width, f.decimals)) return *v;
   if (f.type == 'M') return memo_ ? Value(memo_->read(dbf::decode_memo_block(b))) : Value("");
-  return Value();  // a field of another type has no value
+  return plain_field_value(f.type, b, f.width, f.decimals);  // other types have no value
 }
 
 void DbfTable::write_field(uint32_t recno, const dbf::Field& f, const Value& v) {

@@ -30,8 +30,9 @@ Ymd system_today();
 class MemoFile;
 
 // The value of a character, numeric, date or logical field from its record
-// bytes; nullopt for any other type (memo fields need their memo file).
-std::optional<Value> plain_field_value(char type, std::string_view bytes, int width, int decimals);
+// bytes; no value (undefined) for any other type (memo fields need their
+// memo file).
+Value plain_field_value(char type, std::string_view bytes, int width, int decimals);
 
 class DbfTable {
  public:

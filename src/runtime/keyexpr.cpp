@@ -252,8 +252,9 @@ class Evaluator {
   [[noreturn]] void fail(const std::string& why) const { key_error(model_, why); }
 
   Value field(const KeyField& f) const {
-    if (auto v = plain_field_value(f.type, r_.field(f.index), f.width, f.decimals)) return *v;
-    fail("field without a value");
+    Value v = plain_field_value(f.type, r_.field(f.index), f.width, f.decimals);
+    if (v.is_undefined()) fail("field without a value");
+    return v;
   }
 
   Value plus(const Value& a, const Value& b) const {
