@@ -62,8 +62,8 @@ void TerminalPlatform::start() {
     term::signals::arm_emergency(settings_.in_fd, settings_.out_fd, saved_);
     term::enter_raw(settings_.in_fd, saved_);
   }
-  write_out(kSetup);
   publish_emergency();
+  write_out(kSetup);
 }
 
 // ---- Clock ---------------------------------------------------------------------
@@ -87,16 +87,19 @@ void TerminalPlatform::present(const ScreenBuffer& screen) {
   std::string out;
   renderer_.render(screen, out);
   if (out.empty()) return;
-  write_out(out);
+  // The restore bytes follow the renderer's state before the frame goes
+  // out: a signal that lands while it is written still finds the cursor's
+  // way below the screen.
   publish_emergency();
+  write_out(out);
 }
 
 void TerminalPlatform::redraw() {
   if (!shown_) return;
   std::string out;
   renderer_.render(*shown_, out);
-  write_out(out);
   publish_emergency();
+  write_out(out);
 }
 
 void TerminalPlatform::remeasure() {
