@@ -8,6 +8,7 @@
 #include "platform/terminal_keys.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -266,42 +267,27 @@ Step tilde_key(const Params& p, char final, size_t length) {
   return raw_key(Named::kFn, f, mods, length);
 }
 
+// The finals that "ESC [" and "ESC O" share: arrows, Home, End and F1-F4.
+// rxvt's lower-case arrows add `lower_mods` (Shift after "ESC [", Ctrl
+// after "ESC O").
+std::optional<Step> shared_final(char final, int mods, int lower_mods, size_t length) {
+  static constexpr Named kArrows[] = {Named::kUp, Named::kDown, Named::kRight, Named::kLeft};
+  if (final >= 'A' && final <= 'D') return raw_key(kArrows[final - 'A'], 0, mods, length);
+  if (final >= 'a' && final <= 'd') return raw_key(kArrows[final - 'a'], 0, mods | lower_mods, length);
+  if (final >= 'P' && final <= 'S') return raw_key(Named::kFn, final - 'P' + 1, mods, length);
+  if (final == 'H') return raw_key(Named::kHome, 0, mods, length);
+  if (final == 'F') return raw_key(Named::kEnd, 0, mods, length);
+  return std::nullopt;
+}
+
 // "ESC [ A" and the other letter finals, "ESC [ 1 ; m A" with modifiers.
 Step letter_key(const Params& p, char final, size_t length) {
   // With a modifier the first parameter is 1; anything else (a cursor
   // position report, say) is no key.
   if (p.count >= 2 && p.get(0, 1) != 1) return dropped(length);
   const int mods = p.count >= 2 ? modifiers(p.get(1, 1)) : modifiers(p.get(0, 1));
-  switch (final) {
-    case 'A':
-      return raw_key(Named::kUp, 0, mods, length);
-    case 'B':
-      return raw_key(Named::kDown, 0, mods, length);
-    case 'C':
-      return raw_key(Named::kRight, 0, mods, length);
-    case 'D':
-      return raw_key(Named::kLeft, 0, mods, length);
-    case 'H':
-      return raw_key(Named::kHome, 0, mods, length);
-    case 'F':
-      return raw_key(Named::kEnd, 0, mods, length);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return raw_key(Named::kFn, final - 'P' + 1, mods, length);
-    // rxvt's Shift-arrows.
-    case 'a':
-      return raw_key(Named::kUp, 0, mods | kShift, length);
-    case 'b':
-      return raw_key(Named::kDown, 0, mods | kShift, length);
-    case 'c':
-      return raw_key(Named::kRight, 0, mods | kShift, length);
-    case 'd':
-      return raw_key(Named::kLeft, 0, mods | kShift, length);
-    default:
-      return dropped(length);
-  }
+  if (const std::optional<Step> key = shared_final(final, mods, kShift, length)) return *key;
+  return dropped(length);
 }
 
 // The parts of a CSI sequence that starts at `start` (just after "ESC [").
@@ -396,36 +382,8 @@ Step decode_ss3(std::string_view b, size_t start, DecodeOptions o) {
   const size_t length = i + 1;
   const Params p = parse_params(b.substr(start, i - start));
   const int mods = modifiers(p.get(p.count > 0 ? p.count - 1 : 0, 1));
-  switch (c) {
-    case 'A':
-      return raw_key(Named::kUp, 0, mods, length);
-    case 'B':
-      return raw_key(Named::kDown, 0, mods, length);
-    case 'C':
-      return raw_key(Named::kRight, 0, mods, length);
-    case 'D':
-      return raw_key(Named::kLeft, 0, mods, length);
-    case 'H':
-      return raw_key(Named::kHome, 0, mods, length);
-    case 'F':
-      return raw_key(Named::kEnd, 0, mods, length);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return raw_key(Named::kFn, c - 'P' + 1, mods, length);
-    // rxvt's Ctrl-arrows.
-    case 'a':
-      return raw_key(Named::kUp, 0, mods | kCtrl, length);
-    case 'b':
-      return raw_key(Named::kDown, 0, mods | kCtrl, length);
-    case 'c':
-      return raw_key(Named::kRight, 0, mods | kCtrl, length);
-    case 'd':
-      return raw_key(Named::kLeft, 0, mods | kCtrl, length);
-    default:
-      return keypad_key(c, length);
-  }
+  if (const std::optional<Step> key = shared_final(c, mods, kCtrl, length)) return *key;
+  return keypad_key(c, length);
 }
 
 // ---- Escape ------------------------------------------------------------------
