@@ -2,6 +2,8 @@
 #include "platform/terminal_render.h"
 
 #include <array>
+#include <cstring>
+#include <type_traits>
 
 namespace qv::term {
 namespace {
@@ -151,10 +153,21 @@ void Renderer::begin_full_frame(const ScreenBuffer& screen, std::string& out) {
   drawn_rows_ = screen.rows();
 }
 
+// Whether row `r` of `screen` is what the terminal shows already. A whole
+// row compared at once keeps the common case, a frame in which only a few
+// rows changed, from testing every cell one by one.
+bool Renderer::row_unchanged(const ScreenBuffer& screen, int r) const {
+  static_assert(std::has_unique_object_representations_v<Cell>);
+  const size_t cols = static_cast<size_t>(screen.cols());
+  return std::memcmp(&front_[static_cast<size_t>(r) * cols], &screen.at(r, 0),
+                     cols * sizeof(Cell)) == 0;
+}
+
 void Renderer::draw_changes(const ScreenBuffer& screen, std::string& out) {
   const bool all = !front_valid_;
   const int cols = screen.cols();
   for (int r = 0; r < screen.rows(); ++r) {
+    if (!all && row_unchanged(screen, r)) continue;
     for (int c = 0; c < cols; ++c) {
       const size_t i = static_cast<size_t>(r) * cols + c;
       const Cell& want = screen.at(r, c);

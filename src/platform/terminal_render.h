@@ -70,6 +70,7 @@ class Renderer {
 
   void render_notice(const ScreenBuffer& screen, std::string& out);
   void begin_full_frame(const ScreenBuffer& screen, std::string& out);
+  bool row_unchanged(const ScreenBuffer& screen, int r) const;
   void draw_changes(const ScreenBuffer& screen, std::string& out);
   void place_cursor(const ScreenBuffer& screen, std::string& out);
   void show_cursor(bool on, std::string& out);
