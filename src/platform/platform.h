@@ -46,6 +46,11 @@ class Platform {
 
   // Makes the screen show `screen` (cells and cursor). Cheap when nothing changed.
   virtual void present(const ScreenBuffer& screen) = 0;
+  // One step of an animation that the program draws without a pause: the
+  // next present() follows at once. A platform that shows the screen to a
+  // person may leave it out, since what follows overwrites it before anyone
+  // could see it; the headless platform keeps every step.
+  virtual void present_step(const ScreenBuffer& screen) { present(screen); }
 
   // The next key typed, as a runtime key code; nullopt when none is waiting.
   virtual std::optional<int> read_key() = 0;

@@ -49,6 +49,8 @@ class TerminalPlatform : public Platform {
   uint32_t ticks() override;
   CivilDate today() override;
   void present(const ScreenBuffer& screen) override;
+  // Animation steps go out with the next frame, in one burst.
+  void present_step(const ScreenBuffer&) override {}
   std::optional<int> read_key() override;
   void wait(std::optional<uint32_t> max_ticks) override;
   bool has_mouse() override { return settings_.mouse; }

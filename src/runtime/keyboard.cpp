@@ -43,11 +43,12 @@ Keyboard::Keyboard(Platform& platform, Screen& screen, Registry& registry)
 void Keyboard::set_typeahead(size_t n) {
   size_ = n;
   queue_.clear();
+  ahead_.clear();
   direct_.reset();
 }
 
 size_t Keyboard::waiting() const {
-  return queue_.size() + pushed_.size() + (direct_ ? 1 : 0);
+  return ahead_.size() + queue_.size() + pushed_.size() + (direct_ ? 1 : 0);
 }
 
 void Keyboard::stuff(int code) {
@@ -58,8 +59,13 @@ void Keyboard::stuff_text(std::string_view text) {
   for (unsigned char c : text) stuff(c);
 }
 
+void Keyboard::stuff_ahead(std::string_view text) {
+  for (unsigned char c : text) ahead_.push_back(c);
+}
+
 void Keyboard::clear() {
   queue_.clear();
+  ahead_.clear();
   pushed_.clear();
   direct_.reset();
 }
@@ -70,7 +76,7 @@ void Keyboard::keyboard(std::string_view text) {
 }
 
 bool Keyboard::key_waiting() const {
-  return !pushed_.empty() || direct_ || !queue_.empty();
+  return !ahead_.empty() || !pushed_.empty() || direct_ || !queue_.empty();
 }
 
 // --- The key poll ---
@@ -107,9 +113,11 @@ void Keyboard::service_ticks() {
   const uint32_t now = platform_.ticks();
   // By index: a handler may add or remove handlers while it runs.
   for (size_t i = 0; i < tick_hooks_.size(); ++i) {
-    if (!tick_hooks_[i].handler || tick_hooks_[i].last == now) continue;
-    const uint32_t elapsed = day_ticks_between(tick_hooks_[i].last, now);
-    tick_hooks_[i].last = now;
+    TickHook& hook = tick_hooks_[i];
+    if (!hook.handler || (hook.last == now && !hook.due_now)) continue;
+    const uint32_t elapsed = std::max<uint32_t>(day_ticks_between(hook.last, now), 1);
+    hook.last = now;
+    hook.due_now = false;
     TickHandler h = tick_hooks_[i].handler;  // a copy outlives a removal inside the call
     std::optional<uint32_t> next = h(now, elapsed);
     if (i < tick_hooks_.size()) tick_hooks_[i].next = next;
@@ -163,7 +171,10 @@ void Keyboard::fire_idle() {
 
 int Keyboard::take() {
   int code = 0;
-  if (!pushed_.empty()) {
+  if (!ahead_.empty()) {
+    code = ahead_.front();
+    ahead_.pop_front();
+  } else if (!pushed_.empty()) {
     code = pushed_.front();
     pushed_.pop_front();
   } else if (direct_) {
@@ -192,6 +203,15 @@ std::optional<uint32_t> Keyboard::next_hook_wake(uint32_t now) const {
 
 void Keyboard::sleep(std::optional<uint32_t> limit) {
   if (key_waiting() || (limit && *limit == 0)) return;
+  if (!in_hooks_ && std::any_of(tick_hooks_.begin(), tick_hooks_.end(),
+                                [](const TickHook& t) { return t.due_now; })) {
+    in_hooks_ = true;
+    struct Leave {
+      bool& flag;
+      ~Leave() { flag = false; }
+    } leave{in_hooks_};
+    service_ticks();
+  }
   const uint32_t now = platform_.ticks();
   // The idle period that a firing left open begins with this idle moment,
   // as it would at the next poll.
@@ -274,6 +294,11 @@ int Keyboard::add_tick_handler(TickHandler handler) {
   const int id = next_hook_id_++;
   tick_hooks_.push_back(TickHook{id, std::move(handler), platform_.ticks(), 1});
   return id;
+}
+
+void Keyboard::tick_now(int id) {
+  for (TickHook& t : tick_hooks_)
+    if (t.id == id && t.handler) t.due_now = true;
 }
 
 void Keyboard::remove_tick_handler(int id) {

@@ -75,6 +75,12 @@ class Keyboard {
   void stuff(int code);
   // Each byte of `text` as the key of its character code.
   void stuff_text(std::string_view text);
+  // The moves a service's callback makes for the key just read (the list
+  // picker's Home, End, wrap-around and letter jump): each byte of `text`
+  // as a key, read before every key still waiting, KEYBOARD text included,
+  // so that the keys typed after it act on the item it moved to. They are
+  // never dropped for a full type-ahead.
+  void stuff_ahead(std::string_view text);
   // KEYBOARD "": empties the type-ahead and any KEYBOARD text.
   void clear();
   // KEYBOARD text: empties the type-ahead; `text` is read next, byte by byte.
@@ -144,6 +150,10 @@ class Keyboard {
   // Returns an id for remove_tick_handler.
   int add_tick_handler(TickHandler handler);
   void remove_tick_handler(int id);
+  // Makes the next poll call the handler as if a tick had just passed (the
+  // tick source's phase is ours: a handler that has just been given work,
+  // such as a clock put on the screen, shows it without waiting a tick).
+  void tick_now(int id);
   // The mouse event handler (an empty function: none; events are then
   // read and dropped).
   void set_mouse_handler(MouseHandler handler) { mouse_handler_ = std::move(handler); }
@@ -157,6 +167,7 @@ class Keyboard {
     TickHandler handler;
     uint32_t last;                 // tick count at the last call
     std::optional<uint32_t> next;  // ticks after `last` until its next work
+    bool due_now = false;          // tick_now: called at the next poll
   };
   void service_hooks();
   void service_ticks();
@@ -169,6 +180,7 @@ class Keyboard {
   Screen& screen_;
   Registry* registry_ = nullptr;
   std::deque<int> queue_;
+  std::deque<int> ahead_;      // stuff_ahead: read before everything else
   std::deque<int> pushed_;     // KEYBOARD text and function-key texts
   std::optional<int> direct_;  // the key read while there is no type-ahead
   size_t size_ = 16;

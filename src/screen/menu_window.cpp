@@ -67,8 +67,8 @@ char selection_letter(const Publics& p, int item) {
 }
 
 // The letter jump: the next item after the current one whose text begins
-// with the key's character, then from the first item; moved by stuffing
-// Down or Up keys.
+// with the key's character, then from the first item; moved by Down or Up
+// keys read ahead of the waiting ones.
 void letter_jump(Session& s, int key) {
   const int count = loaded_count(s.pub);
   const int current = whole(s.pub.XCURRITEM);
@@ -82,9 +82,9 @@ void letter_jump(Session& s, int key) {
   }
   if (!target) return;
   if (target > current)
-    strstuff(s.rt.keyboard, std::string(static_cast<size_t>(target - current), key::kDown));
+    s.rt.keyboard.stuff_ahead(std::string(static_cast<size_t>(target - current), key::kDown));
   else
-    strstuff(s.rt.keyboard, std::string(static_cast<size_t>(current - target), key::kUp));
+    s.rt.keyboard.stuff_ahead(std::string(static_cast<size_t>(current - target), key::kUp));
 }
 
 }  // namespace
@@ -184,13 +184,15 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
   p.RELATIVEPO = rel_pos;
   p.XCURRITEM = whole_number(element);
   write_help_line(s, w);
+  // The moves made here for a key are read before the keys typed after it
+  // (Keyboard::stuff_ahead), so those act on the item moved to.
   Keyboard& kb = s.rt.keyboard;
   switch (status) {
     case 1:
-      if (p.WRAPPING) kb.stuff(key::kEnd);
+      if (p.WRAPPING) kb.stuff_ahead(std::string(1, key::kEnd));
       return 2;
     case 2:
-      if (p.WRAPPING) kb.stuff(key::kHome);
+      if (p.WRAPPING) kb.stuff_ahead(std::string(1, key::kHome));
       return 2;
     case 3: break;
     default: return 2;
@@ -198,11 +200,11 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
   const int last = kb.lastkey();
   switch (last) {
     case key::kHome:
-      strstuff(kb, std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
+      kb.stuff_ahead(std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
       return 2;
     case key::kEnd:
-      strstuff(kb, std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)),
-                               key::kDown));
+      kb.stuff_ahead(std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)),
+                                 key::kDown));
       return 2;
     case key::kLeft:
     case key::kRight:
