@@ -52,6 +52,12 @@ class Platform {
   // could see it; the headless platform keeps every step.
   virtual void present_step(const ScreenBuffer& screen) { present(screen); }
 
+  // Keys and mouse events come out in the order they arrived: read_key()
+  // gives nothing while a mouse event that came before the next key waits,
+  // and read_mouse_event() nothing while a key that came before the next
+  // event waits. Reading both in turn until neither gives anything takes
+  // all input in arrival order.
+  //
   // The next key typed, as a runtime key code; nullopt when none is waiting.
   virtual std::optional<int> read_key() = 0;
 

@@ -92,7 +92,14 @@ class TerminalPlatform : public Platform {
   term::Renderer renderer_;
   term::InputDecoder decoder_;
   term::MouseTracker mouse_;
-  std::deque<int> keys_;
+  // Keys decoded and not yet read, each with its place among all input
+  // (mouse events carry theirs in the tracker).
+  struct StampedKey {
+    uint64_t stamp;
+    int key;
+  };
+  std::deque<StampedKey> keys_;
+  uint64_t next_stamp_ = 0;
   std::optional<ScreenBuffer> shown_;  // the last screen presented
   std::string published_;              // the emergency restore bytes in force
   bool mouse_reporting_ = false;

@@ -83,29 +83,24 @@ bool Keyboard::key_waiting() const {
 
 bool Keyboard::poll() {
   if (int sig = platform_.pending_signal()) throw Terminated{sig};
-  service_hooks();
-  move_typed_keys();
+  // A handler that waits for keys itself must not run the hooks again.
+  if (!in_hooks_) {
+    in_hooks_ = true;
+    try {
+      service_ticks();
+    } catch (...) {
+      in_hooks_ = false;
+      throw;
+    }
+    in_hooks_ = false;
+  }
+  move_input();
   if (key_waiting()) {
     idle_.idle_start.reset();
     return true;
   }
   if (size_ > 0) idle_check();
   return false;
-}
-
-void Keyboard::service_hooks() {
-  // A handler that waits for keys itself must not run the hooks again.
-  if (in_hooks_) return;
-  in_hooks_ = true;
-  try {
-    service_ticks();
-    while (auto e = platform_.read_mouse_event())
-      if (mouse_handler_) mouse_handler_(*e);
-  } catch (...) {
-    in_hooks_ = false;
-    throw;
-  }
-  in_hooks_ = false;
 }
 
 void Keyboard::service_ticks() {
@@ -125,22 +120,45 @@ void Keyboard::service_ticks() {
   std::erase_if(tick_hooks_, [](const TickHook& t) { return !t.handler; });
 }
 
-void Keyboard::move_typed_keys() {
+// Keys typed and mouse events, in the order they arrived: the mouse
+// handler's keys for a click land behind the keys typed before it.
+void Keyboard::move_input() {
   if (size_ == 0) {
     // Without a type-ahead the keyboard is asked directly, one key at a time.
     while (!direct_) {
+      if (take_mouse_event()) continue;
       auto k = platform_.read_key();
       if (!k) break;
       if (valid_key_code(*k)) direct_ = *k;
     }
     return;
   }
-  // Keys stay in the platform while the type-ahead is full, so none is lost.
-  while (queue_.size() < size_) {
+  for (;;) {
+    if (take_mouse_event()) continue;
+    // Keys stay in the platform while the type-ahead is full, so none is lost.
+    if (queue_.size() >= size_) break;
     auto k = platform_.read_key();
     if (!k) break;
     stuff(*k);
   }
+}
+
+// The next mouse event, when it came before the next key, through the
+// mouse handler; false when there is none (or the hooks are running).
+bool Keyboard::take_mouse_event() {
+  if (in_hooks_) return false;
+  auto e = platform_.read_mouse_event();
+  if (!e) return false;
+  if (!mouse_handler_) return true;
+  in_hooks_ = true;
+  try {
+    mouse_handler_(*e);
+  } catch (...) {
+    in_hooks_ = false;
+    throw;
+  }
+  in_hooks_ = false;
+  return true;
 }
 
 void Keyboard::idle_check() {

@@ -169,9 +169,9 @@ class Keyboard {
     std::optional<uint32_t> next;  // ticks after `last` until its next work
     bool due_now = false;          // tick_now: called at the next poll
   };
-  void service_hooks();
   void service_ticks();
-  void move_typed_keys();
+  void move_input();
+  bool take_mouse_event();
   void idle_check();
   void fire_idle();
   std::optional<uint32_t> next_hook_wake(uint32_t now) const;
