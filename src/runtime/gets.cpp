@@ -118,7 +118,7 @@ int Gets::read() {
   size_t i = 0;
   for (;;) {
     const bool last = i + 1 == fields.size();
-    const Exit exit = edit(fields[i], last);
+    const Exit exit = edit(fields[i], i == 0, last);
     if (exit == Exit::kEnd || (exit == Exit::kNext && last)) break;
     if (exit == Exit::kNext) ++i;
     if (exit == Exit::kPrevious && i > 0) --i;
@@ -126,8 +126,9 @@ int Gets::read() {
   return keyboard_.lastkey();
 }
 
-Gets::Exit Gets::edit(Field& f, bool last) {
+Gets::Exit Gets::edit(Field& f, bool first, bool last) {
   Edit e{f, f.var->chr()};
+  e.first_key = !f.keyed;
   const uint8_t active = settings.intensity ? screen_.enhanced() : screen_.standard();
   Exit exit = Exit::kStay;
   for (;;) {
@@ -135,7 +136,12 @@ Gets::Exit Gets::edit(Field& f, bool last) {
     draw(f, e.buffer, e.offset, active);
     screen_.move_cursor(f.row, f.col + static_cast<int>(e.pos - e.offset));
     const int key = keyboard_.read(KeyWait{true, f.name});
-    if (handle_key(e, key, exit, last)) break;
+    f.keyed = true;
+    // Up in the first field and Down in the last have no field to go to:
+    // the edit goes on where it stands, cursor and all.
+    if (handle_key(e, key, exit, last) &&
+        !((exit == Exit::kPrevious && first) || exit == Exit::kStay))
+      break;
   }
   if (!e.discard) *f.var = Value(e.buffer);
   draw_idle(f);
