@@ -141,17 +141,20 @@ bool POSITIONPT(Session& s) {
   Runtime& rt = s.rt;
   const double menu = s.pub.XCURRMENU.value;
   const double item = s.pub.XCURRITEM.value;
-  // In a well-kept set an item's number is its place in the menu, and the
-  // lookup by number finds the item shown there. In a set whose numbers
-  // skip, the lookup would find another item (or none) than the one shown
-  // at that place, and picking it would act on the wrong item; so a place
-  // inside the menu is taken by position among the menu's items.
+  // The item is looked up by its number. In a well-kept set that finds the
+  // item shown at place XCURRITEM; in a set whose numbers skip or repeat it
+  // finds another item (or none), and acting on it would run what another
+  // row shows. So the item counts as found only when the record found is
+  // the one at that place; otherwise nothing is current (the fields read as
+  // blank, as for a number that finds nothing) and picking does nothing.
   const std::vector<uint32_t> records = menu_item_records(rt, menu);
-  const bool found = POSITIONPT(rt, menu, item);
+  if (!POSITIONPT(rt, menu, item)) return false;
   const int place = whole(s.pub.XCURRITEM);
-  if (place != item || place < 1 || static_cast<size_t>(place) > records.size()) return found;
-  rt.tables.go_to(records[static_cast<size_t>(place - 1)]);
-  return true;
+  if (place == item && place >= 1 && static_cast<size_t>(place) <= records.size() &&
+      records[static_cast<size_t>(place - 1)] == rt.tables.recno())
+    return true;
+  rt.tables.go_to(0);
+  return false;
 }
 
 int LOADARRAY(Session& s, bool renumber) {

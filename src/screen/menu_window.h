@@ -50,8 +50,9 @@ int LOADARRAY(Session& s, bool renumber = false);
 bool KILLARRAY(Session& s);
 // POSITIONPT: the item at place XCURRITEM of menu XCURRMENU becomes current
 // in the item table, and the menu's title in the title table; the item
-// table stays selected. True when the item was found. The item is the one
-// shown at that place even when the menu's item numbers skip.
+// table stays selected. True when the item was found and is the one shown
+// at that place; when the menu's numbers skip or repeat and the record found
+// is another row's, nothing is current and the result is false.
 bool POSITIONPT(Session& s);
 // SELMENU: draws the window and runs the picker; the picked item or 0.
 int SELMENU(Session& s, int fromeditor);
