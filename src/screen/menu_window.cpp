@@ -46,8 +46,12 @@ void draw_window(Session& s, const MenuWindow& w) {
   draw_separator(scr, w, w.top + 3);
   if (!w.nohelps) draw_separator(scr, w, w.bottom - 3);
   if (p.SHADOWING) {
-    scr.setattr(w.bottom + 1, w.left + 2, w.bottom + 1, w.right + 2, kShadowAttr);
-    scr.setattr(w.top + 1, w.right + 1, w.bottom + 1, w.right + 2, kShadowAttr);
+    // Cut at the screen's edge: SETATTR would take a column past it as the
+    // last column, which is the window's own.
+    const int last = scr.last_col();
+    scr.setattr(w.bottom + 1, w.left + 2, w.bottom + 1, std::min(w.right + 2, last), kShadowAttr);
+    if (w.right + 1 <= last)
+      scr.setattr(w.top + 1, w.right + 1, w.bottom + 1, std::min(w.right + 2, last), kShadowAttr);
   }
   scr.set_standard(static_cast<uint8_t>(p.MSTDCLR));
 }

@@ -262,8 +262,8 @@ TEST(BadSets, TextsOf200CharactersAreClampedToTheScreen) {
   run_without_writes(r);
   const MenuWindow w = window_of(r);
   EXPECT_EQ(w.maxwidth, kMaxTextWidth);
-  EXPECT_GE(w.left, 0);
-  EXPECT_LE(w.right + 2, 79);
+  EXPECT_EQ(w.left, 0);
+  EXPECT_EQ(w.right, 79);
   EXPECT_EQ(r.text(w.top + 1, w.left + 3, 1), "╔");
   EXPECT_EQ(r.text(w.top + 1, w.right - 3, 1), "╗");
   EXPECT_EQ(r.text(w.top + 6, w.left + 5, w.maxwidth + 2),
