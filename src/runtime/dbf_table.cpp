@@ -126,6 +126,10 @@ std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access,
     const uint64_t size = t->file_->size();
     const dbf::Header prefix = dbf::parse_prefix(t->file_->read(0, dbf::kPrefixSize), size);
     t->header_ = dbf::parse_header(t->file_->read(0, prefix.header_length), size);
+    // The first record's flag shows a header that lies about where the
+    // records begin; every other record is checked when it is read.
+    if (t->header_.record_count > 0)
+      check_flag(t->file_->read(t->header_.record_offset(1), 1), t->header_.record_offset(1));
   } catch (const formats::Corrupt& c) {
     raise_damage(status, "USE", names.name, c);
   }
@@ -170,6 +174,11 @@ void DbfTable::refresh_count() {
   }
 }
 
+void DbfTable::check_flag(std::string_view flag, uint64_t at) {
+  if (!flag.empty() && flag[0] != ' ' && flag[0] != '*')
+    formats::corrupt(formats::FileKind::kTable, at, "deletion flag neither blank nor *");
+}
+
 const std::string& DbfTable::record(uint32_t recno) {
   if (recno == cached_recno_ && !cached_.empty()) return cached_;
   if (recno < 1 || recno > header_.record_count) {
@@ -187,6 +196,12 @@ const std::string& DbfTable::record(uint32_t recno) {
       }
     }
   }
+  try {
+    check_flag(cached_, header_.record_offset(recno));
+  } catch (const formats::Corrupt& c) {
+    cached_.clear();
+    raise_damage(*status_, "USE", name_, c);
+  }
   cached_recno_ = recno;
   return cached_;
 }
@@ -196,6 +211,11 @@ bool DbfTable::deleted(uint32_t recno) {
   if (recno < 1 || recno > header_.record_count) return false;
   const std::string flag = file_->read(header_.record_offset(recno), 1);
   if (flag.size() != 1) return record(recno)[0] == '*';  // reports the short file
+  try {
+    check_flag(flag, header_.record_offset(recno));
+  } catch (const formats::Corrupt& c) {
+    raise_damage(*status_, "USE", name_, c);
+  }
   return flag[0] == '*';
 }
 
