@@ -422,6 +422,10 @@ Value Tables::field(std::string_view name) {
 Value Tables::field(std::string_view alias, std::string_view name) {
   auto n = area_of(alias);
   if (!n) undefined(std::string(alias) + "->" + std::string(name));
+  // A missing field of another area is named with its alias (B->TITLE).
+  if (const Area& other = *areas_[static_cast<size_t>(*n)];
+      other.table && !other.table->header().find(name))
+    undefined(std::string(alias) + "->" + std::string(name));
   const int keep = current_;
   current_ = *n;
   try {

@@ -173,9 +173,9 @@ int LOADARRAY(Session& s, bool renumber) {
   for (int i = count; i >= 1; --i) {
     t.go_to(records[static_cast<size_t>(i - 1)]);
     std::string prompt = " ";
-    prompt += alltrim(t.field("NAME").text_or_empty());
+    prompt += alltrim(item_text(s.rt, "NAME"));
     p.MENUARRAY[static_cast<size_t>(i - 1)] = Value(std::move(prompt));
-    p.HELPARRAY[static_cast<size_t>(i - 1)] = Value(alltrim(t.field("HELPMSG").text_or_empty()));
+    p.HELPARRAY[static_cast<size_t>(i - 1)] = Value(alltrim(item_text(s.rt, "HELPMSG")));
     if (renumber) t.replace("ITEMNUMBER", Value::number(i));
   }
   POSITIONPT(s);

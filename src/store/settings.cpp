@@ -1,13 +1,16 @@
 // The settings file over SAVE and RESTORE.
 #include "store/settings.h"
 
+#include "runtime/failure.h"
 #include "runtime/files.h"
 #include "runtime/memvars.h"
 
 namespace qv {
 
 bool SAVESETTIN(Session& s) {
+  ProcFrame frame("SAVESETTIN");
   if (s.pub.NETWORKRUN) return true;
+  ProcFrame::line(2);  // the SAVE; a file that cannot be written fails here
   std::vector<NamedValue> vars;
   for (const SettingAccess& a : settings_table()) vars.push_back({a.name, a.get(s.pub)});
   save_variables(s.rt, "SETTINGS.DAT", "X*", std::move(vars));

@@ -4,10 +4,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "formats/bytes.h"
 #include "formats/ntx.h"
+#include "platform/dos_fs.h"
 #include "platform/keys.h"
+#include "runtime/tables.h"
+#include "store/records.h"
+#include "store/set_builder.h"
 #include "support/runner_rig.h"
 #include "support/set_files.h"
 
@@ -34,7 +40,7 @@ std::string item_key(int menu, int item) {
 // The runner on a damaged set: Enter (which would open or run the first
 // item), then any key on the error screen. The screen shows `info` on the
 // row of the vital error information, and no file of the set changed.
-void expect_fatal(test::RunnerRig& r, const std::string& info) {
+void expect_fatal(test::RunnerRig& r, const std::vector<std::string>& info) {
   const test::DirSnapshot before = test::snapshot(r.set_path());
   r.platform().key(key::kEnter);
   r.platform().key_at(10, 'x');
@@ -46,7 +52,7 @@ void expect_fatal(test::RunnerRig& r, const std::string& info) {
     ADD_FAILURE() << "no error screen: the runner waits at " << r.row(8);
     return;
   }
-  EXPECT_NE(r.row(13).find(info), std::string::npos) << r.row(13);
+  for (const std::string& text : info) EXPECT_NE(r.row(13).find(text), std::string::npos) << r.row(13);
   EXPECT_NE(r.row(3).find("catastrophic error"), std::string::npos);
   r.rt().tables.close_all();
   EXPECT_EQ(test::changed_files(before, test::snapshot(r.set_path())), std::vector<std::string>{});
@@ -94,7 +100,7 @@ TEST(DamagedIndex, EveryKindOfDamageIsTheIndexFailure) {
     ASSERT_EQ(index.substr(slot(1) + 8, 10), item_key(1, 2));
     c.damage(index);
     r.f.tmp.write("start/sales/vrx.ntx", index);
-    expect_fatal(r, "index file corrupted");
+    expect_fatal(r, {"index file corrupted"});
   }
 }
 
@@ -144,7 +150,7 @@ TEST(DamagedIndex, TreesOfTheWrongShapeAreTheIndexFailure) {
     test::RunnerRig r;
     r.build(three_items());
     r.f.tmp.write("start/sales/vrx.ntx", tree_file(c.pages));
-    expect_fatal(r, "index file corrupted");
+    expect_fatal(r, {"index file corrupted"});
   }
 }
 
@@ -161,7 +167,7 @@ TEST(DamagedTable, AHeaderLengthThatLiesIsADamagedTable) {
     table[bytes::u16(table, 8) + bytes::u16(table, 10)] = '*';  // a shifted record would show as live
     bytes::set_u16(table, 8, static_cast<uint16_t>(bytes::u16(table, 8) + lie));
     r.f.tmp.write("start/sales/vrx.dbf", table);
-    expect_fatal(r, "open error VRX.DBF");
+    expect_fatal(r, {"open error VRX.DBF"});
   }
 }
 
@@ -174,7 +180,7 @@ TEST(DamagedTable, ARecordFlagOtherThanBlankOrStarIsADamagedTable) {
     const size_t at = bytes::u16(table, 8) + (record - 1) * size_t{bytes::u16(table, 10)};
     table[at] = 'X';
     r.f.tmp.write("start/sales/vrx.dbf", table);
-    expect_fatal(r, "open error VRX.DBF");
+    expect_fatal(r, {"open error VRX.DBF"});
   }
 }
 
@@ -191,6 +197,86 @@ TEST(DamagedTable, BothHeaderEndingsOfOtherWritersOpen) {
   r.platform().type("c\r");
   ASSERT_EQ(r.run({"sales"}), 0);
   EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+}
+
+// --- Fields of the wrong type ---
+
+// A table of the usual layout with some fields changed (another type, or
+// left out), its records given by field name; and its index unless `index`
+// is false. Values for fields the table lacks are dropped.
+using Changes = std::map<std::string, std::optional<dbf::FieldDef>>;
+using Row = std::vector<std::pair<std::string, Value>>;
+
+std::vector<dbf::FieldDef> changed(std::vector<dbf::FieldDef> fields, const Changes& changes) {
+  std::vector<dbf::FieldDef> out;
+  for (const dbf::FieldDef& f : fields) {
+    auto c = changes.find(f.name);
+    if (c == changes.end()) out.push_back(f);
+    else if (c->second) out.push_back(*c->second);
+  }
+  return out;
+}
+
+void write_table(const std::string& dir, const char* base, const std::vector<dbf::FieldDef>& fields,
+                 const std::vector<Row>& rows, const char* key) {
+  DosFs fs({}, dir);
+  RuntimeStatus status;
+  Tables t(fs, status);
+  t.create(base, fields);
+  t.use(base);
+  for (const Row& row : rows) {
+    t.append_blank();
+    for (const auto& [name, value] : row)
+      if (t.has_field(name)) t.replace(name, value);
+  }
+  if (key) t.index_on(key, base);
+  t.close_area();
+}
+
+// Menu 1 with one command item asking for an argument; the item and title
+// tables changed as given, with the values `values` in place of the usual.
+void write_odd_set(test::RunnerRig& r, const Changes& items, const Changes& titles, bool item_index,
+                   const Row& values) {
+  std::filesystem::create_directories(r.set_path());
+  const auto num = [](double v) { return Value::number(v); };
+  Row item = {{"MENUNUMBER", num(1)},  {"ITEMNUMBER", num(1)},
+              {"NAME", Value("Echo")}, {"ITEMTYPE", num(1)},
+              {"DOSCOMMAND", Value("echo hello %1")}, {"ARGPROMPT", Value("Words")}};
+  for (const auto& [name, value] : values)
+    for (auto& [n, v] : item)
+      if (n == name) v = value;
+  write_table(r.set_path(), "VRX", changed(item_fields(false), items), {item},
+              item_index ? kItemKey : nullptr);
+  write_table(r.set_path(), "VRXTITLE", changed(title_fields(), titles),
+              {{{"MENUNUMBER", num(1)}, {"TITLE", Value("Main")}, {"FMSTDCLR", num(63)}}}, kTitleKey);
+}
+
+TEST(WrongFieldTypes, AreTheRuntimesFailureNotAnEmptyValue) {
+  struct Case {
+    const char* what;
+    Changes items, titles;
+    bool item_index;
+    Row values;
+    std::vector<std::string> shown;  // on the row of the vital information
+  };
+  const Case cases[] = {
+      {"ARGPROMPT stored as a number", {{"ARGPROMPT", dbf::FieldDef{"ARGPROMPT", 'N', 5, 0}}}, {}, true,
+       {{"ARGPROMPT", Value::number(0)}}, {"type mismatch"}},
+      {"ITEMTYPE stored as text", {{"ITEMTYPE", dbf::FieldDef{"ITEMTYPE", 'C', 1, 0}}}, {}, true,
+       {{"ITEMTYPE", Value("1")}}, {"type mismatch"}},
+      {"no TITLE field", {}, {{"TITLE", std::nullopt}}, true, {}, {"undefined identifier B->TITLE"}},
+      {"MENUNUMBER stored as text, index rebuilt",
+       {{"MENUNUMBER", dbf::FieldDef{"MENUNUMBER", 'C', 6, 0}}}, {}, false,
+       {{"MENUNUMBER", Value("     1")}}, {"type mismatch (in index key)"}},
+      {"no ITEMNUMBER field, index rebuilt", {{"ITEMNUMBER", std::nullopt}}, {}, false, {},
+       {"undefined identifier (in index key)", "ITEMNUMBER"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::RunnerRig r;
+    write_odd_set(r, c.items, c.titles, c.item_index, c.values);
+    expect_fatal(r, c.shown);
+  }
 }
 
 }  // namespace
