@@ -207,16 +207,10 @@ const std::string& DbfTable::record(uint32_t recno) {
 }
 
 bool DbfTable::deleted(uint32_t recno) {
-  if (recno == cached_recno_ && !cached_.empty()) return cached_[0] == '*';
   if (recno < 1 || recno > header_.record_count) return false;
-  const std::string flag = file_->read(header_.record_offset(recno), 1);
-  if (flag.size() != 1) return record(recno)[0] == '*';  // reports the short file
-  try {
-    check_flag(flag, header_.record_offset(recno));
-  } catch (const formats::Corrupt& c) {
-    raise_damage(*status_, "USE", name_, c);
-  }
-  return flag[0] == '*';
+  // The whole record: whoever asks next (the index's check of the record's
+  // key, a field) reads it anyway.
+  return record(recno)[0] == '*';
 }
 
 Value plain_field_value(char type, std::string_view b, int width, int decimals) {
