@@ -345,9 +345,11 @@ void DbfTable::close() {
   if (!changed_ || !file_ || shared()) return;
   changed_ = false;
   const uint64_t end = header_.record_offset(header_.record_count + 1);
-  // Record bytes first, then the header that counts them.
-  const std::string eof(1, dbf::kEndOfFile);
-  if (!file_->write(end, eof) || !file_->truncate(end + 1)) write_failed(errno);
+  // Record bytes first, then the header that counts them. The end byte goes
+  // where the file ends at the count; a file that holds more (records a
+  // writer appended but did not count) keeps every byte: nothing is cut off.
+  if (file_->size() <= end + 1 && !file_->write(end, std::string(1, dbf::kEndOfFile)))
+    write_failed(errno);
   // Version, date, count and lengths; the descriptors stay as they are, with
   // whatever other writers keep in their spare bytes.
   write_prefix();

@@ -279,5 +279,39 @@ TEST(WrongFieldTypes, AreTheRuntimesFailureNotAnEmptyValue) {
   }
 }
 
+// --- Writes ---
+
+// A table whose header counts fewer records than the file holds (a writer
+// died before it counted its last appends): writing the remembered
+// arguments keeps every byte past the count.
+TEST(TableWrites, NeverShrinkTheTable) {
+  for (bool counted_all : {false, true}) {
+    SCOPED_TRACE(counted_all);
+    MenuSetDescription spec = three_items();
+    spec.items[2].ARGPROMPT = "Month";
+    test::RunnerRig r;
+    r.build(spec);
+    std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+    const uint32_t count = bytes::u32(table, 4);
+    if (!counted_all) {
+      // Records 4 and 5 (the submenus' items) uncounted; the index, rebuilt
+      // at the start, knows the first three only.
+      bytes::set_u32(table, 4, count - 2);
+      r.f.tmp.write("start/sales/vrx.dbf", table);
+      std::filesystem::remove(r.set_path("vrx.ntx"));
+    }
+    r.platform().type(std::string(2, static_cast<char>(key::kDown)) + "\rmay\r");
+    ASSERT_EQ(r.run({"sales"}), 0);
+    EXPECT_EQ(r.start_file("choice1.bat"), std::string("choice2 may\x1a"));
+    const std::string after = r.f.tmp.read("start/sales/vrx.dbf");
+    ASSERT_EQ(after.size(), table.size());
+    const size_t header = bytes::u16(table, 8), length = bytes::u16(table, 10);
+    const size_t past_third = header + 3 * length;
+    EXPECT_EQ(after.substr(past_third), table.substr(past_third));
+    EXPECT_EQ(bytes::u32(after, 4), bytes::u32(table, 4));
+    EXPECT_EQ(after.back(), '\x1a');
+  }
+}
+
 }  // namespace
 }  // namespace qv
