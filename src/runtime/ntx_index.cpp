@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host_file.h"
 #include "runtime/failure.h"
 #include "runtime/table_errors.h"
 
@@ -236,6 +237,7 @@ void NtxIndex::build(DbfTable& table, std::string_view key_expression, const Key
     auto held = TableFile::open(host, Access::kExclusive, &result, &err);
     if (result == TableFile::OpenResult::kLocked) raise_open_error(status, "INDEX ON", name, 32);
   }
+  remove_stale_temps_beside(host);
   std::string temp = host + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) raise_host_error(status, "INDEX ON", name, errno);

@@ -1,8 +1,12 @@
 // Damaged tables and indexes in whole runs: each reaches the fatal-error
 // screen with its failure, and nothing is written; none shows a menu.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -311,6 +315,41 @@ TEST(TableWrites, NeverShrinkTheTable) {
     EXPECT_EQ(bytes::u32(after, 4), bytes::u32(table, 4));
     EXPECT_EQ(after.back(), '\x1a');
   }
+}
+
+// The new files of the atomic writes that a killed run left behind are
+// removed by the next run that writes there: only names of that pattern,
+// only this user's regular files, only those older than the run.
+TEST(TableWrites, LeftoversOfAKilledRunGoAtTheNextWriteThere) {
+  test::RunnerRig r;
+  r.build(three_items());
+  const std::string start = r.start_path(), set = r.set_path();
+  const auto make = [](const std::string& path, bool old) {
+    std::ofstream(path) << "partial";
+    if (old) {
+      const timespec times[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020
+      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+  };
+  const std::vector<std::string> gone = {start + "/choice1.bat.Ab12Cd", start + "/choice2.bat.ZZZZZZ",
+                                         set + "/settings.dat.q1W2e3", set + "/SETTINGS.DAT.a1b2c3"};
+  const std::vector<std::string> kept = {start + "/choice1.bat.Fresh1", start + "/choice1.bat.keep",
+                                         start + "/notes.txt.ABCDEF", start + "/choice1.bat.a-b_c.",
+                                         start + "/choice1.bat.Other1"};
+  for (const std::string& p : gone) make(p, true);
+  for (const std::string& p : kept) make(p, p.find("Fresh1") == std::string::npos);
+  const bool can_chown = ::chown(kept.back().c_str(), 1, 1) == 0;
+  ::symlink("/etc/hostname", (start + "/choice1.bat.Link01").c_str());
+  r.platform().type("c\r");  // Calendar: choice1.bat and settings.dat
+  ASSERT_EQ(r.run({"sales"}), 0);
+  EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+  for (const std::string& p : gone) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+  for (const std::string& p : kept) {
+    if (can_chown || p != kept.back()) {
+      EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(start + "/choice1.bat.Link01"));
 }
 
 }  // namespace
