@@ -274,7 +274,15 @@ void NtxIndex::before_use() {
 
 std::string NtxIndex::key_of(std::string_view record, const dbf::Header& table) const {
   const ntx::Header& h = tree_->header();
-  return key_text(expr_->evaluate(RawRecord(record, table)), h.key_size, h.decimals);
+  const RawRecord raw(record, table);
+  // A text key is put together in place (the engine works it out for every
+  // record it reaches through the index).
+  std::string key;
+  if (expr_->append_text(raw, key)) {
+    key.resize(h.key_size, ' ');
+    return key;
+  }
+  return key_text(expr_->evaluate(raw), h.key_size, h.decimals);
 }
 
 std::string NtxIndex::search_text(const Value& v) const {
