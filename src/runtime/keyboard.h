@@ -10,9 +10,11 @@
 //
 // The program is single-threaded: what ran "asynchronously" on the PC runs
 // from the key poll. Every poll first checks for a termination signal
-// (throwing Terminated), then services the hooks of higher layers (tick
-// handlers such as the clock, then the mouse event handler), then looks at
-// the type-ahead, and when no key waits runs the idle check. A wait that
+// (throwing Terminated), then runs the tick handlers of higher layers (such
+// as the clock), then takes the platform's typed keys and mouse events in
+// the order they arrived (each mouse event through the mouse handler, whose
+// keys so land behind the keys typed before it), then looks at the
+// type-ahead, and when no key waits runs the idle check. A wait that
 // finds nothing presents the screen and sleeps in the platform until the
 // earliest of: the next tick a handler needs, the idle timer's firing
 // point, the wait's own limit.
