@@ -1,6 +1,8 @@
 // Reading a whole set into memory and writing it back.
 #include "store/set_reader.h"
 
+#include "store/set_tables.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -57,8 +59,9 @@ const std::vector<FieldSlot<TitleRecord>>& title_slots() {
 }
 
 std::string describe(const dbf::Field& f) {
-  std::string s = f.name + " " + f.type + " " + std::to_string(f.width);
-  if (f.type == 'N') s += " " + std::to_string(f.decimals);
+  std::string s = f.name;
+  s.append(1, ' ').append(1, f.type).append(1, ' ').append(std::to_string(f.width));
+  if (f.type == 'N') s.append(1, ' ').append(std::to_string(f.decimals));
   return s;
 }
 
@@ -91,84 +94,6 @@ void compare_layout(const std::string& file, const std::vector<dbf::Field>& foun
   }
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-// A table file read whole, without taking its open lock: a runner may be
-// showing the set, and reading changes nothing.
-struct LoadedTable {
-  std::string name;
-  std::string bytes;
-  dbf::Header header;
-  std::optional<std::string> memo;  // the memo file's bytes
-  std::string memo_name;
-};
-
-[[noreturn]] void damaged(const std::string& name, const formats::Corrupt& c) {
-  RuntimeStatus status;
-  raise_damage(status, "USE", name, c);
-}
-
-LoadedTable load_table(const std::string& dir, const std::string& file) {
-  RuntimeStatus status;
-  const auto host = find_in_dir(dir, file);
-  if (!host) raise_open_error(status, "USE", file, 2);
-  LoadedTable t;
-  t.name = file;
-  auto bytes = read_whole_file(*host);
-  if (!bytes) raise_host_error(status, "USE", file, errno);
-  t.bytes = std::move(*bytes);
-  try {
-    const dbf::Header prefix = dbf::parse_prefix(t.bytes.substr(0, dbf::kPrefixSize), t.bytes.size());
-    t.header = dbf::parse_header(t.bytes.substr(0, prefix.header_length), t.bytes.size());
-    if (t.header.record_count > 0 &&
-        t.header.record_offset(t.header.record_count) + t.header.record_length > t.bytes.size())
-      formats::corrupt(formats::FileKind::kTable, t.bytes.size(),
-                       "records cut short by the end of the file");
-  } catch (const formats::Corrupt& c) {
-    damaged(file, c);
-  }
-  if (t.header.has_memo()) {
-    t.memo_name = file.substr(0, file.size() - 4) + ".dbt";
-    const auto memo_host = find_in_dir(dir, t.memo_name);
-    if (!memo_host) raise_open_error(status, "USE", t.memo_name, 2);
-    t.memo = read_whole_file(*memo_host);
-    if (!t.memo) raise_host_error(status, "USE", t.memo_name, errno);
-    try {
-      dbt::parse_next_free(*t.memo);
-    } catch (const formats::Corrupt& c) {
-      damaged(t.memo_name, c);
-    }
-  }
-  return t;
-}
-
-// A memo text as the table engine reads it: up to the end byte, or to the
-// end of the file; a start past the end, or a megabyte without an end byte,
-// is damage.
-std::string memo_at(const LoadedTable& t, uint32_t block) {
-  constexpr size_t kMaxMemo = 1 << 20;
-  if (block == 0 || !t.memo) return {};
-  const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
-  try {
-    if (at >= t.memo->size())
-      formats::corrupt(formats::FileKind::kMemo, at, "memo block past the end of the memo file");
-    const dbt::MemoText m = dbt::memo_text(std::string_view(*t.memo).substr(at));
-    if (!m.ended && m.text.size() > kMaxMemo)
-      formats::corrupt(formats::FileKind::kMemo, at, "memo runs past 1 MiB without its end byte");
-    return std::string(m.text);
-  } catch (const formats::Corrupt& c) {
-    damaged(t.memo_name, c);
-  }
-}
-
-Value field_value(const LoadedTable& t, const dbf::Field& f, std::string_view record) {
-  const std::string_view bytes = record.substr(f.offset, f.width);
-  if (f.type == 'M') return Value(memo_at(t, dbf::decode_memo_block(bytes)));
-  return plain_field_value(f.type, bytes, f.width, f.decimals);
-}
 
 template <typename Record>
 std::vector<Record> read_records(const LoadedTable& t, const std::vector<FieldSlot<Record>>& slots,
@@ -187,8 +112,7 @@ std::vector<Record> read_records(const LoadedTable& t, const std::vector<FieldSl
   std::vector<Record> out;
   out.reserve(t.header.record_count);
   for (uint32_t recno = 1; recno <= t.header.record_count; ++recno) {
-    const std::string_view bytes =
-        std::string_view(t.bytes).substr(t.header.record_offset(recno), t.header.record_length);
+    const std::string_view bytes = t.record(recno);
     if (bytes[0] == '*') {
       notes.push_back(t.name + " record " + std::to_string(recno) + ": marked deleted, left out");
       continue;
@@ -240,21 +164,6 @@ memvar::Record text(const char* name, std::string v) {
 }
 
 }  // namespace
-
-std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name) {
-  namespace fs = std::filesystem;
-  const std::string want = lower(name);
-  std::error_code ec;
-  const fs::path exact = fs::path(dir) / name;
-  if (fs::is_regular_file(exact, ec)) return exact.string();
-  std::optional<std::string> hit;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (lower(e.path().filename().string()) != want) continue;
-    // Of several spellings, the first in byte order, as the drive layer picks.
-    if (!hit || e.path().string() < *hit) hit = e.path().string();
-  }
-  return hit;
-}
 
 MenuSet read_menu_set(const std::string& set_dir) {
   MenuSet set;

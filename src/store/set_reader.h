@@ -15,6 +15,7 @@
 #include "formats/dbf.h"
 #include "formats/memvar.h"
 #include "store/set_builder.h"
+#include "store/set_tables.h"
 
 namespace qv {
 
@@ -45,9 +46,5 @@ void write_menu_set(const std::string& dir, const MenuSet& set);
 // The 29 settings as initialization gives them before any settings file is
 // read, in the order the runner saves them; XCURRSET holds `set_name`.
 std::vector<memvar::Record> default_settings(const std::string& set_name);
-
-// The host path of `name` in `dir`, found without regard to case, or
-// nullopt.
-std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name);
 
 }  // namespace qv

@@ -1,0 +1,113 @@
+// The table files of a set, read whole.
+#include "store/set_tables.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "formats/corrupt.h"
+#include "formats/dbt.h"
+#include "platform/host_file.h"
+#include "runtime/dbf_table.h"
+#include "runtime/table_errors.h"
+
+namespace qv {
+namespace {
+
+constexpr size_t kMaxMemo = 1 << 20;
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+[[noreturn]] void damaged(const std::string& name, const formats::Corrupt& c) {
+  RuntimeStatus status;
+  raise_damage(status, "USE", name, c);
+}
+
+std::string read_or_fail(const std::string& dir, const std::string& file) {
+  RuntimeStatus status;
+  const auto host = find_in_dir(dir, file);
+  if (!host) raise_open_error(status, "USE", file, 2);
+  auto bytes = read_whole_file(*host);
+  if (!bytes) raise_host_error(status, "USE", file, errno);
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exact = fs::path(dir) / name;
+  if (fs::is_regular_file(exact, ec)) return exact.string();
+  const std::string want = lower(name);
+  std::optional<std::string> hit;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (lower(e.path().filename().string()) != want) continue;
+    // Of several spellings, the first in byte order.
+    if (!hit || e.path().string() < *hit) hit = e.path().string();
+  }
+  return hit;
+}
+
+LoadedTable load_table(const std::string& dir, const std::string& file) {
+  LoadedTable t;
+  t.name = file;
+  t.bytes = read_or_fail(dir, file);
+  try {
+    const dbf::Header prefix =
+        dbf::parse_prefix(std::string_view(t.bytes).substr(0, dbf::kPrefixSize), t.bytes.size());
+    t.header = dbf::parse_header(std::string_view(t.bytes).substr(0, prefix.header_length),
+                                 t.bytes.size());
+    const uint64_t end = t.header.header_length +
+                         static_cast<uint64_t>(t.header.record_count) * t.header.record_length;
+    if (end > t.bytes.size())
+      formats::corrupt(formats::FileKind::kTable, t.bytes.size(),
+                       "records cut short by the end of the file");
+  } catch (const formats::Corrupt& c) {
+    damaged(file, c);
+  }
+  if (t.header.has_memo()) {
+    t.memo_name = file.substr(0, file.size() - 4) + ".dbt";
+    t.memo = read_or_fail(dir, t.memo_name);
+    try {
+      dbt::parse_next_free(*t.memo);
+    } catch (const formats::Corrupt& c) {
+      damaged(t.memo_name, c);
+    }
+  }
+  return t;
+}
+
+std::optional<std::string> memo_problem(const LoadedTable& t, uint32_t block) {
+  if (block == 0 || !t.memo) return std::nullopt;
+  const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
+  if (at >= t.memo->size()) return "memo block past the end of the memo file";
+  const dbt::MemoText m = dbt::memo_text(std::string_view(*t.memo).substr(at));
+  if (!m.ended && m.text.size() > kMaxMemo) return "memo runs past 1 MiB without its end byte";
+  return std::nullopt;
+}
+
+std::string memo_at(const LoadedTable& t, uint32_t block) {
+  if (block == 0 || !t.memo) return {};
+  if (const auto why = memo_problem(t, block)) {
+    try {
+      formats::corrupt(formats::FileKind::kMemo, static_cast<uint64_t>(block) * dbt::kBlockSize,
+                       *why);
+    } catch (const formats::Corrupt& c) {
+      damaged(t.memo_name, c);
+    }
+  }
+  const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
+  return std::string(dbt::memo_text(std::string_view(*t.memo).substr(at)).text);
+}
+
+Value field_value(const LoadedTable& t, const dbf::Field& f, std::string_view record) {
+  const std::string_view bytes = record.substr(f.offset, f.width);
+  if (f.type == 'M') return Value(memo_at(t, dbf::decode_memo_block(bytes)));
+  return plain_field_value(f.type, bytes, f.width, f.decimals);
+}
+
+}  // namespace qv
