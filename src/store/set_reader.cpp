@@ -15,49 +15,6 @@
 namespace qv {
 namespace {
 
-// Where each field of a record goes; a field the record does not name is
-// left out of it.
-template <typename Record>
-struct FieldSlot {
-  const char* name;
-  std::string Record::*text = nullptr;
-  double Record::*number = nullptr;
-};
-
-const std::vector<FieldSlot<ItemRecord>>& item_slots() {
-  static const std::vector<FieldSlot<ItemRecord>> slots = {
-      {"MENUNUMBER", nullptr, &ItemRecord::MENUNUMBER},
-      {"ITEMNUMBER", nullptr, &ItemRecord::ITEMNUMBER},
-      {"NAME", &ItemRecord::NAME},
-      {"HELPMSG", &ItemRecord::HELPMSG},
-      {"ITEMTYPE", nullptr, &ItemRecord::ITEMTYPE},
-      {"DOSCOMMAND", &ItemRecord::DOSCOMMAND},
-      {"SUBMENUNUM", nullptr, &ItemRecord::SUBMENUNUM},
-      {"PASSWORD", &ItemRecord::PASSWORD},
-      {"ARGPROMPT", &ItemRecord::ARGPROMPT},
-      {"LASTARGS", &ItemRecord::LASTARGS},
-      {"DISPLAYTEX", &ItemRecord::DISPLAYTEX},
-      {"DTWIDTH", nullptr, &ItemRecord::DTWIDTH},
-      {"DTLINES", nullptr, &ItemRecord::DTLINES},
-  };
-  return slots;
-}
-
-const std::vector<FieldSlot<TitleRecord>>& title_slots() {
-  static const std::vector<FieldSlot<TitleRecord>> slots = {
-      {"MENUNUMBER", nullptr, &TitleRecord::MENUNUMBER},
-      {"TITLE", &TitleRecord::TITLE},
-      {"FMFRAMECLR", nullptr, &TitleRecord::FMFRAMECLR},
-      {"FMTITLECLR", nullptr, &TitleRecord::FMTITLECLR},
-      {"FMSTDCLR", nullptr, &TitleRecord::FMSTDCLR},
-      {"FMENHCLR", nullptr, &TitleRecord::FMENHCLR},
-      {"FMMFRAMECL", nullptr, &TitleRecord::FMMFRAMECL},
-      {"FMMSTDCLR", nullptr, &TitleRecord::FMMSTDCLR},
-      {"FMMENHCLR", nullptr, &TitleRecord::FMMENHCLR},
-  };
-  return slots;
-}
-
 std::string describe(const dbf::Field& f) {
   std::string s = f.name;
   s.append(1, ' ').append(1, f.type).append(1, ' ').append(std::to_string(f.width));
@@ -96,36 +53,17 @@ void compare_layout(const std::string& file, const std::vector<dbf::Field>& foun
 
 
 template <typename Record>
-std::vector<Record> read_records(const LoadedTable& t, const std::vector<FieldSlot<Record>>& slots,
-                                 std::vector<std::string>& notes) {
-  struct Bound {
-    const dbf::Field* field;
-    const FieldSlot<Record>* slot;
-  };
-  std::vector<Bound> bound;
-  for (const auto& slot : slots) {
-    const dbf::Field* f = t.header.find(slot.name);
-    if (!f) continue;
-    const bool fits = slot.text ? (f->type == 'C' || f->type == 'M') : f->type == 'N';
-    if (fits) bound.push_back({f, &slot});
-  }
+std::vector<Record> records_only(std::vector<LiveRecord<Record>>&& live) {
   std::vector<Record> out;
-  out.reserve(t.header.record_count);
-  for (uint32_t recno = 1; recno <= t.header.record_count; ++recno) {
-    const std::string_view bytes = t.record(recno);
-    if (bytes[0] == '*') {
-      notes.push_back(t.name + " record " + std::to_string(recno) + ": marked deleted, left out");
-      continue;
-    }
-    Record r;
-    for (const Bound& b : bound) {
-      Value v = field_value(t, *b.field, bytes);
-      if (b.slot->text && v.is_char()) r.*(b.slot->text) = std::move(v.chr());
-      if (b.slot->number && v.is_numeric()) r.*(b.slot->number) = v.num().value;
-    }
-    out.push_back(std::move(r));
-  }
+  out.reserve(live.size());
+  for (auto& l : live) out.push_back(std::move(l.record));
   return out;
+}
+
+void note_deleted(const std::string& file, const std::vector<uint32_t>& deleted,
+                  std::vector<std::string>& notes) {
+  for (uint32_t recno : deleted)
+    notes.push_back(file + " record " + std::to_string(recno) + ": marked deleted, left out");
 }
 
 void read_settings(const std::string& dir, MenuSet& set) {
@@ -176,8 +114,11 @@ MenuSet read_menu_set(const std::string& set_dir) {
   compare_layout("vrx.dbf", set.item_layout, item_fields(set.tables.doscommand_memo),
                  set.left_out);
   compare_layout("vrxtitle.dbf", set.title_layout, title_fields(), set.left_out);
-  set.tables.items = read_records(items, item_slots(), set.left_out);
-  set.tables.titles = read_records(titles, title_slots(), set.left_out);
+  std::vector<uint32_t> deleted_items, deleted_titles;
+  set.tables.items = records_only(live_items(items, &deleted_items));
+  set.tables.titles = records_only(live_titles(titles, &deleted_titles));
+  note_deleted("vrx.dbf", deleted_items, set.left_out);
+  note_deleted("vrxtitle.dbf", deleted_titles, set.left_out);
   read_settings(set_dir, set);
   return set;
 }

@@ -35,7 +35,102 @@ std::string read_or_fail(const std::string& dir, const std::string& file) {
   return std::move(*bytes);
 }
 
+// Where each field of a record goes; a field the record does not name is
+// left out of it.
+template <typename Record>
+struct FieldSlot {
+  const char* name;
+  std::string Record::*text = nullptr;
+  double Record::*number = nullptr;
+};
+
+const std::vector<FieldSlot<ItemRecord>>& item_slots() {
+  static const std::vector<FieldSlot<ItemRecord>> slots = {
+      {"MENUNUMBER", nullptr, &ItemRecord::MENUNUMBER},
+      {"ITEMNUMBER", nullptr, &ItemRecord::ITEMNUMBER},
+      {"NAME", &ItemRecord::NAME},
+      {"HELPMSG", &ItemRecord::HELPMSG},
+      {"ITEMTYPE", nullptr, &ItemRecord::ITEMTYPE},
+      {"DOSCOMMAND", &ItemRecord::DOSCOMMAND},
+      {"SUBMENUNUM", nullptr, &ItemRecord::SUBMENUNUM},
+      {"PASSWORD", &ItemRecord::PASSWORD},
+      {"ARGPROMPT", &ItemRecord::ARGPROMPT},
+      {"LASTARGS", &ItemRecord::LASTARGS},
+      {"DISPLAYTEX", &ItemRecord::DISPLAYTEX},
+      {"DTWIDTH", nullptr, &ItemRecord::DTWIDTH},
+      {"DTLINES", nullptr, &ItemRecord::DTLINES},
+  };
+  return slots;
+}
+
+const std::vector<FieldSlot<TitleRecord>>& title_slots() {
+  static const std::vector<FieldSlot<TitleRecord>> slots = {
+      {"MENUNUMBER", nullptr, &TitleRecord::MENUNUMBER},
+      {"TITLE", &TitleRecord::TITLE},
+      {"FMFRAMECLR", nullptr, &TitleRecord::FMFRAMECLR},
+      {"FMTITLECLR", nullptr, &TitleRecord::FMTITLECLR},
+      {"FMSTDCLR", nullptr, &TitleRecord::FMSTDCLR},
+      {"FMENHCLR", nullptr, &TitleRecord::FMENHCLR},
+      {"FMMFRAMECL", nullptr, &TitleRecord::FMMFRAMECL},
+      {"FMMSTDCLR", nullptr, &TitleRecord::FMMSTDCLR},
+      {"FMMENHCLR", nullptr, &TitleRecord::FMMENHCLR},
+  };
+  return slots;
+}
+
+template <typename Record>
+std::vector<LiveRecord<Record>> live_records(const LoadedTable& t,
+                                             const std::vector<FieldSlot<Record>>& slots,
+                                             std::vector<uint32_t>* deleted,
+                                             const MemoFaultHandler& on_memo) {
+  struct Bound {
+    const dbf::Field* field;
+    const FieldSlot<Record>* slot;
+  };
+  std::vector<Bound> bound;
+  for (const auto& slot : slots) {
+    const dbf::Field* f = t.header.find(slot.name);
+    if (!f) continue;
+    const bool fits = slot.text ? (f->type == 'C' || f->type == 'M') : f->type == 'N';
+    if (fits) bound.push_back({f, &slot});
+  }
+  std::vector<LiveRecord<Record>> out;
+  out.reserve(t.header.record_count);
+  for (uint32_t recno = 1; recno <= t.header.record_count; ++recno) {
+    const std::string_view bytes = t.record(recno);
+    if (bytes[0] == '*') {
+      if (deleted) deleted->push_back(recno);
+      continue;
+    }
+    LiveRecord<Record> live{recno, {}};
+    for (const Bound& b : bound) {
+      if (b.field->type == 'M' && on_memo) {
+        const uint32_t block = dbf::decode_memo_block(bytes.substr(b.field->offset, b.field->width));
+        if (const auto why = memo_problem(t, block)) {
+          on_memo(recno, b.field->name, *why);
+          continue;
+        }
+      }
+      Value v = field_value(t, *b.field, bytes);
+      if (b.slot->text && v.is_char()) live.record.*(b.slot->text) = std::move(v.chr());
+      if (b.slot->number && v.is_numeric()) live.record.*(b.slot->number) = v.num().value;
+    }
+    out.push_back(std::move(live));
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector<uint32_t>* deleted,
+                                               const MemoFaultHandler& on_memo) {
+  return live_records(t, item_slots(), deleted, on_memo);
+}
+
+std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
+                                                 std::vector<uint32_t>* deleted) {
+  return live_records(t, title_slots(), deleted, {});
+}
 
 std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name) {
   namespace fs = std::filesystem;

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/dbf.h"
 #include "runtime/value.h"
+#include "store/records.h"
 
 namespace qv {
 
@@ -47,5 +50,22 @@ std::string memo_at(const LoadedTable& t, uint32_t block);
 // The value of field `f` in `record` as the engine reads it (memo fields
 // through the memo file); undefined for a type the engine cannot read.
 Value field_value(const LoadedTable& t, const dbf::Field& f, std::string_view record);
+
+// The live records of an item or title table with their record numbers,
+// fields found by name (a field that is missing or of another kind stays
+// blank or 0); the numbers of deleted records go to `deleted`. A memo that
+// cannot be read throws the engine's failure, unless `on_memo` is given: it
+// is told the record, the field and why, and the field stays blank.
+template <typename Record>
+struct LiveRecord {
+  uint32_t recno = 0;
+  Record record;
+};
+using MemoFaultHandler =
+    std::function<void(uint32_t recno, const std::string& field, const std::string& why)>;
+std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector<uint32_t>* deleted,
+                                               const MemoFaultHandler& on_memo = {});
+std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
+                                                 std::vector<uint32_t>* deleted);
 
 }  // namespace qv
