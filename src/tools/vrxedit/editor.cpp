@@ -1,0 +1,536 @@
+// The editor: start-up, the menu loop in edit mode and the commands.
+#include "tools/vrxedit/editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "errors/errorsys.h"
+#include "platform/keys.h"
+#include "routines/strings.h"
+#include "runner/initialize.h"
+#include "runner/menu_loop.h"
+#include "runtime/achoice.h"
+#include "runtime/failure.h"
+#include "screen/boxes.h"
+#include "screen/colors.h"
+#include "screen/menu_window.h"
+#include "screen/redisplay.h"
+#include "store/menu_store.h"
+#include "tools/vrxedit/fields.h"
+#include "tools/vrxedit/form.h"
+#include "tools/vrxedit/item_form.h"
+#include "tools/vrxedit/settings_form.h"
+
+namespace qv::edit {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kCommandProc = "COMMANDMEN";
+// The key that ends the picker (or the empty-menu wait) when "/" asks for
+// the command box: the picker's callback ends on it without a pick.
+constexpr int kEndPicker = key::kCtrlLeft;
+
+memvar::Record record_of(const std::string& name, const Value& v) {
+  memvar::Record r;
+  r.name = name;
+  if (v.is_char()) {
+    r.type = memvar::Type::kCharacter;
+    r.text = v.chr();
+  } else if (v.is_numeric()) {
+    r.type = memvar::Type::kNumeric;
+    r.number = v.num().value;
+    r.width = static_cast<uint8_t>(std::clamp(v.num().width, 1, 255));
+    r.decimals = static_cast<uint8_t>(std::clamp(v.num().decimals, 0, 255));
+  } else if (v.is_date()) {
+    r.type = memvar::Type::kDate;
+    r.number = v.date().day;
+  } else {
+    r.type = memvar::Type::kLogical;
+    r.logical = v.is_logical() && v.logical();
+  }
+  return r;
+}
+
+class Editor {
+ public:
+  Editor(Session& s, SetPlace place, SetLock lock)
+      : s_(s), place_(std::move(place)), lock_(std::move(lock)) {}
+
+  // Reads (or creates) the set; false when the user chose to leave.
+  bool open();
+  [[noreturn]] void run();
+
+ private:
+  int menu() const { return whole(s_.pub.XCURRMENU); }
+  int current() const { return whole(s_.pub.XCURRITEM); }
+  int count() const { return set_.item_count(menu()); }
+
+  bool create_set();
+  bool repair_set(const std::vector<std::string>& faults);
+  void start_session(const std::vector<memvar::Record>& settings);
+  bool commit();
+  void refresh_work_copy(const std::vector<memvar::Record>& settings);
+  void bind_commands(bool on);
+  void after_redisplay();
+  int pick_command();
+  void run_command(int command);
+
+  void add_item();
+  void edit_item();
+  void delete_item();
+  void move_item();
+  void edit_title();
+  void edit_colours();
+  void edit_settings();
+  void give_submenu(int place);
+  MenuColours menu_colours() const;
+  void preview(const MenuColours& c);
+  void draw_move(const std::vector<int>& order, int pos);
+
+  Session& s_;
+  SetPlace place_;
+  SetLock lock_;
+  EditSet set_;
+  EditSet published_;
+  bool command_ = false;
+};
+
+// --- Start-up ---
+
+bool Editor::open() {
+  Publics& p = s_.pub;
+  INITCOLORS(p);
+  SETCOLORS(s_);
+  p.SHADOWING = p.COLORMON;
+  if (!set_exists(place_.host_dir)) return create_set();
+  const std::vector<std::string> faults = set_faults(place_.host_dir);
+  if (!faults.empty() && !repair_set(faults)) return false;
+  SetOnDisk disk = read_set(place_.host_dir);
+  set_ = std::move(disk.set);
+  if (!faults.empty()) {
+    set_.repair();
+    published_ = set_;
+    publish(lock_, place_.host_dir, set_, disk.settings);
+  }
+  published_ = set_;
+  start_session(disk.settings);
+  return true;
+}
+
+bool Editor::create_set() {
+  Screen& scr = s_.rt.screen;
+  scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
+  scr.cls(scr.current_attr());
+  scr.say(11, 2, "Menu set " + place_.display + " does not exist.");
+  scr.say(12, 2, "Create it? (Y/N)");
+  if (!GETYES(s_)) return false;
+  set_ = EditSet::fresh("Main menu", default_menu_colours());
+  published_ = set_;
+  publish(lock_, place_.host_dir, set_, {});
+  start_session({});
+  return true;
+}
+
+bool Editor::repair_set(const std::vector<std::string>& faults) {
+  Screen& scr = s_.rt.screen;
+  scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
+  scr.cls(scr.current_attr());
+  scr.say(0, 2, "Menu set " + place_.display + " has faults:");
+  const size_t shown = std::min<size_t>(faults.size(), 19);
+  for (size_t i = 0; i < shown; ++i)
+    scr.say(static_cast<int>(i) + 2, 2, left(faults[i], 76));
+  if (shown < faults.size())
+    scr.say(21, 2, "... and " + std::to_string(faults.size() - shown) + " more");
+  scr.say(23, 2, "Repair what can be repaired (N leaves without writing)? (Y/N)");
+  return GETYES(s_);
+}
+
+void Editor::start_session(const std::vector<memvar::Record>& settings) {
+  fs::remove_all(place_.work_host);
+  fs::create_directories(place_.work_host);
+  write_set(place_.work_host, set_, settings);
+  Publics& p = s_.pub;
+  if (!INITIALIZE(s_, place_.work_dos, kEditMode, RunOptions{}))
+    throw Failure(FailureKind::kOpenError, "USE", {Value(place_.work_dos)});
+  p.XCURRSET = place_.display;
+  p.XMENUHIST = "";
+  p.XITEMHIST = "";
+  p.XCURRMENU = whole_number(1);
+  p.XCURRITEM = whole_number(1);
+}
+
+// --- Publishing ---
+
+bool Editor::commit() {
+  const std::vector<memvar::Record> settings = settings_records(s_.pub);
+  try {
+    publish(lock_, place_.host_dir, set_, settings);
+  } catch (const std::exception& e) {
+    set_ = published_;
+    refresh_work_copy(settings);
+    notice(s_, std::string("The set could not be written: ") + e.what());
+    return false;
+  }
+  published_ = set_;
+  refresh_work_copy(settings);
+  return true;
+}
+
+void Editor::refresh_work_copy(const std::vector<memvar::Record>& settings) {
+  s_.rt.tables.close_all();
+  write_set(place_.work_host, set_, settings);
+  open_menu_set(s_.rt);
+}
+
+// --- The loop ---
+
+void Editor::bind_commands(bool on) {
+  Keyboard& kb = s_.rt.keyboard;
+  kb.set_key(key::kCtrlQ, on ? kCommandProc : "");
+  kb.set_key('/', on ? kCommandProc : "");
+}
+
+void Editor::run() {
+  ScopedProcedure commands(s_.rt.registry, kCommandProc, [this](Args) {
+    command_ = true;
+    s_.rt.keyboard.push_ahead(kEndPicker);
+    return Value(true);
+  });
+  bind_commands(true);
+  DISPLAYMEN(s_, kEditMode, [this] { after_redisplay(); });
+}
+
+void Editor::after_redisplay() {
+  if (!command_) return;
+  command_ = false;
+  bind_commands(false);
+  const int command = pick_command();
+  if (command > 0) run_command(command);
+  bind_commands(true);
+}
+
+int Editor::pick_command() {
+  Screen& scr = s_.rt.screen;
+  const Publics& p = s_.pub;
+  const auto& names = command_names();
+  scr.set_standard(static_cast<uint8_t>(p.MMSTDCLR));
+  scr.set_enhanced(static_cast<uint8_t>(p.MMENHCLR));
+  scr.set_unselected(static_cast<uint8_t>(p.MMENHCLR));
+  const int top = 8, left_col = 30;
+  SUPERBOX(s_, top, left_col, top + static_cast<int>(names.size()) - 1, left_col + 21,
+           p.MMFRAMECLR);
+  ValueArray items(names.size() + 1);
+  for (size_t i = 0; i < names.size(); ++i) items[i] = Value(" " + names[i]);
+  int by_letter = 0;
+  ScopedProcedure callback(s_.rt.registry, "EDITCMDS", [&](Args a) {
+    if (a.empty() || a[0].number_or_zero() != 3) return Value::number(2);
+    const int key = s_.rt.keyboard.lastkey();
+    if (key == key::kEnter) return Value::number(1);
+    if (key == key::kEsc) return Value::number(0);
+    const char want = static_cast<char>(std::toupper(key & 0xFF));
+    for (size_t i = 0; i < names.size(); ++i)
+      if (key > 0 && key < 256 && names[i][0] == want) {
+        by_letter = static_cast<int>(i) + 1;
+        return Value::number(0);
+      }
+    return Value::number(2);
+  });
+  AchoiceRequest r;
+  r.top = top;
+  r.left = left_col;
+  r.bottom = top + static_cast<int>(names.size()) - 1;
+  r.right = left_col + 21;
+  r.items = &items;
+  r.selectable = Value(true);
+  r.callback = "editcmds";
+  r.initial = 1;
+  const int picked = achoice(scr, s_.rt.keyboard, s_.rt.registry, r);
+  return picked > 0 ? picked : by_letter;
+}
+
+void Editor::run_command(int command) {
+  switch (command) {
+    case 1: add_item(); break;
+    case 2: edit_item(); break;
+    case 3: delete_item(); break;
+    case 4: move_item(); break;
+    case 5: edit_title(); break;
+    case 6: edit_colours(); break;
+    case 7: edit_settings(); break;
+    case 8: s_.rt.quit();
+    default: break;
+  }
+}
+
+// --- Items ---
+
+MenuColours Editor::menu_colours() const {
+  const TitleRecord* t = set_.title(menu());
+  return t ? colours_of(*t) : default_menu_colours();
+}
+
+// A submenu item that opens no menu yet gets a new one.
+void Editor::give_submenu(int place) {
+  const ItemRecord* r = set_.item(menu(), place);
+  if (!r || r->ITEMTYPE != static_cast<double>(kSubmenuItem)) return;
+  const int link = static_cast<int>(std::lround(r->SUBMENUNUM));
+  if (link > 0 && (set_.title(link) || set_.item_count(link) > 0)) return;
+  set_.add_submenu(menu(), place, menu_colours());
+}
+
+void Editor::add_item() {
+  if (count() >= kMaxItems) {
+    notice(s_, "A menu holds at most 99 items");
+    return;
+  }
+  ItemRecord blank;
+  blank.PASSWORD = std::string(kPasswordWidth, ' ');
+  const auto item = item_form(s_, blank, "Add an item");
+  if (!item) return;
+  const int place = count() == 0 ? 1 : std::clamp(current(), 0, count()) + 1;
+  set_.insert_item(menu(), place, *item);
+  give_submenu(place);
+  if (commit()) s_.pub.XCURRITEM = whole_number(place);
+}
+
+void Editor::edit_item() {
+  const ItemRecord* old = set_.item(menu(), current());
+  if (!old) {
+    notice(s_, "No item to edit");
+    return;
+  }
+  const auto item = item_form(s_, *old, "Edit item " + std::to_string(current()));
+  if (!item) return;
+  set_.replace_item(menu(), current(), *item);
+  give_submenu(current());
+  commit();
+}
+
+void Editor::delete_item() {
+  const ItemRecord* item = set_.item(menu(), current());
+  if (!item) {
+    notice(s_, "No item to delete");
+    return;
+  }
+  if (!ask(s_, "Delete \"" + alltrim(item->NAME) + "\"? (Y/N)")) return;
+  const std::set<int> menus = set_.menus_only_opened_by(menu(), current());
+  if (!menus.empty()) {
+    const std::string n = std::to_string(menus.size());
+    if (!ask(s_, "It opens " + n + (menus.size() == 1 ? " menu" : " menus") +
+                     " that nothing else opens. Delete them too? (Y/N)"))
+      return;
+  }
+  set_.remove_item(menu(), current(), true);
+  if (commit()) s_.pub.XCURRITEM = whole_number(std::clamp(current(), 1, std::max(count(), 1)));
+}
+
+void Editor::draw_move(const std::vector<int>& order, int pos) {
+  Screen& scr = s_.rt.screen;
+  const Publics& p = s_.pub;
+  const MenuWindow w = menu_window_geometry(p, kEditMode);
+  const int rows = w.list_bottom() - (w.top + 5) + 1;
+  const int n = static_cast<int>(order.size());
+  const int first = std::clamp(pos - rows, 0, std::max(n - rows, 0));
+  const int width = w.right - 5 - (w.left + 5) + 1;
+  for (int r = 0; r < rows && first + r < n; ++r) {
+    const int item = order[static_cast<size_t>(first + r)];
+    const Value& prompt = p.MENUARRAY[static_cast<size_t>(item - 1)];
+    std::string text(prompt.text_or_empty());
+    text.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+    const bool moving = first + r == pos - 1;
+    scr.set_standard(static_cast<uint8_t>(moving ? p.MENHCLR : p.MSTDCLR));
+    scr.say(w.top + 5 + r, w.left + 5, text);
+  }
+  command_rows(s_, "Moving \"" + alltrim(std::string(p.MENUARRAY[static_cast<size_t>(order[static_cast<size_t>(pos - 1)] - 1)].text_or_empty())) + "\"",
+               "Up and Down move the item, Enter puts it down, Esc puts it back");
+}
+
+void Editor::move_item() {
+  const int n = std::min(count(), loaded_count(s_.pub));
+  if (n == 0) {
+    notice(s_, "No item to move");
+    return;
+  }
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
+  const int from = std::clamp(current(), 1, n);
+  int pos = from;
+  for (;;) {
+    draw_move(order, pos);
+    const int key = s_.rt.keyboard.read(KeyWait{true, ""});
+    if (key == key::kEsc) return;
+    if (key == key::kEnter) break;
+    if (key == key::kUp && pos > 1) {
+      std::swap(order[static_cast<size_t>(pos - 1)], order[static_cast<size_t>(pos - 2)]);
+      --pos;
+    } else if (key == key::kDown && pos < n) {
+      std::swap(order[static_cast<size_t>(pos - 1)], order[static_cast<size_t>(pos)]);
+      ++pos;
+    }
+  }
+  if (pos == from) return;
+  set_.move_item(menu(), from, pos);
+  if (commit()) s_.pub.XCURRITEM = whole_number(pos);
+}
+
+// --- The menu ---
+
+void Editor::edit_title() {
+  const TitleRecord* t = set_.title(menu());
+  Value title = field_value(t ? alltrim(t->TITLE) : "", kTextWidth);
+  command_rows(s_, "Title:", "Enter or Ctrl-W keeps the title, Esc drops the change");
+  Screen& scr = s_.rt.screen;
+  scr.set_enhanced(static_cast<uint8_t>(s_.pub.GENHCOMMCL));
+  scr.set_unselected(static_cast<uint8_t>(s_.pub.GSTDCOMMCL));
+  for (;;) {
+    const FieldExit exit = read_field(s_, 23, 9, title);
+    if (exit == FieldExit::kDrop) return;
+    if (exit == FieldExit::kEnter || exit == FieldExit::kAccept) break;
+  }
+  set_.set_title(menu(), field_text(title));
+  commit();
+}
+
+void Editor::preview(const MenuColours& c) {
+  Publics& p = s_.pub;
+  p.XMFRAMECLR = whole_number(c.frame);
+  p.XMTITLECLR = whole_number(c.title);
+  p.XMSTDCLR = whole_number(c.items);
+  p.XMENHCLR = whole_number(c.highlight);
+  p.XMMFRAMECL = whole_number(c.box_frame);
+  p.XMMSTDCLR = whole_number(c.box_text);
+  p.XMMENHCLR = whole_number(c.box_entry);
+  // Redraw-only mode picks the current item by an Enter put behind the
+  // waiting keys; keys typed ahead are kept out of its way and put back.
+  Keyboard& kb = s_.rt.keyboard;
+  std::vector<int> ahead;
+  while (kb.key_waiting()) ahead.push_back(kb.take());
+  REDISPLAY(s_, kRedrawOnlyMode);
+  for (auto it = ahead.rbegin(); it != ahead.rend(); ++it) kb.push_ahead(*it);
+}
+
+void Editor::edit_colours() {
+  const MenuColours before = menu_colours();
+  const int values[] = {before.frame,     before.title,    before.items,    before.highlight,
+                        before.box_frame, before.box_text, before.box_entry};
+  struct Place {
+    const char* label;
+    int row, col, field;
+  };
+  const Place places[] = {{"Frame", 23, 2, 8},       {"Title", 23, 14, 20},
+                          {"Items", 23, 26, 32},     {"Highlight", 23, 38, 48},
+                          {"Box frame", 24, 2, 12},  {"Box text", 24, 18, 27},
+                          {"Box entry", 24, 33, 43}};
+  std::vector<PlainField> fields;
+  for (size_t i = 0; i < 7; ++i) {
+    PlainField f;
+    f.label = places[i].label;
+    f.row = places[i].row;
+    f.col = places[i].col;
+    f.field_col = places[i].field;
+    f.value = field_value(std::to_string(values[i]), 3);
+    f.check = number_check(0, 255, places[i].label);
+    fields.push_back(std::move(f));
+  }
+  auto colours = [&fields] {
+    int v[7];
+    for (size_t i = 0; i < 7; ++i) v[i] = std::atoi(alltrim(fields[i].value.chr()).c_str());
+    return MenuColours{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+  };
+  FormHooks hooks;
+  hooks.draw = [this] {
+    Screen& scr = s_.rt.screen;
+    command_rows(s_, "", "");
+    scr.say(24, 50, "Ctrl-W keeps, Esc restores");
+    scr.set_enhanced(static_cast<uint8_t>(s_.pub.GENHCOMMCL));
+    scr.set_unselected(static_cast<uint8_t>(s_.pub.GSTDCOMMCL));
+  };
+  hooks.changed = [&](size_t) { preview(colours()); };
+  const bool accepted = run_form(s_, fields, hooks);
+  if (!accepted) {
+    preview(before);
+    refresh_work_copy(settings_records(s_.pub));
+    return;
+  }
+  set_.set_menu_colours(menu(), colours());
+  commit();
+}
+
+void Editor::edit_settings() {
+  if (!settings_form(s_)) return;
+  commit();
+}
+
+}  // namespace
+
+const std::vector<std::string>& command_names() {
+  static const std::vector<std::string> names = {
+      "Add an item",        "Edit this item",       "Delete this item", "Move this item",
+      "Title of this menu", "Colours of this menu", "Set settings",     "Quit"};
+  return names;
+}
+
+SetPlace place_set(const DosFs& fs, const std::string& name) {
+  SetPlace place;
+  std::string n = name;
+  while (!n.empty() && (n.back() == '/' || n.back() == '\\')) n.pop_back();
+  const size_t cut = n.find_last_of("/\\");
+  const std::string base = cut == std::string::npos ? n : n.substr(cut + 1);
+  const std::string parent = cut == std::string::npos ? "" : n.substr(0, cut + 1);
+  place.display = upper(alltrim(base));
+  const auto found = fs.find(n);
+  place.host_dir = found ? *found : fs.host_cwd() + "/" + n;
+  const fs::path host(place.host_dir);
+  const std::string work = "." + host.filename().string() + ".edit";
+  place.work_host = (host.parent_path() / work).string();
+  place.work_dos = parent + work;
+  return place;
+}
+
+std::vector<memvar::Record> settings_records(const Publics& pub) {
+  Publics p = pub;
+  p.XCURRMENU = whole_number(1);
+  p.XCURRITEM = whole_number(1);
+  p.XCURRCOUNT = whole_number(0);
+  p.XMENUHIST = "";
+  p.XITEMHIST = "";
+  p.XSCRIMAGE = "";
+  std::vector<memvar::Record> records;
+  for (const SettingAccess& a : settings_table()) records.push_back(record_of(a.name, a.get(p)));
+  return records;
+}
+
+int run_editor(Session& s, const SetPlace& place, SetLock lock,
+               const std::vector<std::string>& contact, std::string* error) {
+  ERRORSYS(s, contact);
+  int status = 0;
+  Editor editor(s, place, std::move(lock));
+  try {
+    try {
+      if (editor.open()) editor.run();
+    } catch (const Failure& f) {
+      dispatch_failure(s, f);
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const Terminated& t) {
+    status = 128 + t.signal;
+  } catch (const std::exception& e) {
+    // The set could not be read or written before the menus came up.
+    if (error) *error = e.what();
+    status = 1;
+  }
+  try {
+    s.rt.tables.close_all();
+  } catch (const Failure&) {
+    // The working copy could not be closed cleanly; it is removed anyway.
+  }
+  std::error_code ignored;
+  fs::remove_all(place.work_host, ignored);
+  s.mouse.shutdown();
+  return status;
+}
+
+}  // namespace qv::edit
