@@ -105,8 +105,10 @@ bool Editor::open() {
   SETCOLORS(s_);
   p.SHADOWING = p.COLORMON;
   if (!set_exists(place_.host_dir)) return create_set();
-  const std::vector<std::string> faults = set_faults(place_.host_dir);
-  if (!faults.empty() && !repair_set(faults)) return false;
+  const SetFaults check = set_faults(place_.host_dir);
+  const std::vector<std::string>& faults = check.lines;
+  // A set that cannot be read at all meets the reader's failure below.
+  if (!check.unreadable && !faults.empty() && !repair_set(faults)) return false;
   SetOnDisk disk = read_set(place_.host_dir);
   set_ = std::move(disk.set);
   if (!faults.empty()) {

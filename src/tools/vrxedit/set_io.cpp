@@ -1,24 +1,27 @@
-// Interim whole-set files for the editor, until the shared publisher lands.
+// The editor's whole-set files over the shared publisher, set reader and
+// set check.
 #include "tools/vrxedit/set_io.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
-#include "store/set_builder.h"
+#include "store/publish.h"
+#include "store/set_check.h"
+#include "store/set_reader.h"
 
 namespace qv::edit {
+namespace {
 
-namespace fs = std::filesystem;
+MenuSet menu_set_of(const EditSet& set, const std::vector<memvar::Record>& settings) {
+  MenuSet m;
+  m.tables = set.tables();
+  m.settings = settings;
+  return m;
+}
+
+}  // namespace
 
 struct SetLock::Held {
-  int fd = -1;
-  ~Held() {
-    if (fd >= 0) ::close(fd);
-  }
+  PublishLock lock;
 };
 
 SetLock::SetLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
@@ -27,42 +30,49 @@ SetLock& SetLock::operator=(SetLock&&) noexcept = default;
 SetLock::~SetLock() = default;
 
 SetLock SetLock::take(const std::string& set_dir) {
-  const fs::path p(set_dir);
-  const std::string file = (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
-  auto held = std::make_unique<Held>();
-  held->fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0644);
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (held->fd < 0 || ::fcntl(held->fd, F_SETLK, &fl) != 0)
-    throw std::runtime_error("the set is being edited by another process");
-  return SetLock(std::move(held));
+  return SetLock(std::make_unique<Held>(Held{PublishLock::acquire(set_dir)}));
 }
 
 bool set_exists(const std::string& set_dir) {
-  return fs::exists(fs::path(set_dir) / "vrx.dbf") && fs::exists(fs::path(set_dir) / "vrxtitle.dbf");
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(set_dir, ec)) return false;
+  bool items = false, titles = false;
+  for (const auto& e : fs::directory_iterator(set_dir, ec)) {
+    std::string name = e.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    items = items || name == "vrx.dbf";
+    titles = titles || name == "vrxtitle.dbf";
+  }
+  return items && titles;
 }
 
-SetOnDisk read_set(const std::string&) { throw std::runtime_error("no set reader yet"); }
+SetOnDisk read_set(const std::string& set_dir) {
+  MenuSet m = read_menu_set(set_dir);
+  SetOnDisk disk{EditSet(std::move(m.tables)), m.settings.value_or(std::vector<memvar::Record>{})};
+  return disk;
+}
 
-std::vector<std::string> set_faults(const std::string&) { return {}; }
+SetFaults set_faults(const std::string& set_dir) {
+  CheckOptions options;
+  options.check_commands = false;
+  const std::vector<SetFault> faults = check_menu_set(set_dir, options);
+  SetFaults out;
+  out.unreadable = check_status(faults) == 2;
+  for (const SetFault& f : faults)
+    if (f.level != FaultLevel::kWarning) out.lines.push_back(f.line());
+  return out;
+}
 
 void write_set(const std::string& dir, const EditSet& set,
                const std::vector<memvar::Record>& settings) {
-  build_menu_set(dir, set.tables());
-  std::ofstream out(fs::path(dir) / "settings.dat", std::ios::binary);
-  out << memvar::encode(settings);
+  write_menu_set(dir, menu_set_of(set, settings));
 }
 
-void publish(const SetLock&, const std::string& set_dir, const EditSet& set,
+void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
              const std::vector<memvar::Record>& settings) {
-  const fs::path p(set_dir);
-  const fs::path fresh = p.parent_path() / ("." + p.filename().string() + ".new");
-  fs::remove_all(fresh);
-  fs::create_directories(fresh);
-  write_set(fresh.string(), set, settings);
-  fs::remove_all(p);
-  fs::rename(fresh, p);
+  publish_set(lock.held_->lock, set_dir, PublishMode::kReplace,
+              [&](const std::string& dir) { write_set(dir, set, settings); });
 }
 
 }  // namespace qv::edit

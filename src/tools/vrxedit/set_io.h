@@ -16,8 +16,8 @@ namespace qv::edit {
 // The publish lock of a set, held while the object lives.
 class SetLock {
  public:
-  // Throws std::runtime_error naming the holder when another editor or a
-  // build holds it.
+  // Throws PublishRefused naming the holder when another editor or a build
+  // holds it, PublishFailed when the lock file cannot be made.
   static SetLock take(const std::string& set_dir);
   SetLock(SetLock&&) noexcept;
   SetLock& operator=(SetLock&&) noexcept;
@@ -40,8 +40,13 @@ struct SetOnDisk {
 bool set_exists(const std::string& set_dir);
 // Reads the whole set; throws qv::Failure on damage that no reading survives.
 SetOnDisk read_set(const std::string& set_dir);
-// Every broken invariant, one line each (warnings left out).
-std::vector<std::string> set_faults(const std::string& set_dir);
+// Every broken invariant, one line each (warnings left out); `unreadable`
+// when the set cannot be read at all.
+struct SetFaults {
+  std::vector<std::string> lines;
+  bool unreadable = false;
+};
+SetFaults set_faults(const std::string& set_dir);
 // Publishes the set whole: a kill at any moment leaves the old or the new
 // version. Throws (qv::Failure or std::exception) when it cannot be written;
 // the published set is then as it was.
