@@ -125,9 +125,9 @@ void EditSet::replace_item(int menu, int place, ItemRecord item) {
   slot = std::move(item);
 }
 
-void EditSet::remove_menu(int menu) {
-  std::erase_if(tables_.items, [menu](const ItemRecord& r) { return menu_of(r) == menu; });
-  std::erase_if(tables_.titles, [menu](const TitleRecord& t) { return menu_of(t) == menu; });
+void EditSet::remove_menus(const std::set<int>& menus) {
+  std::erase_if(tables_.items, [&menus](const ItemRecord& r) { return menus.count(menu_of(r)); });
+  std::erase_if(tables_.titles, [&menus](const TitleRecord& t) { return menus.count(menu_of(t)); });
 }
 
 void EditSet::remove_item(int menu, int place, bool with_menus) {
@@ -135,7 +135,7 @@ void EditSet::remove_item(int menu, int place, bool with_menus) {
   if (place < 1 || static_cast<size_t>(place) > at.size()) return;
   const std::set<int> menus = with_menus ? menus_only_opened_by(menu, place) : std::set<int>{};
   tables_.items.erase(tables_.items.begin() + static_cast<long>(at[static_cast<size_t>(place - 1)]));
-  for (int m : menus) remove_menu(m);
+  remove_menus(menus);
   renumber(menu);
 }
 
@@ -239,14 +239,18 @@ std::vector<std::string> EditSet::repair() {
       done.push_back("menu " + std::to_string(m) + ": title record added");
     }
   }
-  for (ItemRecord& r : tables_.items) {
-    if (!is_submenu(r) || titled.count(link_of(r))) continue;
+  // A link to a menu that has neither items nor a title opens nothing: the
+  // item goes, and its menu closes up.
+  std::set<int> closed;
+  std::erase_if(tables_.items, [&](const ItemRecord& r) {
+    if (!is_submenu(r) || titled.count(link_of(r))) return false;
     done.push_back("menu " + std::to_string(menu_of(r)) + " item " +
                    std::to_string(static_cast<int>(r.ITEMNUMBER)) + ": link to missing menu " +
                    std::to_string(link_of(r)) + " dropped");
-    r.ITEMTYPE = 0;
-    r.SUBMENUNUM = 0;
-  }
+    closed.insert(menu_of(r));
+    return true;
+  });
+  for (int m : closed) renumber(m);
   if (!title(1)) {
     tables_.titles.push_back(menu_title(1, "Main menu"));
     done.push_back("menu 1: title record added");

@@ -58,6 +58,8 @@ class EditSet {
   // Removes the item at `place`; with `with_menus`, also the menus that
   // only it opens (see menus_only_opened_by).
   void remove_item(int menu, int place, bool with_menus);
+  // Removes whole menus: their items and title records.
+  void remove_menus(const std::set<int>& menus);
   // Moves the item at `from` to `to` (both 1..count), the items between
   // closing up.
   void move_item(int menu, int from, int to);
@@ -80,16 +82,14 @@ class EditSet {
 
   // Mending a set that breaks the invariants: items renumbered 1..n in
   // order (and cut to 99 per menu), title records given to menus that have
-  // items but none, duplicate title records dropped, and links to menus
-  // that do not exist dropped (the item opens no menu: type 0). Returns
-  // what was changed, one line each.
+  // items but none, duplicate title records dropped, and items that link to
+  // menus that do not exist dropped. Returns what was changed, one line each.
   std::vector<std::string> repair();
 
  private:
   std::vector<size_t> positions(int menu) const;  // indexes into items, in place order
   TitleRecord* title_record(int menu);
   void renumber(int menu);
-  void remove_menu(int menu);
 
   MenuSetDescription tables_;
 };

@@ -32,6 +32,10 @@ constexpr const char* kCommandProc = "COMMANDMEN";
 // the command box: the picker's callback ends on it without a pick.
 constexpr int kEndPicker = key::kCtrlLeft;
 
+std::string menus_text(size_t n) {
+  return std::to_string(n) + (n == 1 ? " menu" : " menus");
+}
+
 memvar::Record record_of(const std::string& name, const Value& v) {
   memvar::Record r;
   r.name = name;
@@ -305,6 +309,15 @@ void Editor::edit_item() {
   }
   const auto item = item_form(s_, *old, "Edit item " + std::to_string(current()));
   if (!item) return;
+  // A submenu item made into another kind leaves the menus only it opened
+  // unreachable: they go with the change, or the change is dropped.
+  const std::set<int> orphans = item->ITEMTYPE == static_cast<double>(kSubmenuItem)
+                                    ? std::set<int>{}
+                                    : set_.menus_only_opened_by(menu(), current());
+  if (!orphans.empty() && !ask(s_, "The item no longer opens " + menus_text(orphans.size()) +
+                                       " that nothing else opens. Delete them? (Y/N)"))
+    return;
+  set_.remove_menus(orphans);
   set_.replace_item(menu(), current(), *item);
   give_submenu(current());
   commit();
@@ -318,12 +331,9 @@ void Editor::delete_item() {
   }
   if (!ask(s_, "Delete \"" + alltrim(item->NAME) + "\"? (Y/N)")) return;
   const std::set<int> menus = set_.menus_only_opened_by(menu(), current());
-  if (!menus.empty()) {
-    const std::string n = std::to_string(menus.size());
-    if (!ask(s_, "It opens " + n + (menus.size() == 1 ? " menu" : " menus") +
-                     " that nothing else opens. Delete them too? (Y/N)"))
-      return;
-  }
+  if (!menus.empty() && !ask(s_, "It opens " + menus_text(menus.size()) +
+                                     " that nothing else opens. Delete them too? (Y/N)"))
+    return;
   set_.remove_item(menu(), current(), true);
   if (commit()) s_.pub.XCURRITEM = whole_number(std::clamp(current(), 1, std::max(count(), 1)));
 }
@@ -434,6 +444,7 @@ void Editor::edit_colours() {
     f.field_col = places[i].field;
     f.value = field_value(std::to_string(values[i]), 3);
     f.check = number_check(0, 255, places[i].label);
+    f.picture = "@K";
     fields.push_back(std::move(f));
   }
   auto colours = [&fields] {

@@ -68,9 +68,12 @@ Value* value_of(FormState& st, Slot s) {
   }
 }
 
+// Long texts scroll in the window; a type or a number is replaced by the
+// first key typed into it.
 std::string picture_of(Slot s) {
-  return (s == Slot::kText || s == Slot::kHelp || s == Slot::kPrompt) ? "@S" + std::to_string(kShown)
-                                                                       : "";
+  if (s == Slot::kText || s == Slot::kHelp || s == Slot::kPrompt) return "@S" + std::to_string(kShown);
+  if (s == Slot::kType || s == Slot::kWidth || s == Slot::kLines) return "@K";
+  return "";
 }
 
 // The first line of a memo, as its field shows it.

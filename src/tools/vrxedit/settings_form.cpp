@@ -33,21 +33,21 @@ struct Setting {
 
 std::vector<Setting> settings_of(const Publics& p) {
   return {
-      {"Minutes before the screen saver", 4, num(p.XINACTMINS), number_check(0, 1440, "Minutes"), ""},
+      {"Minutes before the screen saver", 4, num(p.XINACTMINS), number_check(0, 1440, "Minutes"), "@K"},
       {"Help text", 70, p.XUSERHELP, nullptr, "@S28"},
-      {"Esc leaves the top menu (Y/N)", 1, yn(p.XALLOWESC), yes_no_check("Esc leaves"), ""},
-      {"Show the date (Y/N)", 1, yn(p.XDISPDATE), yes_no_check("Show the date"), ""},
-      {"Show the clock (Y/N)", 1, yn(p.XDISPTIME), yes_no_check("Show the clock"), ""},
+      {"Esc leaves the top menu (Y/N)", 1, yn(p.XALLOWESC), yes_no_check("Esc leaves"), "@K"},
+      {"Show the date (Y/N)", 1, yn(p.XDISPDATE), yes_no_check("Show the date"), "@K"},
+      {"Show the clock (Y/N)", 1, yn(p.XDISPTIME), yes_no_check("Show the clock"), "@K"},
       {"Wrapping (1 always, 2 no mouse, 0 never)", 1, num(p.XWRAPPING),
-       number_check(0, 2, "Wrapping"), ""},
-      {"Shadows (Y/N)", 1, yn(p.XSHADOWING), yes_no_check("Shadows"), ""},
-      {"LAN batch mode (Y/N)", 1, yn(p.XLAN_ENV), yes_no_check("LAN batch mode"), ""},
+       number_check(0, 2, "Wrapping"), "@K"},
+      {"Shadows (Y/N)", 1, yn(p.XSHADOWING), yes_no_check("Shadows"), "@K"},
+      {"LAN batch mode (Y/N)", 1, yn(p.XLAN_ENV), yes_no_check("LAN batch mode"), "@K"},
       {"Batch drive", 2, p.XBATCHDRIV, nullptr, ""},
       {"Batch directory", 60, p.XBATCHDIR.value_or(""), nullptr, "@S28"},
-      {"Screen frame colour", 3, num(p.XGFRAMECLR), number_check(0, 255, "Colour"), ""},
-      {"Date and clock colour", 3, num(p.XGDATECLR), number_check(0, 255, "Colour"), ""},
-      {"Command rows colour", 3, num(p.XGSTDCOMMC), number_check(0, 255, "Colour"), ""},
-      {"Command highlight colour", 3, num(p.XGENHCOMMC), number_check(0, 255, "Colour"), ""},
+      {"Screen frame colour", 3, num(p.XGFRAMECLR), number_check(0, 255, "Colour"), "@K"},
+      {"Date and clock colour", 3, num(p.XGDATECLR), number_check(0, 255, "Colour"), "@K"},
+      {"Command rows colour", 3, num(p.XGSTDCOMMC), number_check(0, 255, "Colour"), "@K"},
+      {"Command highlight colour", 3, num(p.XGENHCOMMC), number_check(0, 255, "Colour"), "@K"},
   };
 }
 
