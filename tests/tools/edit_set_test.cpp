@@ -47,7 +47,7 @@ TEST(EditSet, AMenuHoldsAtMostNinetyNineItems) {
 TEST(EditSet, DeletingASubmenuItemTakesOnlyWhatNothingElseReaches) {
   // 1 -> 2 -> 3, 3 -> 2 (a loop back), 1 -> 4 -> 5, and 4 also opens 3.
   MenuSetDescription d;
-  for (int m = 1; m <= 5; ++m) d.titles.push_back(menu_title(m, "M" + std::to_string(m)));
+  for (int m = 1; m <= 5; ++m) d.titles.push_back(menu_title(m, std::string("M").append(std::to_string(m))));
   d.items = {submenu_item(1, 1, "to 2", 2), submenu_item(1, 2, "to 4", 4),
              submenu_item(2, 1, "to 3", 3), submenu_item(3, 1, "back to 2", 2),
              submenu_item(4, 1, "to 5", 5), submenu_item(4, 2, "to 3", 3)};

@@ -275,7 +275,7 @@ TEST(VrxeditRefusals, AnEmptyTextAndAHundredthItemAreRefusedWithANotice) {
   full.runner.build([] {
     MenuSetDescription d;
     d.titles = {menu_title(1, "Main")};
-    for (int i = 1; i <= 99; ++i) d.items.push_back(command_item(1, i, "I" + std::to_string(i), "x"));
+    for (int i = 1; i <= 99; ++i) d.items.push_back(command_item(1, i, std::string("I").append(std::to_string(i)), "x"));
     return d;
   }());
   full.type_at(1, "/a");
