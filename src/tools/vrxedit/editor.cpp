@@ -463,7 +463,8 @@ void Editor::edit_colours() {
   hooks.changed = [&](size_t) { preview(colours()); };
   const bool accepted = run_form(s_, fields, hooks);
   if (!accepted) {
-    preview(before);
+    // The working copy took the previewed colours; the next pass shows the
+    // menu as it was.
     refresh_work_copy(settings_records(s_.pub));
     return;
   }
