@@ -60,6 +60,10 @@ TEST(VrxeditScreen, EditModeMapOfTheTopMenuAndASubmenu) {
   EXPECT_EQ(top.text_utf8(0, 78, 1), "╗");
   EXPECT_EQ(top.text_utf8(22, 1, 1), "╚");
   EXPECT_EQ(top.text_utf8(22, 71, 6), "═ NEW ");
+  EXPECT_EQ(top.text_utf8(0, 3, 15), " March 7, 1991 ");
+  // Edit mode puts the window one row higher than the runner: _TOP is
+  // 11 - 10 / 2 for two items without help, the title on _TOP + 2.
+  EXPECT_EQ(row_with(top, "Main menu"), 8);
   EXPECT_EQ(top.text_utf8(23, 0, 14), "  QUORVANE 1.1");
   // "Current menu set: " + the name, from 60 - length of the name, ending at 77.
   EXPECT_EQ(top.text_utf8(23, 57, 21), "Current menu set: NEW");
@@ -200,6 +204,24 @@ TEST(VrxeditCommands, DeletingASubmenuItemTakesTheMenusOnlyItOpensAfterASecondQu
       EXPECT_EQ(rig.names(2), std::vector<std::string>{"Deeper"});
     }
     EXPECT_EQ(rig.faults(), std::vector<std::string>{}) << second;
+  }
+}
+
+TEST(VrxeditCommands, ASubmenuItemMadeACommandAsksAboutTheMenusItLeavesBehind) {
+  for (const bool yes : {true, false}) {
+    EditorRig rig;
+    uint64_t t = 1;
+    build_with_editor(rig, {"A"}, t);
+    rig.type_at(t++, add_submenu("Sub"));
+    rig.type_at(t++, kEnter + add_command("Inside", "x") + esc());
+    rig.type_at(50, "/e" + kEnter + kEnter + "1" + ctrl_w());
+    rig.type_at(60, yes ? "y" : "n");
+    rig.type_at(100, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(rig.item(1, 2)->ITEMTYPE, yes ? 1 : 2);
+    EXPECT_EQ(rig.names(2), yes ? std::vector<std::string>{} : std::vector<std::string>{"Inside"});
+    EXPECT_EQ(rig.title(2).has_value(), !yes);
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{}) << yes;
   }
 }
 

@@ -221,6 +221,7 @@ int Editor::pick_command() {
   Screen& scr = s_.rt.screen;
   const Publics& p = s_.pub;
   const auto& names = command_names();
+  const std::string under = scr.image();
   scr.set_standard(static_cast<uint8_t>(p.MMSTDCLR));
   scr.set_enhanced(static_cast<uint8_t>(p.MMENHCLR));
   scr.set_unselected(static_cast<uint8_t>(p.MMENHCLR));
@@ -253,6 +254,7 @@ int Editor::pick_command() {
   r.callback = "editcmds";
   r.initial = 1;
   const int picked = achoice(scr, s_.rt.keyboard, s_.rt.registry, r);
+  scr.restore(under);  // the commands start from the menu as it was
   return picked > 0 ? picked : by_letter;
 }
 
@@ -314,8 +316,10 @@ void Editor::edit_item() {
   const std::set<int> orphans = item->ITEMTYPE == static_cast<double>(kSubmenuItem)
                                     ? std::set<int>{}
                                     : set_.menus_only_opened_by(menu(), current());
-  if (!orphans.empty() && !ask(s_, "The item no longer opens " + menus_text(orphans.size()) +
-                                       " that nothing else opens. Delete them? (Y/N)"))
+  if (!orphans.empty() &&
+      !ask(s_, "The item no longer opens " + menus_text(orphans.size()) +
+                   " that nothing else opens. " + (orphans.size() == 1 ? "Delete it?" : "Delete them?") +
+                   " (Y/N)"))
     return;
   set_.remove_menus(orphans);
   set_.replace_item(menu(), current(), *item);
@@ -331,8 +335,9 @@ void Editor::delete_item() {
   }
   if (!ask(s_, "Delete \"" + alltrim(item->NAME) + "\"? (Y/N)")) return;
   const std::set<int> menus = set_.menus_only_opened_by(menu(), current());
-  if (!menus.empty() && !ask(s_, "It opens " + menus_text(menus.size()) +
-                                     " that nothing else opens. Delete them too? (Y/N)"))
+  if (!menus.empty() && !ask(s_, "It opens " + menus_text(menus.size()) + " that nothing else opens. " +
+                                     (menus.size() == 1 ? "Delete it too?" : "Delete them too?") +
+                                     " (Y/N)"))
     return;
   set_.remove_item(menu(), current(), true);
   if (commit()) s_.pub.XCURRITEM = whole_number(std::clamp(current(), 1, std::max(count(), 1)));

@@ -38,7 +38,7 @@ std::vector<Setting> settings_of(const Publics& p) {
       {"Esc leaves the top menu (Y/N)", 1, yn(p.XALLOWESC), yes_no_check("Esc leaves"), "@K"},
       {"Show the date (Y/N)", 1, yn(p.XDISPDATE), yes_no_check("Show the date"), "@K"},
       {"Show the clock (Y/N)", 1, yn(p.XDISPTIME), yes_no_check("Show the clock"), "@K"},
-      {"Wrapping (1 always, 2 no mouse, 0 never)", 1, num(p.XWRAPPING),
+      {"Wrapping (1 on, 2 no mouse)", 1, num(p.XWRAPPING),
        number_check(0, 2, "Wrapping"), "@K"},
       {"Shadows (Y/N)", 1, yn(p.XSHADOWING), yes_no_check("Shadows"), "@K"},
       {"LAN batch mode (Y/N)", 1, yn(p.XLAN_ENV), yes_no_check("LAN batch mode"), "@K"},
