@@ -13,6 +13,7 @@
 #include "store/set_reader.h"
 #include "support/runner_rig.h"
 #include "tools/vrxedit/editor.h"
+#include "tools/vrxedit/menu_forms.h"
 
 namespace qv::test {
 

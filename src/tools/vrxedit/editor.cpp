@@ -11,7 +11,6 @@
 #include "routines/strings.h"
 #include "runner/initialize.h"
 #include "runner/menu_loop.h"
-#include "runtime/achoice.h"
 #include "runtime/failure.h"
 #include "screen/boxes.h"
 #include "screen/colors.h"
@@ -21,6 +20,7 @@
 #include "tools/vrxedit/fields.h"
 #include "tools/vrxedit/form.h"
 #include "tools/vrxedit/item_form.h"
+#include "tools/vrxedit/menu_forms.h"
 #include "tools/vrxedit/settings_form.h"
 
 namespace qv::edit {
@@ -78,7 +78,6 @@ class Editor {
   void refresh_work_copy(const std::vector<memvar::Record>& settings);
   void bind_commands(bool on);
   void after_redisplay();
-  int pick_command();
   void run_command(int command);
 
   void add_item();
@@ -91,7 +90,6 @@ class Editor {
   void give_submenu(int place);
   MenuColours menu_colours() const;
   void preview(const MenuColours& c);
-  void draw_move(const std::vector<int>& order, int pos);
 
   Session& s_;
   SetPlace place_;
@@ -212,50 +210,9 @@ void Editor::after_redisplay() {
   if (!command_) return;
   command_ = false;
   bind_commands(false);
-  const int command = pick_command();
+  const int command = command_box(s_);
   if (command > 0) run_command(command);
   bind_commands(true);
-}
-
-int Editor::pick_command() {
-  Screen& scr = s_.rt.screen;
-  const Publics& p = s_.pub;
-  const auto& names = command_names();
-  const std::string under = scr.image();
-  scr.set_standard(static_cast<uint8_t>(p.MMSTDCLR));
-  scr.set_enhanced(static_cast<uint8_t>(p.MMENHCLR));
-  scr.set_unselected(static_cast<uint8_t>(p.MMENHCLR));
-  const int top = 8, left_col = 30;
-  SUPERBOX(s_, top, left_col, top + static_cast<int>(names.size()) - 1, left_col + 21,
-           p.MMFRAMECLR);
-  ValueArray items(names.size() + 1);
-  for (size_t i = 0; i < names.size(); ++i) items[i] = Value(" " + names[i]);
-  int by_letter = 0;
-  ScopedProcedure callback(s_.rt.registry, "EDITCMDS", [&](Args a) {
-    if (a.empty() || a[0].number_or_zero() != 3) return Value::number(2);
-    const int key = s_.rt.keyboard.lastkey();
-    if (key == key::kEnter) return Value::number(1);
-    if (key == key::kEsc) return Value::number(0);
-    const char want = static_cast<char>(std::toupper(key & 0xFF));
-    for (size_t i = 0; i < names.size(); ++i)
-      if (key > 0 && key < 256 && names[i][0] == want) {
-        by_letter = static_cast<int>(i) + 1;
-        return Value::number(0);
-      }
-    return Value::number(2);
-  });
-  AchoiceRequest r;
-  r.top = top;
-  r.left = left_col;
-  r.bottom = top + static_cast<int>(names.size()) - 1;
-  r.right = left_col + 21;
-  r.items = &items;
-  r.selectable = Value(true);
-  r.callback = "editcmds";
-  r.initial = 1;
-  const int picked = achoice(scr, s_.rt.keyboard, s_.rt.registry, r);
-  scr.restore(under);  // the commands start from the menu as it was
-  return picked > 0 ? picked : by_letter;
 }
 
 void Editor::run_command(int command) {
@@ -343,70 +300,26 @@ void Editor::delete_item() {
   if (commit()) s_.pub.XCURRITEM = whole_number(std::clamp(current(), 1, std::max(count(), 1)));
 }
 
-void Editor::draw_move(const std::vector<int>& order, int pos) {
-  Screen& scr = s_.rt.screen;
-  const Publics& p = s_.pub;
-  const MenuWindow w = menu_window_geometry(p, kEditMode);
-  const int rows = w.list_bottom() - (w.top + 5) + 1;
-  const int n = static_cast<int>(order.size());
-  const int first = std::clamp(pos - rows, 0, std::max(n - rows, 0));
-  const int width = w.right - 5 - (w.left + 5) + 1;
-  for (int r = 0; r < rows && first + r < n; ++r) {
-    const int item = order[static_cast<size_t>(first + r)];
-    const Value& prompt = p.MENUARRAY[static_cast<size_t>(item - 1)];
-    std::string text(prompt.text_or_empty());
-    text.resize(static_cast<size_t>(std::max(width, 0)), ' ');
-    const bool moving = first + r == pos - 1;
-    scr.set_standard(static_cast<uint8_t>(moving ? p.MENHCLR : p.MSTDCLR));
-    scr.say(w.top + 5 + r, w.left + 5, text);
-  }
-  command_rows(s_, "Moving \"" + alltrim(std::string(p.MENUARRAY[static_cast<size_t>(order[static_cast<size_t>(pos - 1)] - 1)].text_or_empty())) + "\"",
-               "Up and Down move the item, Enter puts it down, Esc puts it back");
-}
-
 void Editor::move_item() {
   const int n = std::min(count(), loaded_count(s_.pub));
   if (n == 0) {
     notice(s_, "No item to move");
     return;
   }
-  std::vector<int> order(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
   const int from = std::clamp(current(), 1, n);
-  int pos = from;
-  for (;;) {
-    draw_move(order, pos);
-    const int key = s_.rt.keyboard.read(KeyWait{true, ""});
-    if (key == key::kEsc) return;
-    if (key == key::kEnter) break;
-    if (key == key::kUp && pos > 1) {
-      std::swap(order[static_cast<size_t>(pos - 1)], order[static_cast<size_t>(pos - 2)]);
-      --pos;
-    } else if (key == key::kDown && pos < n) {
-      std::swap(order[static_cast<size_t>(pos - 1)], order[static_cast<size_t>(pos)]);
-      ++pos;
-    }
-  }
-  if (pos == from) return;
-  set_.move_item(menu(), from, pos);
-  if (commit()) s_.pub.XCURRITEM = whole_number(pos);
+  const std::optional<int> to = move_place(s_, from, n);
+  if (!to || *to == from) return;
+  set_.move_item(menu(), from, *to);
+  if (commit()) s_.pub.XCURRITEM = whole_number(*to);
 }
 
 // --- The menu ---
 
 void Editor::edit_title() {
   const TitleRecord* t = set_.title(menu());
-  Value title = field_value(t ? alltrim(t->TITLE) : "", kTextWidth);
-  command_rows(s_, "Title:", "Enter or Ctrl-W keeps the title, Esc drops the change");
-  Screen& scr = s_.rt.screen;
-  scr.set_enhanced(static_cast<uint8_t>(s_.pub.GENHCOMMCL));
-  scr.set_unselected(static_cast<uint8_t>(s_.pub.GSTDCOMMCL));
-  for (;;) {
-    const FieldExit exit = read_field(s_, 23, 9, title);
-    if (exit == FieldExit::kDrop) return;
-    if (exit == FieldExit::kEnter || exit == FieldExit::kAccept) break;
-  }
-  set_.set_title(menu(), field_text(title));
+  const auto title = title_entry(s_, t ? alltrim(t->TITLE) : "");
+  if (!title) return;
+  set_.set_title(menu(), *title);
   commit();
 }
 
@@ -429,51 +342,14 @@ void Editor::preview(const MenuColours& c) {
 }
 
 void Editor::edit_colours() {
-  const MenuColours before = menu_colours();
-  const int values[] = {before.frame,     before.title,    before.items,    before.highlight,
-                        before.box_frame, before.box_text, before.box_entry};
-  struct Place {
-    const char* label;
-    int row, col, field;
-  };
-  const Place places[] = {{"Frame", 23, 2, 8},       {"Title", 23, 14, 20},
-                          {"Items", 23, 26, 32},     {"Highlight", 23, 38, 48},
-                          {"Box frame", 24, 2, 12},  {"Box text", 24, 18, 27},
-                          {"Box entry", 24, 33, 43}};
-  std::vector<PlainField> fields;
-  for (size_t i = 0; i < 7; ++i) {
-    PlainField f;
-    f.label = places[i].label;
-    f.row = places[i].row;
-    f.col = places[i].col;
-    f.field_col = places[i].field;
-    f.value = field_value(std::to_string(values[i]), 3);
-    f.check = number_check(0, 255, places[i].label);
-    f.picture = "@K";
-    fields.push_back(std::move(f));
-  }
-  auto colours = [&fields] {
-    int v[7];
-    for (size_t i = 0; i < 7; ++i) v[i] = std::atoi(alltrim(fields[i].value.chr()).c_str());
-    return MenuColours{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
-  };
-  FormHooks hooks;
-  hooks.draw = [this] {
-    Screen& scr = s_.rt.screen;
-    command_rows(s_, "", "");
-    scr.say(24, 50, "Ctrl-W keeps, Esc restores");
-    scr.set_enhanced(static_cast<uint8_t>(s_.pub.GENHCOMMCL));
-    scr.set_unselected(static_cast<uint8_t>(s_.pub.GSTDCOMMCL));
-  };
-  hooks.changed = [&](size_t) { preview(colours()); };
-  const bool accepted = run_form(s_, fields, hooks);
-  if (!accepted) {
+  const auto colours = colour_form(s_, menu_colours(), [this](const MenuColours& c) { preview(c); });
+  if (!colours) {
     // The working copy took the previewed colours; the next pass shows the
     // menu as it was.
     refresh_work_copy(settings_records(s_.pub));
     return;
   }
-  set_.set_menu_colours(menu(), colours());
+  set_.set_menu_colours(menu(), *colours);
   commit();
 }
 
@@ -483,13 +359,6 @@ void Editor::edit_settings() {
 }
 
 }  // namespace
-
-const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {
-      "Add an item",        "Edit this item",       "Delete this item", "Move this item",
-      "Title of this menu", "Colours of this menu", "Set settings",     "Quit"};
-  return names;
-}
 
 SetPlace place_set(const DosFs& fs, const std::string& name) {
   SetPlace place;

@@ -27,9 +27,6 @@ struct SetPlace {
 // The set `name` (a directory below the current directory of `fs`).
 SetPlace place_set(const DosFs& fs, const std::string& name);
 
-// The commands of the command box, in order; each starts on its first letter.
-const std::vector<std::string>& command_names();
-
 // One run of the editor: the faults of a damaged set and the offer to
 // repair them, the question whether to create a missing set, then the menus
 // until Quit. Returns the exit status: 0, 128 + a terminating signal, or 1
