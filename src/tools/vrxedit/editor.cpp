@@ -115,8 +115,11 @@ bool Editor::open() {
   set_ = std::move(disk.set);
   if (!faults.empty()) {
     set_.repair();
-    published_ = set_;
     publish(lock_, place_.host_dir, set_, disk.settings);
+    const size_t left = set_faults(place_.host_dir).lines.size();
+    if (left > 0)
+      notice(s_, std::to_string(left) + (left == 1 ? " fault remains" : " faults remain") +
+                     " that the editor cannot repair");
   }
   published_ = set_;
   start_session(disk.settings);

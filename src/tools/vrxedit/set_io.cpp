@@ -14,7 +14,7 @@ namespace {
 MenuSet menu_set_of(const EditSet& set, const std::vector<memvar::Record>& settings) {
   MenuSet m;
   m.tables = set.tables();
-  m.settings = settings;
+  if (!settings.empty()) m.settings = settings;  // none: no settings.dat, the defaults stand
   return m;
 }
 
