@@ -224,6 +224,18 @@ class EditorInTmux(unittest.TestCase):
         with open(os.path.join(self.dir, "choice1.bat"), "rb") as f:
             self.assertEqual(f.read(), b"echo hello\x1a")
 
+    def test_the_start_directory_comes_from_quorvane_sets(self):
+        sets = os.path.join(self.dir, "sets")
+        os.mkdir(sets)
+        self.pane.type_line("cd / && QUORVANE_SETS=%s %s OFFICE; echo EDIT=$?"
+                            % (sets, os.path.join(self.bin, "vrxedit")))
+        self.pane.wait_for(lambda s: "Menu set OFFICE does not exist." in s)
+        self.pane.send("Y")
+        self.pane.wait_for(lambda s: "Current menu set: OFFICE" in s)
+        self.pane.send("/", "q")
+        self.pane.wait_for(lambda s: "EDIT=0" in s)
+        self.assertTrue(os.path.isfile(os.path.join(sets, "OFFICE", "vrx.dbf")))
+
     def test_help_and_version(self):
         out = subprocess.run([os.path.join(self.bin, "vrxedit"), "--help"], capture_output=True,
                              text=True, check=True).stdout
