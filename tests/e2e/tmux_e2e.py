@@ -213,11 +213,20 @@ class EditorInTmux(unittest.TestCase):
             other.type_line(os.path.join(self.bin, "vrxedit") + " NEW; echo OTHER=$?")
             refused = other.wait_for(lambda s: "OTHER=1" in s)
             self.assertRegex(refused, r"vrxedit: NEW: .*\d+")
+            # So is a build that would replace the set.
+            vrxset = os.path.join(self.bin, "vrxset")
+            other.type_line("%s dump NEW > new.toml && %s build --replace new.toml NEW; echo BUILD=$?"
+                            % (vrxset, vrxset))
+            built = other.wait_for(lambda s: re.search(r"BUILD=\d", s) is not None)
+            self.assertNotIn("BUILD=0", built)
+            self.assertRegex(built, r"\d{2,}")  # the holder's process
         finally:
             other.close()
         self.pane.send("/", "q")
         self.pane.wait_for(lambda s: "EDIT=0" in s)
         self.assertFalse(os.path.exists(os.path.join(self.dir, ".NEW.edit")))
+        self.pane.type_line(os.path.join(self.bin, "vrxset") + " check NEW; echo CHECK=$?")
+        self.pane.wait_for(lambda s: "CHECK=0" in s)
         self.pane.type_line(os.path.join(self.bin, "vrx") + " NEW x; echo RUN=$?")
         screen = self.pane.wait_for(lambda s: "Hello item" in s and "Says hello" in s)
         self.assertIn("Tools", screen)
