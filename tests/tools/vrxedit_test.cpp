@@ -48,11 +48,13 @@ TEST(VrxeditScreen, EditModeMapOfTheTopMenuAndASubmenu) {
   uint64_t t = 1;
   build_with_editor(rig, {"Alpha"}, t);
   rig.type_at(t++, add_submenu("Tools"));
+  rig.type_at(t++, kUp + kEnter);  // a command item: picking it does nothing here
   rig.snapshot_at(100);
   rig.type_at(100, kDown + kEnter);  // into the new, empty menu 2
   rig.snapshot_at(200);
   rig.type_at(200, esc() + "/q");
   ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_FALSE(rig.runner.start_file("choice1.bat"));
 
   const ScreenBuffer& top = rig.shot(100);
   // Frame rows 0-22 in columns 1-78; the set name on row 22 ending at 76.
