@@ -12,6 +12,7 @@
 #include "runner/initialize.h"
 #include "runner/menu_loop.h"
 #include "runtime/failure.h"
+#include "runtime/memvars.h"
 #include "screen/boxes.h"
 #include "screen/colors.h"
 #include "screen/menu_window.h"
@@ -34,27 +35,6 @@ constexpr int kEndPicker = key::kCtrlLeft;
 
 std::string menus_text(size_t n) {
   return std::to_string(n) + (n == 1 ? " menu" : " menus");
-}
-
-memvar::Record record_of(const std::string& name, const Value& v) {
-  memvar::Record r;
-  r.name = name;
-  if (v.is_char()) {
-    r.type = memvar::Type::kCharacter;
-    r.text = v.chr();
-  } else if (v.is_numeric()) {
-    r.type = memvar::Type::kNumeric;
-    r.number = v.num().value;
-    r.width = static_cast<uint8_t>(std::clamp(v.num().width, 1, 255));
-    r.decimals = static_cast<uint8_t>(std::clamp(v.num().decimals, 0, 255));
-  } else if (v.is_date()) {
-    r.type = memvar::Type::kDate;
-    r.number = v.date().day;
-  } else {
-    r.type = memvar::Type::kLogical;
-    r.logical = v.is_logical() && v.logical();
-  }
-  return r;
 }
 
 class Editor {
@@ -109,9 +89,10 @@ bool Editor::open() {
   if (!set_exists(place_.host_dir)) return create_set();
   const SetFaults check = set_faults(place_.host_dir);
   const std::vector<std::string>& faults = check.lines;
-  // A set that cannot be read at all meets the reader's failure below.
   if (!check.unreadable && !faults.empty() && !repair_set(faults)) return false;
+  // A set that cannot be read at all fails here, on the fatal-error screen.
   SetOnDisk disk = read_set(place_.host_dir);
+  if (check.unreadable && !repair_set(faults)) return false;
   set_ = std::move(disk.set);
   if (!faults.empty()) {
     set_.repair();
@@ -389,7 +370,10 @@ std::vector<memvar::Record> settings_records(const Publics& pub) {
   p.XITEMHIST = "";
   p.XSCRIMAGE = "";
   std::vector<memvar::Record> records;
-  for (const SettingAccess& a : settings_table()) records.push_back(record_of(a.name, a.get(p)));
+  for (const SettingAccess& a : settings_table()) {
+    memvar::Record r;
+    if (memvar_record({a.name, a.get(p)}, r)) records.push_back(std::move(r));
+  }
   return records;
 }
 
