@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "vt_screen.h"
 
 extern char** environ;
@@ -209,8 +210,8 @@ TEST(TerminalTty, RawWhileRunningKeysAsTypedRestoredAtTheEnd) {
   EXPECT_NE(child.output().find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
   child.type("\x1b[B");
   EXPECT_TRUE(child.read_until_row(3, "KEY 24;"));
-  child.type("\x03");  // Ctrl-C is a key (PgDn), not SIGINT
-  EXPECT_TRUE(child.read_until_row(3, "KEY 3;"));
+  child.type("\x03");  // Ctrl-C is a key (the keyboard's PgDn), not SIGINT
+  EXPECT_TRUE(child.read_until_row(3, "KEY " + std::to_string(key::kTerminalCtrlC) + ";"));
   child.type("\xc3\xa9");
   EXPECT_TRUE(child.read_until_row(3, "KEY 130;"));
   child.type("q");

@@ -85,11 +85,14 @@ TEST(TextItem, TheWindowFitsTheTextAndItsFooter) {
   }
 }
 
+// The terminal's Ctrl-C pages down as the PgDn key does.
 TEST(TextItem, ScrollingMovesTheTextButNeverTheFooter) {
+  for (int page_down : {key::kPgDn, key::kTerminalCtrlC}) {
+  SCOPED_TRACE(page_down);
   test::RunnerRig r;
   r.build(one_text(20, 30));
   r.platform().key_at(5, key::kEnter);
-  r.platform().key_at(10, key::kPgDn);
+  r.platform().key_at(10, page_down);
   r.platform().type_at(15, "xy\r");  // view only: typing changes nothing
   r.snapshot_at(20);
   r.platform().key_at(20, key::kPgUp);
@@ -105,6 +108,7 @@ TEST(TextItem, ScrollingMovesTheTextButNeverTheFooter) {
   EXPECT_EQ(down.text_utf8(20, 20, 40), kLong);
   EXPECT_EQ(r.shot(30).text_utf8(5, 20, 7), "Line 01");
   EXPECT_EQ(r.shot(30).text_utf8(20, 20, 40), kLong);
+  }
 }
 
 TEST(TextItem, EscLeavesTheViewerAndTheMenuIsDrawnAgainAsItWas) {
