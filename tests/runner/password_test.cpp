@@ -78,8 +78,8 @@ TEST(Password, OnlyTheExactTextOpensTheItem) {
 // entry as Enter does.
 TEST(Password, TheTerminalsCtrlCClosesTheBoxAndNothingRuns) {
   const std::string leave = leave_batch("SALES") + "\x1a";
-  const std::vector<std::pair<int, std::string>> cases = {
-      {key::kTerminalCtrlC, leave}, {key::kPgDn, "payroll\x1a"}};
+  const std::vector<std::pair<int, std::string>> cases = {{key::kTerminalCtrlC, leave},
+                                                          {key::kPgDn, "payroll\x1a"}};
   for (const auto& [end_key, choice1] : cases) {
     test::RunnerRig r;
     r.build(guarded_set());

@@ -56,7 +56,8 @@ struct VrxRun {
 int col_with(const VtScreen& vt, int cols, int r, std::string_view text) {
   for (int c = 0; c + static_cast<int>(text.size()) <= cols; ++c) {
     int i = 0;
-    while (i < static_cast<int>(text.size()) && vt.at(r, c + i).ch == static_cast<char32_t>(text[i]))
+    while (i < static_cast<int>(text.size()) &&
+           vt.at(r, c + i).ch == static_cast<char32_t>(text[i]))
       ++i;
     if (i == static_cast<int>(text.size())) return c;
   }
@@ -174,8 +175,8 @@ TEST(VrxOnATerminal, ATerminalThatCannotAddressTheCursorIsRefused) {
     const char* term;  // nullptr: unset
     const char* says;
   };
-  const Case cases[] = {{nullptr, "not set"}, {"", "not set"}, {"dumb", "dumb"},
-                        {"unknown", "unknown"}};
+  const Case cases[] = {
+      {nullptr, "not set"}, {"", "not set"}, {"dumb", "dumb"}, {"unknown", "unknown"}};
   for (bool driver : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(driver ? "menu, " : "vrx, ") + (c.term ? c.term : "unset"));
