@@ -230,6 +230,18 @@ TEST(VrxOnATerminal, ALargerTerminalShowsTheScreenCentredAfterEveryResize) {
   EXPECT_TRUE(WIFEXITED(run.pty->wait()));
 }
 
+TEST(VrxOnATerminal, TheMarginStaysCleanOnTheFatalErrorScreen) {
+  VrxRun run({}, 40, 120);
+  std::string garbage;
+  for (int i = 0; i < 2048; ++i) garbage.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  run.rig.f.tmp.write(run.rig.start + "/" + run.rig.set + "/vrx.ntx", garbage);
+  ASSERT_TRUE(run.start().started());
+  ASSERT_TRUE(run.pty->wait_for(showing("Please call your system administrator", 40)));
+  const VtScreen vt = run.pty->screen();
+  ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+  expect_clean_margin(vt, 40, 120, 7, 20);
+}
+
 TEST(VrxOnATerminal, TheMarginStaysCleanWhileTheScreenSaverRuns) {
   VrxRun run({}, 40, 120);
   run.rig.write_settings({test::number_setting("XINACTMINS", 0.002)});  // about 2 ticks
