@@ -99,8 +99,9 @@ std::vector<int> colour_codes(const std::string& out) {
 
 TEST(VrxOnATerminal, CtrlCAtTheArgumentPromptRunsNothingAndRemembersNothing) {
   VrxRun run;
-  ASSERT_TRUE(run.start().started());
+  // Read before vrx starts: it holds the tables exclusively while it runs.
   const std::string offered = run.rig.item(1, 1)->LASTARGS;
+  ASSERT_TRUE(run.start().started());
   ASSERT_TRUE(run.pty->wait_for(showing("Backup")));
   run.pty->type("\r");
   ASSERT_TRUE(run.pty->wait_for(showing("Target drive")));
@@ -117,8 +118,9 @@ TEST(VrxOnATerminal, CtrlCAtTheArgumentPromptRunsNothingAndRemembersNothing) {
 
 TEST(VrxOnATerminal, CtrlCAtThePasswordBoxClosesItAndNothingRuns) {
   VrxRun run;
-  ASSERT_TRUE(run.start().started());
+  // Read before vrx starts: it holds the tables exclusively while it runs.
   const std::string offered = run.rig.item(1, 1)->LASTARGS;
+  ASSERT_TRUE(run.start().started());
   ASSERT_TRUE(run.pty->wait_for(showing("Payroll")));
   run.pty->type("\x1b[B\r");
   ASSERT_TRUE(run.pty->wait_for(showing("Enter password")));
