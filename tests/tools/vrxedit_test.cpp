@@ -164,6 +164,8 @@ TEST(VrxeditCommands, EachCommandsResultInTheItemTable) {
       {"an upper-case letter picks the command too", 3, "/E" + std::string(20, '\x07') + "Sea" + ctrl_w(), "",
        {"A", "B", "Sea"}},
       {"a slash in a field is typed", 1, add_command("a/b", "x"), "", {"A", "a/b", "B", "C"}},
+      {"PgDn moves between fields and never accepts", 1, "/aZed\x03\x03" "2" + ctrl_w(), "",
+       {"A", "Zed", "B", "C"}},
   };
   for (const CommandCase& c : cases) {
     EditorRig rig;
@@ -181,6 +183,21 @@ TEST(VrxeditCommands, EachCommandsResultInTheItemTable) {
     ASSERT_EQ(rig.run(), 0) << c.what << ": " << rig.error;
     EXPECT_EQ(rig.names(1), c.names) << c.what;
     EXPECT_EQ(rig.faults(), std::vector<std::string>{}) << c.what;
+  }
+}
+
+// The terminal's Ctrl-C drops a form from any of its fields, the memo rows
+// included; the PgDn key of the same code only moves (above).
+TEST(VrxeditCommands, TheTerminalsCtrlCDropsTheItemForm) {
+  for (const std::string& before : {std::string("Zed"), "Zed" + kEnter + kEnter + "1" + kEnter + kEnter + kEnter}) {
+    EditorRig rig;
+    uint64_t t = 1;
+    build_with_editor(rig, {"A"}, t);
+    rig.type_at(50, "/a" + before);
+    rig.key_at(60, key::kTerminalCtrlC);
+    rig.type_at(70, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(rig.names(1), std::vector<std::string>{"A"});
   }
 }
 

@@ -49,10 +49,10 @@ FieldExit read_field(Session& s, int row, int col, Value& value, const FieldLook
   GetOptions options;
   options.masked = look.masked;
   gets.get(row, col, value, "", look.picture, options);
-  const int key = gets.read();
+  const int key = gets.read({.ctrl_c_abandons = true});
   s.rt.screen.set_cursor(false);
   gets.settings = kept;
-  return exit_of(key);
+  return gets.abandoned() ? FieldExit::kDrop : exit_of(key);
 }
 
 std::optional<std::string> edit_memo(Session& s, const std::string& text, int top, int left,

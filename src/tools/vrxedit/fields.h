@@ -3,8 +3,9 @@
 //
 // A form moves between its fields itself: Enter and Down go to the next
 // field, Up to the previous one, PgUp and PgDn move too and never accept;
-// Ctrl-W accepts the form, Esc and the terminal's Ctrl-C drop it. In every
-// field and in the memo editor "/" is a typed character.
+// Ctrl-W accepts the form, Esc and the terminal's Ctrl-C drop it (the PgDn
+// key, which the PC gave the same code, only moves). In every field and in
+// the memo editor "/" is a typed character.
 #pragma once
 
 #include <optional>

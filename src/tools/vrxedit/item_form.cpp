@@ -134,6 +134,7 @@ FieldExit read_memo_row(Session& s, int row) {
   scr.setattr(row, kFieldCol + 1, row, kFieldCol + kShown, scr.enhanced());
   for (;;) {
     const int key = s.rt.keyboard.read(KeyWait{true, ""});
+    if (s.rt.keyboard.last_was_ctrl_c()) return FieldExit::kDrop;
     switch (key) {
       case key::kEnter: return FieldExit::kEnter;
       case key::kDown:
