@@ -391,7 +391,7 @@ TEST(VrxeditSignals, ATerminationLeavesTheSetAsAfterTheLastAcceptedChange) {
 std::string random_command(std::mt19937& rng, int n, std::string& answers) {
   auto pick = [&rng](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
   const std::string name = std::string(1, static_cast<char>('A' + pick(26))) + std::to_string(n);
-  switch (pick(12)) {
+  switch (pick(13)) {
     case 0:
     case 1: return add_command(name, "echo " + name);
     case 2: return add_submenu(name);
@@ -406,6 +406,7 @@ std::string random_command(std::mt19937& rng, int n, std::string& answers) {
     case 8: return "/c" + std::to_string(pick(256)) + kEnter + (pick(2) ? ctrl_w() : esc());
     case 9: return kEnter;  // into a submenu, or nothing
     case 10: return esc();  // back one menu
+    case 11: return "/s" + kEnter + "Help " + name + (pick(2) ? ctrl_w() : esc());
     default: return pick(2) ? kDown : kUp;
   }
 }
@@ -430,7 +431,9 @@ TEST(VrxeditRandom, TwoHundredRandomCommandsEachLeaveASetThatChecksClean) {
   rig.type_at(kStep * 201, esc() + esc() + esc() + esc() + esc() + esc() + esc() + esc() + "/q");
   ASSERT_EQ(rig.run(), 0) << rig.error;
   EXPECT_EQ(problems, std::vector<std::string>{});
-  EXPECT_GT(rig.published().tables.items.size(), 10u);  // the run did build something
+  // The run did build something, submenus among it.
+  EXPECT_GT(rig.published().tables.items.size(), 10u);
+  EXPECT_GT(rig.published().tables.titles.size(), 1u);
 }
 
 }  // namespace
