@@ -133,6 +133,18 @@ TEST(VrxeditScenario, NewSetTwoItemsAndTheRunnerHandsOffTheCommand) {
   EXPECT_EQ(rig.runner.start_file("choice1.bat"), std::optional<std::string>("echo hello\x1A"));
 }
 
+// The memo editor takes a command without word wrap: a command wider than
+// its window stays one line, and only Enter starts another.
+TEST(VrxeditScenario, ALongCommandStaysOneLine) {
+  EditorRig rig;
+  const std::string longer = "echo " + std::string(150, 'x');
+  rig.type_at(1, "Y");
+  rig.type_at(2, add_command("Long", longer + kEnter + "echo two"));
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_EQ(rig.item(1, 1)->DOSCOMMAND, longer + "\r\necho two");
+}
+
 TEST(VrxeditScenario, NoToTheQuestionCreatesNothing) {
   EditorRig rig;
   rig.type_at(1, "n");
