@@ -247,6 +247,31 @@ class EditorInTmux(unittest.TestCase):
         self.pane.wait_for(lambda s: "EDIT=0" in s)
         self.assertTrue(os.path.isfile(os.path.join(sets, "OFFICE", "vrx.dbf")))
 
+    def test_a_set_in_use_by_a_runner_is_edited_and_published(self):
+        shutil.copytree(DEMO, os.path.join(self.dir, "demo"))
+        self.pane.type_line(os.path.join(self.bin, "vrx") + " demo x; echo RUN=$?")
+        self.pane.wait_for(lambda s: "Quorvane Demo" in s)
+        editor = Pane(self.dir)
+        try:
+            editor.type_line(os.path.join(self.bin, "vrxedit") + " demo; echo EDIT=$?")
+            editor.wait_for(lambda s: "Current menu set: DEMO" in s and "Quorvane Demo" in s)
+            editor.send("/", "a")
+            editor.wait_for(lambda s: "Add an item" in s)
+            editor.send("-l", "Added while running")
+            editor.send("Enter", "Enter", "1", "C-w")
+            editor.wait_for(lambda s: "Added while running" in s and "Add an item" not in s)
+            editor.send("/", "q")
+            editor.wait_for(lambda s: "EDIT=0" in s)
+        finally:
+            editor.close()
+        # The runner kept going on the version it had open; a new one sees the change.
+        self.pane.send("Escape")
+        self.pane.wait_for(lambda s: "RUN=0" in s)
+        self.pane.type_line(os.path.join(self.bin, "vrx") + " demo x; echo RUN2=$?")
+        self.pane.wait_for(lambda s: "Added while running" in s)
+        self.pane.send("Escape")
+        self.pane.wait_for(lambda s: "RUN2=0" in s)
+
     def test_help_and_version(self):
         out = subprocess.run([os.path.join(self.bin, "vrxedit"), "--help"], capture_output=True,
                              text=True, check=True).stdout
