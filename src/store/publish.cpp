@@ -146,6 +146,24 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A new version takes the permissions (and, where allowed, the owner) of the
+// version it replaces, the directory and each file of the same name, so
+// that who may read or write the set stays as the administrator made it.
+void keep_permissions(const std::string& old_dir, const std::string& new_dir) {
+  struct stat st;
+  if (::stat(old_dir.c_str(), &st) != 0) return;
+  [[maybe_unused]] int rc = ::chmod(new_dir.c_str(), st.st_mode & 07777);
+  rc = ::chown(new_dir.c_str(), st.st_uid, st.st_gid);  // refused unless we may
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(new_dir, ec)) {
+    const std::string old_file = (fs::path(old_dir) / e.path().filename()).string();
+    struct stat f;
+    if (::stat(old_file.c_str(), &f) != 0 || !S_ISREG(f.st_mode)) continue;
+    rc = ::chmod(e.path().c_str(), f.st_mode & 07777);
+    rc = ::chown(e.path().c_str(), f.st_uid, f.st_gid);
+  }
+}
+
 void check_guard(const PublishLock& lock, const std::string& set_dir) {
   const SetPath a = split(lock.set_dir()), b = split(set_dir);
   if (a.base != b.base || fs::weakly_canonical(a.parent) != fs::weakly_canonical(b.parent))
@@ -207,6 +225,7 @@ void publish_set(const PublishLock& lock, const std::string& set_dir, PublishMod
   const std::string dir = fresh_dir(s);
   try {
     write(dir);
+    if (mode == PublishMode::kReplace) keep_permissions(target, dir);
     sync_tree(dir);
     if (rename_noreplace(dir, target) != 0) {
       if (errno != EEXIST) host_failure("cannot rename", dir, errno);

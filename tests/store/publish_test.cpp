@@ -2,6 +2,7 @@
 // kept versions while runners hold them, and the rollback.
 #include "store/publish.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +98,21 @@ TEST(Publish, ARunnerKeepsItsFilesAndOldVersionsGoOnceNobodyHoldsThem) {
   EXPECT_EQ(kept_versions(set), (std::vector<std::string>{tmp.at(".SALES.v3")}));
   EXPECT_EQ(tmp.read(".SALES.v3/vrx.dbf"), "three");
   EXPECT_EQ(tmp.read("SALES/vrx.dbf"), "four");
+}
+
+TEST(Publish, ANewVersionKeepsThePermissionsOfTheOld) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  publish_set(lock, set, PublishMode::kNewOnly, writes("one"));
+  ::chmod(set.c_str(), 0750);
+  ::chmod((set + "/vrx.dbf").c_str(), 0640);
+  publish_set(lock, set, PublishMode::kReplace, writes("two"));
+  struct stat d, f;
+  ASSERT_EQ(::stat(set.c_str(), &d), 0);
+  ASSERT_EQ(::stat((set + "/vrx.dbf").c_str(), &f), 0);
+  EXPECT_EQ(d.st_mode & 07777, 0750u);
+  EXPECT_EQ(f.st_mode & 07777, 0640u);
 }
 
 TEST(Publish, ASecondPublisherIsRefusedWithTheHoldersProcess) {
