@@ -2,13 +2,13 @@
 // kept versions while runners hold them, and the rollback.
 #include "store/publish.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "runtime/table_file.h"
 #include "support/temp_dir.h"
