@@ -183,8 +183,15 @@ void keep_version(const SetPath& s, const std::string& old_path) {
 PublishLock PublishLock::acquire(const std::string& set_dir) {
   const SetPath s = split(set_dir);
   const std::string path = beside(s, ".lock");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symlink: the holder's pid is written into the file, and
+  // a link planted in a shared directory must not make us cut another file.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) host_failure("cannot create the publish lock", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw PublishFailed("the publish lock " + path + " is not a plain file");
+  }
   if (set_lock(fd, F_WRLCK) != 0) {
     const int err = errno;
     const std::string holder = holder_of(fd);

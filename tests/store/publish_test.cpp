@@ -145,6 +145,14 @@ TEST(Publish, RollbackSwapsThePreviousVersionBackAndAgain) {
   EXPECT_EQ(tmp.read("SALES/vrx.dbf"), "two");
 }
 
+TEST(Publish, ALockFileThatIsASymlinkIsRefusedAndItsTargetKept) {
+  test::TempDir tmp;
+  write_file(tmp.at("precious"), "keep me");
+  fs::create_symlink(tmp.at("precious"), tmp.at(".SALES.lock"));
+  EXPECT_THROW(PublishLock::acquire(tmp.at("SALES")), PublishFailed);
+  EXPECT_EQ(tmp.read("precious"), "keep me");
+}
+
 TEST(Publish, TheLockGuardsOnlyItsOwnSet) {
   test::TempDir tmp;
   auto lock = PublishLock::acquire(tmp.at("SALES"));
