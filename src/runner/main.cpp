@@ -8,6 +8,7 @@
 // else the LAN batch directory of the set's settings, else the start
 // directory when it is the user's own and nobody else can write it, else a
 // private directory of the user's (platform/user_dirs.h).
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,18 +57,17 @@ std::optional<std::string> start_directory() {
       return std::nullopt;
     }
   }
-  std::vector<char> buf(4096);
-  while (!::getcwd(buf.data(), buf.size())) {
-    if (errno != ERANGE || buf.size() > (1u << 20)) {
-      std::fprintf(stderr,
-                   "vrx: the current directory has no name the system can give (%s); "
-                   "start in another directory or set QUORVANE_SETS\n",
-                   std::strerror(errno));
-      return std::nullopt;
-    }
-    buf.resize(buf.size() * 2);
+  // A name longer than PATH_MAX (glibc can still work one out) would be of
+  // no use: no file below it could be opened by its path.
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) {
+    std::fprintf(stderr,
+                 "vrx: the current directory has no name the system can give (%s); "
+                 "start in another directory or set QUORVANE_SETS\n",
+                 std::strerror(errno));
+    return std::nullopt;
   }
-  return std::string(buf.data());
+  return std::string(buf);
 }
 
 std::optional<qv::DosFs> make_fs(const std::string& start) {

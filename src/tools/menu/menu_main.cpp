@@ -119,18 +119,17 @@ std::optional<std::string> enter_start_dir(const Options& o) {
                  std::strerror(errno));
     return std::nullopt;
   }
-  std::vector<char> buf(4096);
-  while (!::getcwd(buf.data(), buf.size())) {
-    if (errno != ERANGE || buf.size() > (1u << 20)) {
-      std::fprintf(stderr,
-                   "menu: the current directory has no name the system can give (%s); "
-                   "start in another directory or use --sets DIR\n",
-                   std::strerror(errno));
-      return std::nullopt;
-    }
-    buf.resize(buf.size() * 2);
+  // A name longer than PATH_MAX (glibc can still work one out) would be of
+  // no use: no file below it could be opened by its path.
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) {
+    std::fprintf(stderr,
+                 "menu: the current directory has no name the system can give (%s); "
+                 "start in another directory or use --sets DIR\n",
+                 std::strerror(errno));
+    return std::nullopt;
   }
-  return std::string(buf.data());
+  return std::string(buf);
 }
 
 // Reads what the runner reported, without waiting: it has ended.
