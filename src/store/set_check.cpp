@@ -22,6 +22,7 @@
 #include "runtime/failure.h"
 #include "store/publics.h"
 #include "store/records.h"
+#include "store/set_reader.h"
 #include "store/set_tables.h"
 
 namespace qv {
@@ -386,12 +387,17 @@ class Checker {
     const memvar::Decoded d = memvar::decode(*bytes);
     if (d.cut_short) warn("settings.dat", 0, "the last value is cut short; it is ignored");
     Publics probe;
+    const std::vector<memvar::Record> initial = default_settings("");
     long n = 0;
     for (const memvar::Record& r : d.records) {
       ++n;
       const SettingAccess* a = find_setting(r.name);
       if (!a) continue;
-      if (!a->set(probe, record_value(r)))
+      // Settings that start as logical false are saved that way by the runner.
+      const bool as_initial = std::any_of(initial.begin(), initial.end(), [&](const auto& i) {
+        return i.name == r.name && i.type == r.type;
+      });
+      if (!as_initial && !a->set(probe, record_value(r)))
         warn("settings.dat", n, r.name + " holds a value of the wrong kind; it is ignored");
     }
   }
