@@ -12,7 +12,7 @@ error screen may show. With QUORVANE_AUDIT=1 the driver's lines reach a
 /dev/log of the test's own, in a private mount namespace; a broken set shows
 the fatal-error screen and the runner's line for it arrives too.
 
-Usage: team_e2e.py MENU VRX TEAM_SET. Exits 77 (skipped) when not root or
+Usage: team_e2e.py MENU VRX VRXSET. Exits 77 (skipped) when not root or
 when the tools it needs are missing; removes the accounts it made.
 """
 
@@ -152,6 +152,48 @@ class Session:
         raise AssertionError("%s: the driver did not end" % self.user)
 
 
+SALES = """
+[set]
+
+[[menu]]
+number = 1
+title = "Main"
+
+[[menu.item]]
+text = "Sales"
+kind = "submenu"
+submenu = 2
+
+[[menu.item]]
+text = "Calendar"
+kind = "command"
+command = "cal"
+
+[[menu]]
+number = 2
+title = "%s"
+
+[[menu.item]]
+text = "Hello"
+kind = "command"
+command = "echo hello"
+
+[[menu.item]]
+text = "Greeting"
+kind = "command"
+command = "echo hi %%1"
+arguments = "Name"
+"""
+
+
+def publish(vrxset, work, sets, version, replace):
+    """The SALES set, version 1 or 2 (its submenu titled "Sales v2")."""
+    toml = os.path.join(work, "sales%d.toml" % version)
+    with open(toml, "w") as f:
+        f.write(SALES % ("Sales" if version == 1 else "Sales v2"))
+    run(vrxset, "build", *(["--replace"] if replace else []), toml, os.path.join(sets, "sales"))
+
+
 def listing(directory):
     out = []
     for name in sorted(os.listdir(directory)):
@@ -194,7 +236,7 @@ def check(cond, failures, message):
         failures.append(message)
 
 
-def inner(menu, vrx, team_set):
+def inner(menu, vrx, vrxset):
     work = tempfile.mkdtemp(prefix="qvteam-")
     os.chmod(work, 0o755)
     made = []
@@ -207,7 +249,7 @@ def inner(menu, vrx, team_set):
             shutil.copy(prog, bindir)
         sets = os.path.join(work, "sets")
         os.mkdir(sets, 0o755)
-        run(team_set, sets, "1")
+        publish(vrxset, work, sets, 1, False)
         os.mkdir(os.path.join(sets, "broken"), 0o755)
         for f in ("vrx.dbf", "vrxtitle.dbf"):
             with open(os.path.join(sets, "broken", f), "wb") as out:
@@ -231,7 +273,7 @@ def inner(menu, vrx, team_set):
         for t in threads:
             t.start()
         in_submenu.wait(timeout=30)
-        run(team_set, sets, "2")          # published while all three are in its menus
+        publish(vrxset, work, sets, 2, True)  # while all three are in its menus
         live = os.path.join(sets, "sales")
         after_publish = listing(live)
         published.set()
