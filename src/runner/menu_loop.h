@@ -5,6 +5,7 @@
 // to the driver, a submenu, or a text shown in the viewer.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "store/session.h"
@@ -15,8 +16,9 @@ namespace qv {
 [[noreturn]] void DISPLAYMEN(Session& s, int fromeditor);
 
 // PASSWORDBO: the password box at `row`; what was typed, 10 characters,
-// blank-padded. Nothing typed ever reaches the screen.
-std::string PASSWORDBO(Session& s, int row, bool do_get);
+// blank-padded, or nullopt when the user closed the box with the terminal's
+// Ctrl-C. Nothing typed ever reaches the screen.
+std::optional<std::string> PASSWORDBO(Session& s, int row, bool do_get);
 
 // Whether a typed argument text may go into a batch file: none of the
 // characters with which a command interpreter redirects, pipes, chains or
