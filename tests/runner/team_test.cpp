@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/handoff_report.h"
 #include "platform/keys.h"
@@ -192,6 +194,42 @@ TEST(TeamRun, StateFileNamesFollowTheCanonicalSetPath) {
   const std::string deep = "/" + std::string(300, 'x');
   EXPECT_LE(UserState::file_name_for(deep).size(), 255u);
   EXPECT_NE(UserState::file_name_for(deep), UserState::file_name_for(deep + "y"));
+}
+
+// Two runners of one user on one set: the later write wins, and a reader
+// never finds a torn file in between.
+TEST(TeamRun, TwoRunnersOfOneUserNeverTearTheStateFile) {
+  test::TempDir tmp;
+  const std::string path = tmp.at("state/quorvane/x.dat");
+  std::atomic<bool> done{false};
+  const auto writer = [&](double menu) {
+    UserState st(path, ::geteuid());
+    for (int i = 0; i < 200; ++i) {
+      st.set_position({menu, static_cast<double>(i % 9 + 1), "     1", "   1"});
+      st.remember(menu, 1, "Name", "echo %1", std::string(500, static_cast<char>('a' + i % 26)));
+      ASSERT_TRUE(st.save());
+    }
+  };
+  UserState first(path, ::geteuid());
+  ASSERT_TRUE(first.save());
+  int reads = 0, torn = 0;
+  std::thread reader([&] {
+    while (!done) {
+      UserState st(path, ::geteuid());
+      ++reads;
+      if (!st.load()) ++torn;
+    }
+  });
+  std::thread a(writer, 2), b(writer, 3);
+  a.join();
+  b.join();
+  done = true;
+  reader.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(torn, 0);
+  UserState last(path, ::geteuid());
+  ASSERT_TRUE(last.load());
+  EXPECT_TRUE(last.position()->menu == 2 || last.position()->menu == 3);
 }
 
 TEST(SharedSet, AMissingIndexIsBuiltForTheRunAndNeverWrittenIntoTheSet) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -310,16 +311,23 @@ TEST(MenuCycle, ALoginShellTakesTheSetsAndTheSetFromTheDefaultsFile) {
   TempDir tmp;
   tmp.mkdir("start");
   tmp.mkdir("sets");
+  // A login shell runs the vrx beside it, whatever QUORVANE_VRX says.
   fake_runner(tmp, "echo \"vrx $* in $PWD\" >> ../log\nfarewell\n");
+  tmp.mkdir("bin");
+  std::filesystem::copy_file(QV_MENU_BINARY, tmp.at("bin/menu"));
+  std::filesystem::copy_file(tmp.at("fake-vrx"), tmp.at("bin/vrx"));
+  tmp.write("other-vrx", "#!/bin/sh\ntouch ../hijacked\n");
+  ::chmod(tmp.at("other-vrx").c_str(), 0755);
   tmp.write("defaults", "# the menus of the office\nQUORVANE_SETS=" + tmp.at("sets") +
                             "\nQUORVANE_SET=\"sales\"\nPATH=/nowhere\n");
   ::chmod(tmp.at("defaults").c_str(), 0644);
   const std::string cmd = "cd / && QUORVANE_DEFAULTS='" + tmp.at("defaults") +
-                          "' QUORVANE_SETS=/tmp QUORVANE_VRX='" + tmp.at("fake-vrx") +
-                          "' bash -c \"exec -a -menu '" QV_MENU_BINARY "'\" > '" +
+                          "' QUORVANE_SETS=/tmp QUORVANE_VRX='" + tmp.at("other-vrx") +
+                          "' bash -c \"exec -a -menu '" + tmp.at("bin/menu") + "'\" > '" +
                           tmp.at("out.txt") + "' 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << tmp.read("out.txt");
   EXPECT_EQ(tmp.read("log"), "vrx sales in " + tmp.at("sets") + "\n");
+  EXPECT_FALSE(tmp.exists("hijacked"));
 }
 
 // The driver on a pty: its output, and the terminal modes when it ended.

@@ -9,7 +9,8 @@
 //
 // The start directory is --sets DIR, else QUORVANE_SETS, else the current
 // directory; every command runs there. QUORVANE_VRX names the runner
-// (default: vrx beside this program, else on PATH). As a login shell
+// (default, and always for a login shell: vrx beside this program, else on
+// PATH). As a login shell
 // (-menu) it reads /etc/default/quorvane (tools/menu/driver_options.h).
 // The runner reports where it left its batch (platform/handoff_report.h);
 // the driver runs only a batch that passes the checks of
@@ -61,8 +62,10 @@ constexpr const char* kUsage =
 
 constexpr const char* kDefaultsFile = "/etc/default/quorvane";
 
-std::string runner_path() {
-  if (const char* v = std::getenv("QUORVANE_VRX")) return v;
+// The runner: QUORVANE_VRX, except for a login shell, whose user must not
+// choose another program to run in the menus' place.
+std::string runner_path(bool login) {
+  if (const char* v = std::getenv("QUORVANE_VRX"); v && !login) return v;
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) {
@@ -286,7 +289,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   c.drives = *drives;
-  c.vrx = runner_path();
+  c.vrx = runner_path(o.login);
   c.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
   const char* pause = std::getenv("QUORVANE_PAUSE");
   c.pause = pause && std::string(pause) == "1";
