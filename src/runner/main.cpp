@@ -136,14 +136,14 @@ int main(int argc, char** argv) {
   opts.network = net && std::string(net) == "1";
   opts.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
 
+  qv::Placement place;
+  if (!make_placement(*start, &place)) return 2;
+
   qv::TerminalPlatform platform(qv::term::settings_from_environment());
   qv::Runtime rt(platform, *fs);
   qv::Publics pub;
   qv::Session session(rt, pub);
-  if (!make_placement(*start, &session.place)) {
-    platform.shutdown();
-    return 2;
-  }
+  session.place = place;
   const int status =
       qv::run_program(session, words, opts, qv::contact_lines(std::getenv("QUORVANE_CONTACT")));
   platform.shutdown();
