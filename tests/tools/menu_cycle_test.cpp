@@ -75,6 +75,14 @@ TEST(MenuCycle, RunsCommandsUntilTheFarewell) {
   EXPECT_TRUE(contains(tmp.read("out.txt"), "Type MENU SALES to redisplay the menus..."));
 }
 
+TEST(MenuCycle, ARunnerThatCannotStartEndsTheDriverWithItsStatusAndMessage) {
+  TempDir tmp;
+  tmp.mkdir("start");
+  fake_runner(tmp, "echo 'vrx: standard input and output must be a terminal' >&2\nexit 2\n");
+  EXPECT_EQ(run_menu(tmp, "sales"), 2);
+  EXPECT_EQ(tmp.read("out.txt"), "vrx: standard input and output must be a terminal\n");
+}
+
 TEST(MenuCycle, TheSetsDirectoryIsWhereTheRunnerAndTheCommandsStart) {
   TempDir tmp;
   tmp.mkdir("start");
