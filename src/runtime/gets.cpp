@@ -108,7 +108,8 @@ void Gets::show_insert_state() {
   screen_.say(0, kScoreboardCol, keyboard_.insert_mode() ? kInsertWord : "        ");
 }
 
-int Gets::read() {
+int Gets::read(ReadOptions options) {
+  abandoned_ = false;
   if (fields_.empty()) return 0;
   // The read owns its fields: a hot-key procedure may place and read fields
   // of its own meanwhile.
@@ -118,15 +119,16 @@ int Gets::read() {
   size_t i = 0;
   for (;;) {
     const bool last = i + 1 == fields.size();
-    const Exit exit = edit(fields[i], i == 0, last);
+    const Exit exit = edit(fields[i], i == 0, last, options);
     if (exit == Exit::kEnd || (exit == Exit::kNext && last)) break;
     if (exit == Exit::kNext) ++i;
+    if (exit == Exit::kPrevious && i == 0 && settings.leave_at_ends) break;
     if (exit == Exit::kPrevious && i > 0) --i;
   }
   return keyboard_.lastkey();
 }
 
-Gets::Exit Gets::edit(Field& f, bool first, bool last) {
+Gets::Exit Gets::edit(Field& f, bool first, bool last, const ReadOptions& options) {
   Edit e{f, f.var->chr()};
   e.first_key = !f.keyed;
   const uint8_t active = settings.intensity ? screen_.enhanced() : screen_.standard();
@@ -136,12 +138,20 @@ Gets::Exit Gets::edit(Field& f, bool first, bool last) {
     draw(f, e.buffer, e.offset, active);
     screen_.move_cursor(f.row, f.col + static_cast<int>(e.pos - e.offset));
     const int key = keyboard_.read(KeyWait{true, f.name});
-    f.keyed = true;
-    // Up in the first field and Down in the last have no field to go to:
-    // the edit goes on where it stands, cursor and all.
-    if (handle_key(e, key, exit, last) &&
-        !((exit == Exit::kPrevious && first) || exit == Exit::kStay))
+    if (options.ctrl_c_abandons && keyboard_.last_was_ctrl_c()) {
+      abandoned_ = true;
+      e.discard = true;
+      exit = Exit::kEnd;
       break;
+    }
+    f.keyed = true;
+    // Up in the first field and Down in the last have no field to go to
+    // (unless the form leaves at its ends): the edit goes on where it
+    // stands, cursor and all.
+    if (!handle_key(e, key, exit, last)) continue;
+    const bool nowhere =
+        exit == Exit::kStay || (exit == Exit::kPrevious && first && !settings.leave_at_ends);
+    if (!nowhere) break;
   }
   if (!e.discard) *f.var = Value(e.buffer);
   draw_idle(f);
@@ -162,7 +172,7 @@ bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
       exit = Exit::kPrevious;
       return true;
     case key::kDown:
-      exit = last ? Exit::kStay : Exit::kNext;
+      exit = !last ? Exit::kNext : settings.leave_at_ends ? Exit::kEnd : Exit::kStay;
       return true;
     case key::kCtrlW:
     case key::kPgUp:

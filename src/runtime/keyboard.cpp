@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/keys.h"
 #include "platform/ticks.h"
 #include "runtime/failure.h"
 
 namespace qv {
 namespace {
+
+// A code the platform may type: any valid key, and the terminal's Ctrl-C.
+bool typed_key_code(int code) {
+  return valid_key_code(code) || code == key::kTerminalCtrlC;
+}
 
 // Puts the cursor back where it was when a nested procedure (hot key, idle
 // expression) returns, also when it leaves by an exception.
@@ -61,6 +67,11 @@ void Keyboard::stuff_text(std::string_view text) {
 
 void Keyboard::stuff_ahead(std::string_view text) {
   for (unsigned char c : text) ahead_.push_back(c);
+}
+
+void Keyboard::push_ahead(int code) {
+  // Ahead of the picker's moves too: it is read next.
+  if (valid_key_code(code)) ahead_.push_front(code);
 }
 
 void Keyboard::clear() {
@@ -129,7 +140,7 @@ void Keyboard::move_input() {
       if (take_mouse_event()) continue;
       auto k = platform_.read_key();
       if (!k) break;
-      if (valid_key_code(*k)) direct_ = *k;
+      if (typed_key_code(*k)) direct_ = *k;
     }
     return;
   }
@@ -139,7 +150,7 @@ void Keyboard::move_input() {
     if (queue_.size() >= size_) break;
     auto k = platform_.read_key();
     if (!k) break;
-    stuff(*k);
+    type_in(*k);
   }
 }
 
@@ -159,6 +170,10 @@ bool Keyboard::take_mouse_event() {
   }
   in_hooks_ = false;
   return true;
+}
+
+void Keyboard::type_in(int code) {
+  if (typed_key_code(code) && queue_.size() < size_) queue_.push_back(code);
 }
 
 void Keyboard::idle_check() {
@@ -204,6 +219,8 @@ int Keyboard::take() {
   } else {
     return 0;
   }
+  ctrl_c_ = code == key::kTerminalCtrlC;
+  if (ctrl_c_) code = key::kPgDn;
   lastkey_ = code;
   return code;
 }
