@@ -370,6 +370,8 @@ TEST(VrxeditDamage, FaultsAreListedAndRepairedOnlyWhenAsked) {
     rig.type_at(1, "n");
     ASSERT_EQ(rig.run(), 0);
     EXPECT_TRUE(shows(rig.shot(1), "vrx.dbf record 2: item number 3 in place 2 of menu 1"));
+    // A fault wider than the screen goes on below, not cut off.
+    EXPECT_TRUE(shows(rig.shot(1), "  1, 2, ... without gaps"));
     EXPECT_TRUE(shows(rig.shot(1), "Repair what can be repaired"));
     EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
   }
