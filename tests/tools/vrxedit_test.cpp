@@ -387,6 +387,23 @@ TEST(VrxeditDamage, FaultsAreListedAndRepairedOnlyWhenAsked) {
   }
 }
 
+// A set that cannot be read at all: the fatal-error screen, then status 1
+// (not the 0 of an edit that ended well), and nothing written.
+TEST(VrxeditDamage, AnUnreadableSetEndsOnTheErrorScreenWithStatusOne) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  d.items = {command_item(1, 1, "One", "x")};
+  rig.runner.build(d);
+  fs::resize_file(rig.runner.set_path("vrx.dbf"), 10);
+  const DirSnapshot before = snapshot(rig.set_dir());
+  rig.snapshot_at(5);
+  rig.type_at(5, "\r");
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_TRUE(shows(rig.shot(5), "catastrophic error"));
+  EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
+}
+
 TEST(VrxeditSignals, ATerminationLeavesTheSetAsAfterTheLastAcceptedChange) {
   EditorRig rig;
   uint64_t t = 1;

@@ -408,11 +408,13 @@ int run_editor(Session& s, const SetPlace& place, SetLock lock,
                const std::vector<std::string>& contact, std::string* error) {
   ERRORSYS(s, contact);
   int status = 0;
+  bool failed = false;  // the fatal-error screen was shown
   Editor editor(s, place, std::move(lock));
   try {
     try {
       if (editor.open()) editor.run();
     } catch (const Failure& f) {
+      failed = true;
       dispatch_failure(s, f);
     }
   } catch (const ProgramEnd& end) {
@@ -432,7 +434,8 @@ int run_editor(Session& s, const SetPlace& place, SetLock lock,
   std::error_code ignored;
   fs::remove_all(place.work_host, ignored);
   s.mouse.shutdown();
-  return status;
+  // The error screen ends the editor in order, but the edit failed.
+  return failed && status == 0 ? 1 : status;
 }
 
 }  // namespace qv::edit
