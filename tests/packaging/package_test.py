@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""The Debian package, built with cpack from a release build tree, checked
+with lintian, installed with dpkg into a scratch root (its maintainer scripts
+run on that root through DPKG_ROOT), and its programs, manual pages and
+completion used from there in a real terminal (tmux, 80 x 25). Usage:
+
+    package_test.py BUILD_DIR SOURCE_DIR
+"""
+
+import glob
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD = None
+SOURCE = None
+
+
+def run(*args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
+
+
+class Pane:
+    """One private tmux server with one 80 x 25 window running bash."""
+
+    def __init__(self, cwd, env):
+        self.socket = "qv-pkg-%d-%d" % (os.getpid(), time.monotonic_ns() % 100000)
+        env = dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                   QUORVANE_MOUSE="0", PS1="$ ")
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd,
+                  "bash", "--norc", "--noprofile", "-i", env=env)
+        self.tmux("set-option", "-g", "status", "off")
+        self.wait_for(lambda s: "$" in s)
+
+    def tmux(self, *args, env=None):
+        return subprocess.run(["tmux", "-L", self.socket, *args], env=env, check=True,
+                              capture_output=True, text=True).stdout
+
+    def send(self, *keys):
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "0", "-l", text)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def wait_for(self, test, timeout=10.0):
+        end = time.monotonic() + timeout
+        while True:
+            text = self.screen()
+            if test(text):
+                return text
+            if time.monotonic() > end:
+                raise AssertionError("screen never matched:\n" + text)
+            time.sleep(0.05)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+def build_deb(dest):
+    """The package of the build tree, made in dest; returns its path."""
+    run("cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", dest)
+    debs = glob.glob(os.path.join(dest, "quorvane_*_*.deb"))
+    assert len(debs) == 1, debs
+    return debs[0]
+
+
+class ScratchRoot:
+    """An empty root with a dpkg database and the few files of /etc that the
+    maintainer scripts change."""
+
+    def __init__(self, path):
+        self.path = path
+        for d in ("var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers", "etc"):
+            os.makedirs(os.path.join(path, d))
+        self.write("var/lib/dpkg/status", "")
+        self.write("etc/shells", "/bin/sh\n/bin/bash\n")
+        self.write("etc/passwd", "root:x:0:0:root:/root:/bin/sh\n")
+        self.write("etc/group", "root:x:0:\nusers:x:100:\n")
+        self.write("etc/gshadow", "root:*::\nusers:*::\n")
+
+    def write(self, rel, text):
+        with open(os.path.join(self.path, rel), "w") as f:
+            f.write(text)
+
+    def read(self, rel):
+        with open(os.path.join(self.path, rel)) as f:
+            return f.read()
+
+    def dpkg(self, *args):
+        # The scratch root has no C library of its own: the dependencies are
+        # met by the host, whose libraries the installed programs use.
+        return run("dpkg", "--root=" + self.path, "--force-script-chrootless", "--force-depends",
+                   *args)
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="qv-pkg-")
+        cls.deb = build_deb(os.path.join(cls.tmp, "out"))
+        cls.scratch = ScratchRoot(os.path.join(cls.tmp, "root"))
+        cls.root = cls.scratch.path
+        cls.scratch.dpkg("-i", cls.deb)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def path(self, rel):
+        return os.path.join(self.root, rel)
+
+    def read(self, rel):
+        return self.scratch.read(rel)
+
+    def test_file_name_fields_and_lintian(self):
+        version = run("dpkg-deb", "-f", self.deb, "Version").stdout.strip()
+        arch = run("dpkg", "--print-architecture").stdout.strip()
+        self.assertEqual(os.path.basename(self.deb), "quorvane_%s_%s.deb" % (version, arch))
+        depends = run("dpkg-deb", "-f", self.deb, "Depends").stdout
+        for lib in ("libc6 (>=", "libstdc++6 (>="):
+            self.assertIn(lib, depends)
+        result = subprocess.run(["lintian", "--fail-on", "error", self.deb],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_installed_files(self):
+        for prog in ("vrx", "menu", "MENU", "vrxset", "vrxedit"):
+            if prog in ("MENU", "vrxset", "vrxedit") and not os.path.lexists(self.path("usr/bin/" + prog)):
+                continue  # installed by the parts of the build that bring them
+            self.assertTrue(os.access(self.path("usr/bin/" + prog), os.X_OK), prog)
+        pages = sorted(os.path.basename(p) for p in glob.glob(os.path.join(SOURCE, "man", "*.[1-9]")))
+        self.assertIn("vrx.1", pages)
+        for page in pages + ["MENU.1"]:
+            installed = self.path("usr/share/man/man%s/%s.gz" % (page[-1], page))
+            self.assertTrue(os.path.exists(installed), installed)
+        self.assertEqual(os.readlink(self.path("usr/share/man/man1/MENU.1.gz")), "menu.1.gz")
+        self.assertTrue(os.path.exists(self.path("usr/share/doc/quorvane/copyright")))
+        self.assertTrue(os.path.exists(self.path("usr/share/doc/quorvane/changelog.gz")))
+        self.assertEqual(self.read("var/lib/dpkg/info/quorvane.conffiles"), "/etc/default/quorvane\n")
+        self.assertIn("QUORVANE_SETS", self.read("etc/default/quorvane"))
+
+    def test_manual_pages_render_from_the_install(self):
+        mandir = self.path("usr/share/man")
+        for page in ("vrx", "menu", "MENU"):
+            result = subprocess.run(["man", "-M", mandir, "-P", "cat", page], capture_output=True,
+                                    text=True, env=dict(os.environ, MANWIDTH="80"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, "")
+            self.assertIn("EXIT STATUS", result.stdout)
+        self.assertIn("menu, MENU", run("man", "-M", mandir, "-P", "cat", "MENU").stdout)
+
+    def test_maintainer_scripts(self):
+        self.assertIn("/usr/bin/menu\n", self.read("etc/shells"))
+        group = [l.split(":") for l in self.read("etc/group").splitlines()]
+        gid = [int(g[2]) for g in group if g[0] == "quorvane"]
+        self.assertEqual(len(gid), 1)
+        st = os.stat(self.path("srv/quorvane"))
+        self.assertTrue(stat.S_ISDIR(st.st_mode))
+        self.assertEqual(stat.S_IMODE(st.st_mode), 0o2775)
+        self.assertEqual((st.st_uid, st.st_gid), (0, gid[0]))
+        # Configured again (as on an upgrade), nothing is added twice.
+        self.scratch.dpkg("-i", self.deb)
+        self.assertEqual(self.read("etc/shells").count("/usr/bin/menu"), 1)
+        self.assertEqual(self.read("etc/group").count("quorvane:"), 1)
+
+    def test_programs_run_in_a_terminal(self):
+        start = os.path.join(self.tmp, "start")
+        os.makedirs(start)
+        bindir = self.path("usr/bin")
+        env = dict(os.environ, PATH=bindir + ":" + os.environ["PATH"])
+        env.pop("QUORVANE_SETS", None)
+        pane = Pane(start, env)
+        try:
+            demo_toml = self.path("usr/share/doc/quorvane/examples/demo.toml")
+            if os.path.exists(self.path("usr/bin/vrxset")):
+                pane.type("vrxset build %s demo; echo built=$?" % demo_toml)
+                pane.send("Enter")
+                pane.wait_for(lambda s: "built=" in s)
+                self.assertIn("built=0", pane.screen())
+            else:
+                shutil.copytree(os.path.join(BUILD, "demo", "demo"), os.path.join(start, "demo"))
+            pane.send("clear", "Enter")
+            pane.type("vrx demo x; echo vrx=$?")
+            pane.send("Enter")
+            screen = pane.wait_for(lambda s: "DEMO" in s and "\u2554" in s)
+            pane.send("Escape")
+            pane.wait_for(lambda s: "vrx=0" in s)
+            with open(os.path.join(start, "choice1.bat"), "rb") as f:
+                self.assertIn(b"Type MENU DEMO to redisplay the menus", f.read())
+            pane.send("clear", "Enter")
+            pane.type("menu demo; echo menu=$?")
+            pane.send("Enter")
+            pane.wait_for(lambda s: "DEMO" in s and "\u2554" in s)
+            pane.send("Escape")
+            screen = pane.wait_for(lambda s: "menu=" in s)
+            self.assertIn("Type MENU DEMO to redisplay the menus...", screen)
+            self.assertIn("menu=0", screen)
+        finally:
+            pane.close()
+
+    def test_completion_from_the_install(self):
+        start = os.path.join(self.tmp, "sets")
+        for name in ("demo", "Sales", ".Sales.v2"):
+            os.makedirs(os.path.join(start, name))
+            open(os.path.join(start, name, "vrx.dbf"), "w").close()
+        env = dict(os.environ, PATH=self.path("usr/bin") + ":" + os.environ["PATH"],
+                   XDG_DATA_DIRS=self.path("usr/share"), BASH_COMPLETION_USER_DIR=self.tmp)
+        env.pop("QUORVANE_SETS", None)
+        pane = Pane(start, env)
+        try:
+            pane.type("source /usr/share/bash-completion/bash_completion; clear")
+            pane.send("Enter")
+            pane.wait_for(lambda s: s.strip() == "$")
+            pane.type("menu s")
+            pane.send("Tab")
+            pane.wait_for(lambda s: "menu Sales" in s)
+            pane.send("C-u")
+            pane.type("vrxedit ")
+            pane.send("Tab", "Tab")
+            screen = pane.wait_for(lambda s: "demo" in s and "Sales" in s)
+            self.assertNotIn(".Sales", screen)
+            pane.send("C-u")
+            pane.type("vrxset ch")
+            pane.send("Tab")
+            pane.wait_for(lambda s: "vrxset check" in s)
+        finally:
+            pane.close()
+
+
+class RemovalTest(unittest.TestCase):
+    """Removal: menu leaves /etc/shells, the conffile stays until the purge,
+    the team's directory stays with what it holds."""
+
+    def test_remove_then_purge(self):
+        tmp = tempfile.mkdtemp(prefix="qv-pkg-")
+        try:
+            scratch = ScratchRoot(os.path.join(tmp, "root"))
+            scratch.dpkg("-i", build_deb(os.path.join(tmp, "out")))
+            scratch.dpkg("-r", "quorvane")
+            self.assertEqual(scratch.read("etc/shells"), "/bin/sh\n/bin/bash\n")
+            self.assertTrue(os.path.exists(os.path.join(scratch.path, "etc/default/quorvane")))
+            self.assertFalse(os.path.exists(os.path.join(scratch.path, "usr/bin/vrx")))
+            scratch.dpkg("--purge", "quorvane")
+            self.assertFalse(os.path.exists(os.path.join(scratch.path, "etc/default/quorvane")))
+            self.assertTrue(os.path.isdir(os.path.join(scratch.path, "srv/quorvane")))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    BUILD, SOURCE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1])
