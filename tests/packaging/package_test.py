@@ -5,6 +5,13 @@ run on that root through DPKG_ROOT), and its programs, manual pages and
 completion used from there in a real terminal (tmux, 80 x 25). Usage:
 
     package_test.py BUILD_DIR SOURCE_DIR
+    package_test.py --debootstrap BUILD_DIR SOURCE_DIR
+
+With --debootstrap the package is installed with apt-get into a fresh
+Debian root instead, made once with debootstrap and kept in the build tree,
+and its programs run there under chroot. Where that cannot run (not root,
+no debootstrap, no mirror) the test exits with status 77, which ctest
+counts as skipped.
 """
 
 import glob
@@ -26,14 +33,14 @@ def run(*args, **kw):
 
 
 class Pane:
-    """One private tmux server with one 80 x 25 window running bash."""
+    """One private tmux server with one 80 x 25 window running bash (or the
+    command given as a list of words)."""
 
-    def __init__(self, cwd, env):
+    def __init__(self, cwd, env, command=("bash", "--norc", "--noprofile", "-i")):
         self.socket = "qv-pkg-%d-%d" % (os.getpid(), time.monotonic_ns() % 100000)
         env = dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8",
                    QUORVANE_MOUSE="0", PS1="$ ")
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd,
-                  "bash", "--norc", "--noprofile", "-i", env=env)
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd, *command, env=env)
         self.tmux("set-option", "-g", "status", "off")
         self.wait_for(lambda s: "$" in s)
 
@@ -255,6 +262,97 @@ class RemovalTest(unittest.TestCase):
             shutil.rmtree(tmp, ignore_errors=True)
 
 
+def debian_root_cache():
+    """A pristine minimal root of this machine's Debian release, made once;
+    None when it cannot be made here."""
+    cache = os.path.join(BUILD, "debootstrap")
+    with open("/etc/os-release") as f:
+        release = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l)
+    suite = release.get("VERSION_CODENAME", "").strip('"')
+    pristine = os.path.join(cache, suite)
+    if os.path.exists(os.path.join(pristine, ".complete")):
+        return pristine
+    if os.geteuid() != 0 or not shutil.which("debootstrap") or not suite:
+        return None
+    shutil.rmtree(pristine, ignore_errors=True)
+    os.makedirs(cache, exist_ok=True)
+    mirror = os.environ.get("QV_DEBIAN_MIRROR", "http://deb.debian.org/debian")
+    with open(os.path.join(cache, "debootstrap.log"), "w") as log:
+        made = subprocess.run(["debootstrap", "--variant=minbase", suite, pristine, mirror],
+                              stdout=log, stderr=subprocess.STDOUT).returncode == 0
+    if not made:
+        return None
+    open(os.path.join(pristine, ".complete"), "w").close()
+    return pristine
+
+
+class FreshRootTest(unittest.TestCase):
+    """apt-get install ./quorvane_*.deb into a fresh Debian root, then the
+    programs run there: vrxset builds the demo, vrx and menu show it."""
+
+    def test_install_and_run(self):
+        tmp = tempfile.mkdtemp(prefix="qv-root-")
+        try:
+            root = os.path.join(tmp, "root")
+            run("cp", "-a", PRISTINE, root)
+            deb = build_deb(os.path.join(root, "tmp", "out"))
+            chroot = ["chroot", root, "env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root"]
+            run(*chroot, "apt-get", "install", "-y", "-q", "/tmp/out/" + os.path.basename(deb),
+                env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+            with open(os.path.join(root, "etc/shells")) as f:
+                self.assertIn("/usr/bin/menu\n", f.read())
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.join(root, "srv/quorvane")).st_mode), 0o2775)
+            for prog in ("vrx", "menu", "MENU", "vrxset", "vrxedit"):
+                if prog in ("MENU", "vrxset", "vrxedit") and \
+                        not os.path.lexists(os.path.join(root, "usr/bin", prog)):
+                    continue  # installed by the parts of the build that bring them
+                self.assertTrue(os.access(os.path.join(root, "usr/bin", prog), os.X_OK), prog)
+            os.makedirs(os.path.join(root, "root/start"))
+            if not os.path.exists(os.path.join(root, "usr/bin/vrxset")):
+                shutil.copytree(os.path.join(BUILD, "demo", "demo"), os.path.join(root, "root/start/demo"))
+            inside = chroot + ["TERM=xterm-256color", "LANG=C.UTF-8", "QUORVANE_MOUSE=0", "PS1=$ ",
+                               "bash", "--norc", "-i"]
+            pane = Pane(tmp, dict(os.environ, PS1="$ "), command=inside)
+            try:
+                pane.type("cd /root/start; PS1='$ '; clear")
+                pane.send("Enter")
+                pane.wait_for(lambda s: s.strip() == "$")
+                if os.path.exists(os.path.join(root, "usr/bin/vrxset")):
+                    pane.type("vrxset build /usr/share/doc/quorvane/examples/demo.toml demo; echo built=$?")
+                    pane.send("Enter")
+                    self.assertIn("built=0", pane.wait_for(lambda s: "built=" in s))
+                pane.type("vrx demo x; echo vrx=$?")
+                pane.send("Enter")
+                pane.wait_for(lambda s: "DEMO" in s and "\u2554" in s)
+                pane.send("Escape")
+                pane.wait_for(lambda s: "vrx=0" in s)
+                pane.type("clear; menu demo; echo menu=$?")
+                pane.send("Enter")
+                pane.wait_for(lambda s: "DEMO" in s and "\u2554" in s)
+                pane.send("Escape")
+                screen = pane.wait_for(lambda s: "menu=" in s)
+                self.assertIn("Type MENU DEMO to redisplay the menus...", screen)
+                self.assertIn("menu=0", screen)
+            finally:
+                pane.close()
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+PRISTINE = None
+
 if __name__ == "__main__":
-    BUILD, SOURCE = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1])
+    args = sys.argv[1:]
+    fresh = args[:1] == ["--debootstrap"]
+    BUILD, SOURCE = args[-2], args[-1]
+    if fresh:
+        PRISTINE = debian_root_cache()
+        if PRISTINE is None:
+            print("a fresh root cannot be made here (needs root, debootstrap and a Debian mirror);"
+                  " see %s/debootstrap/debootstrap.log" % BUILD)
+            sys.exit(77)
+        suite = unittest.TestLoader().loadTestsFromTestCase(FreshRootTest)
+    else:
+        suite = unittest.TestLoader().loadTestsFromTestCase(PackageTest)
+        suite.addTests(unittest.TestLoader().loadTestsFromTestCase(RemovalTest))
+    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)
