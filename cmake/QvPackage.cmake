@@ -46,16 +46,16 @@ foreach(name MENU vrx vrxedit vrxset)
   install(FILES ${QV_STAGE}/completions/${name} DESTINATION ${qv_completion_dir})
 endforeach()
 
-# Docs and examples.
-file(GLOB qv_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
-file(GLOB qv_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${qv_docs} ${QV_PACKAGING}/debian/copyright
+# Docs and examples, in the layout of the source tree, so that the README's
+# links hold in /usr/share/doc/quorvane too.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${QV_PACKAGING}/debian/copyright
               ${QV_STAGE}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(qv_examples)
-  install(FILES ${qv_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-endif()
-
+foreach(dir docs examples)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
+endforeach()
 install(FILES ${QV_PACKAGING}/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quorvane)
 
