@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every manual page under MANDIR renders with groff without a single warning,
+# Every manual page under MANDIR renders without a single warning, both as
+# groff formats it for print and as man shows it on an 80-column terminal,
 # and every page of a command (section 1) has the sections a reader looks for.
 #   man_pages_test.sh MANDIR
 set -u
@@ -14,6 +15,12 @@ for page in "${pages[@]}"; do
   name=${page##*/}
   if ! warnings=$(groff -man -ww -z "$page" 2>&1) || [ -n "$warnings" ]; then
     echo "$name: groff warns:"
+    echo "$warnings"
+    failed=1
+  fi
+  if ! warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=w -l "$page" 2>&1 >/dev/null) ||
+    [ -n "$warnings" ]; then
+    echo "$name: man -l warns:"
     echo "$warnings"
     failed=1
   fi
