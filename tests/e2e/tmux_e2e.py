@@ -83,7 +83,7 @@ class RunnerInTmux(unittest.TestCase):
 
     def start_runner(self):
         self.pane.type_line(self.vrx + " demo x; echo EXIT=$?")
-        return self.pane.wait_for(lambda s: "Quorvane Demo" in s and "Calendar" in s)
+        return self.pane.wait_for(lambda s: "Quorvane Demo" in s and "Date and time" in s)
 
     def file(self, name):
         with open(os.path.join(self.dir, name), "rb") as f:
@@ -101,8 +101,8 @@ class RunnerInTmux(unittest.TestCase):
         self.assertEqual(rows[0].strip(), "")
         self.assertEqual(rows[24].strip(), "")
         self.assertIn("║ ", rows[10])
-        for item in ("Calendar", "Disk usage", "System information", "About this menu set",
-                     "Administration"):
+        for item in ("Date and time", "System information", "List a directory",
+                     "About this menu set", "How to use the menus", "Administration"):
             self.assertIn(item, screen)
         # The clock runs: its colon blinks once a second.
         first = rows[1][67:77]
@@ -111,18 +111,18 @@ class RunnerInTmux(unittest.TestCase):
         # the highlight black on yellow, the shadow grey on black.
         colours = self.pane.colours()
         self.assertRegex(colours, "\x1b\\[93m [A-Z][a-z]+ \\d{1,2}, \\d{4} ")
-        self.assertIn("\x1b[30m\x1b[103m Calendar", colours)
+        self.assertIn("\x1b[30m\x1b[103m Date and time", colours)
         self.assertIn("\x1b[90m\x1b[40m  ", colours)
 
     def test_submenu_and_back(self):
         self.start_runner()
-        self.pane.send("Down", "Down")
-        self.pane.wait_for(lambda s: "Processes, users and the machine" in s)
+        self.pane.send("Down")
+        self.pane.wait_for(lambda s: "Users, the machine, memory, disks" in s)
         self.pane.send("Enter")
         self.pane.wait_for(lambda s: "Who is logged in" in s)
         self.pane.send("Escape")
         screen = self.pane.wait_for(lambda s: "Quorvane Demo" in s)
-        self.assertIn("Processes, users and the machine", screen)  # item 3's help again
+        self.assertIn("Users, the machine, memory, disks", screen)  # item 2's help again
 
     def test_password_prompt_shows_nothing_typed(self):
         self.start_runner()
@@ -144,8 +144,7 @@ class RunnerInTmux(unittest.TestCase):
         self.start_runner()
         self.pane.send("Enter")
         self.pane.wait_for(lambda s: "EXIT=0" in s)
-        self.assertEqual(self.file("choice1.bat"),
-                         b"cal\r\necho.\r\nread -p \"Press Enter to return to the menus \" x\x1a")
+        self.assertEqual(self.file("choice1.bat"), b"date\r\npause\r\n\x1a")
         self.assertIn(b"XCURRMENU", self.file(os.path.join("demo", "settings.dat")))
         self.pane.type_line("stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo")
         screen = self.pane.wait_for(lambda s: re.search(r"^-?icanon$", s, re.M) is not None)
@@ -156,15 +155,18 @@ class RunnerInTmux(unittest.TestCase):
         menu = os.path.join(PREFIX, "bin", "menu")
         self.pane.type_line(menu + " demo; echo DRIVER=$?")
         self.pane.wait_for(lambda s: "Quorvane Demo" in s)
-        self.pane.send("Down")  # Disk usage: an argument prompt
-        self.pane.wait_for(lambda s: "How much space a directory takes" in s)
+        self.pane.send("Down", "Down")  # List a directory: an argument prompt
+        self.pane.wait_for(lambda s: "Asks which directory, and remembers the answer" in s)
         self.pane.send("Enter")
-        self.pane.wait_for(lambda s: "Directory to measure:" in s)
+        self.pane.wait_for(lambda s: "Directory to list:" in s and "/etc" in s)
+        # The first key typed replaces the offered text.
+        self.pane.send("-l", os.path.join(self.dir, "demo"))
         self.pane.send("Enter")
-        self.pane.wait_for(lambda s: "Press Enter to return to the menus" in s)
-        self.pane.send("Enter")
+        screen = self.pane.wait_for(lambda s: "Press any key to continue . . ." in s)
+        self.assertIn("vrxtitle.dbf", screen)  # ls ran on the typed directory
+        self.pane.send("x")
         screen = self.pane.wait_for(lambda s: "Quorvane Demo" in s)
-        self.assertIn("How much space a directory takes", screen)  # resumed on item 2
+        self.assertIn("Asks which directory, and remembers the answer", screen)  # resumed on item 3
         self.pane.send("Escape")
         self.pane.wait_for(lambda s: "Type MENU DEMO to redisplay the menus..." in s and "DRIVER=0" in s)
 

@@ -1,0 +1,374 @@
+// The TOML text of a set to a whole set in memory: every key checked for
+// its type, range and field width, every problem named with its line.
+#include "tools/vrxset/toml_reader.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <toml++/toml.h>
+
+#include "store/records.h"
+#include "tools/vrxset/colours.h"
+#include "tools/vrxset/set_text.h"
+#include "tools/vrxset/settings_names.h"
+
+namespace qv::vrxset {
+namespace {
+
+constexpr size_t kMaxProblems = 100;
+constexpr size_t kCharacterCommandWidth = 254;
+
+// The seven menu colours: the key, the title field, the default.
+struct ColourKey {
+  const char* key;
+  double TitleRecord::*field;
+};
+constexpr ColourKey kColourKeys[] = {
+    {"frame", &TitleRecord::FMFRAMECLR},      {"title_colour", &TitleRecord::FMTITLECLR},
+    {"items", &TitleRecord::FMSTDCLR},        {"highlight", &TitleRecord::FMENHCLR},
+    {"box_frame", &TitleRecord::FMMFRAMECL},  {"box_text", &TitleRecord::FMMSTDCLR},
+    {"entry", &TitleRecord::FMMENHCLR},
+};
+
+long line_of(const toml::node& n) { return static_cast<long>(n.source().begin.line); }
+
+class Reader {
+ public:
+  explicit Reader(std::string_view set_name) : set_name_(set_name) {}
+
+  TomlSetResult read(std::string_view text) {
+    TomlSetResult result;
+    toml::table root;
+    try {
+      root = toml::parse(text);
+    } catch (const toml::parse_error& e) {
+      problem(static_cast<long>(e.source().begin.line), std::string(e.description()));
+      result.problems = std::move(problems_);
+      return result;
+    }
+    read_root(root);
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const SetProblem& a, const SetProblem& b) { return a.line < b.line; });
+    if (problems_.empty()) result.set = std::move(set_);
+    result.problems = std::move(problems_);
+    return result;
+  }
+
+ private:
+  void problem(long line, std::string message) {
+    if (problems_.size() < kMaxProblems) problems_.push_back({line, std::move(message)});
+  }
+
+  // Keys of `t` that are not in `known`.
+  void unknown_keys(const toml::table& t, std::initializer_list<std::string_view> known,
+                    const std::string& where) {
+    for (const auto& [k, v] : t) {
+      bool ok = false;
+      for (auto n : known) ok = ok || k.str() == n;
+      if (!ok) problem(line_of(v), "unknown key " + std::string(k.str()) + " in " + where);
+    }
+  }
+
+  void read_root(const toml::table& root) {
+    unknown_keys(root, {"set", "settings", "menu"}, "the file");
+    const toml::node* set = root.get("set");
+    if (!set) problem(1, "no [set] table (it is required, and may be empty)");
+    else if (!set->is_table()) problem(line_of(*set), "set must be a table: [set]");
+    else read_set_table(*set->as_table());
+    if (const toml::node* s = root.get("settings")) {
+      if (!s->is_table()) problem(line_of(*s), "settings must be a table: [settings]");
+      else read_settings(*s->as_table());
+    }
+    read_menus(root);
+  }
+
+  void read_set_table(const toml::table& t) {
+    unknown_keys(t, {"command_field"}, "[set]");
+    if (const toml::node* n = t.get("command_field")) {
+      const auto v = n->value<std::string>();
+      if (v && *v == "memo") set_.tables.doscommand_memo = true;
+      else if (v && *v == "character") set_.tables.doscommand_memo = false;
+      else problem(line_of(*n), "command_field must be \"memo\" or \"character\"");
+    }
+  }
+
+  // A text of at most `width` characters in CP437; nullopt after a problem.
+  std::optional<std::string> text(const toml::node& n, const std::string& key, size_t width,
+                                  bool one_line) {
+    const auto v = n.value<std::string>();
+    if (!n.is_string() || !v) {
+      problem(line_of(n), key + " must be a string");
+      return std::nullopt;
+    }
+    if (one_line && v->find('\n') != std::string::npos) {
+      problem(line_of(n), key + " must be one line");
+      return std::nullopt;
+    }
+    std::string why;
+    auto bytes = to_cp437(*v, &why);
+    if (!bytes) {
+      problem(line_of(n), key + ": " + why);
+      return std::nullopt;
+    }
+    if (bytes->size() > width) {
+      problem(line_of(n), key + ": text of " + std::to_string(bytes->size()) +
+                              " characters is longer than its field (" + std::to_string(width) +
+                              ")");
+      return std::nullopt;
+    }
+    return bytes;
+  }
+
+  // A memo text: any length up to the limit, without the byte that ends memos.
+  std::optional<std::string> memo(const toml::node& n, const std::string& key, size_t width) {
+    auto bytes = text(n, key, width, false);
+    if (bytes && bytes->find('\x1a') != std::string::npos) {
+      problem(line_of(n), key + ": the character \u2192 (byte 26) ends a stored text and cannot "
+                                "stand in one");
+      return std::nullopt;
+    }
+    return bytes;
+  }
+
+  std::optional<long long> whole(const toml::node& n, const std::string& key, long long low,
+                                 long long high) {
+    const auto v = n.value_exact<int64_t>();
+    if (!v) {
+      problem(line_of(n), key + " must be a whole number");
+      return std::nullopt;
+    }
+    if (*v < low || *v > high) {
+      problem(line_of(n), key + " must be " + std::to_string(low) + " to " + std::to_string(high));
+      return std::nullopt;
+    }
+    return *v;
+  }
+
+  std::optional<int> colour(const toml::node& n, const std::string& key) {
+    if (n.is_integer()) {
+      auto v = whole(n, key, 0, 255);
+      if (v) return static_cast<int>(*v);
+      return std::nullopt;
+    }
+    if (const auto s = n.value_exact<std::string>()) {
+      if (const auto c = parse_colour(*s)) return *c;
+      problem(line_of(n), key + ": no such colour \"" + *s +
+                              "\" (a number 0-255, or FG/BG with N B G BG R RB GR W, + and *)");
+      return std::nullopt;
+    }
+    problem(line_of(n), key + " must be a colour: a number 0-255 or a string like \"W+/B\"");
+    return std::nullopt;
+  }
+
+  void read_settings(const toml::table& t) {
+    std::vector<memvar::Record> records = default_settings(std::string(set_name_));
+    for (const auto& [k, v] : t) {
+      const std::string key(k.str());
+      const SettingName* s = find_setting_key(key);
+      if (!s) {
+        problem(line_of(v), "unknown key " + key + " in [settings]");
+        continue;
+      }
+      for (memvar::Record& r : records)
+        if (r.name == s->variable) set_setting(r, *s, v);
+    }
+    set_.settings = std::move(records);
+  }
+
+  void set_setting(memvar::Record& r, const SettingName& s, const toml::node& v) {
+    const std::string key = s.key;
+    switch (s.kind) {
+      case SettingKind::kFlag:
+        if (const auto b = v.value_exact<bool>()) {
+          r.type = memvar::Type::kLogical;
+          r.logical = *b;
+        } else {
+          problem(line_of(v), key + " must be true or false");
+        }
+        return;
+      case SettingKind::kNumber:
+        if (v.is_integer() || v.is_floating_point()) {
+          r.type = memvar::Type::kNumeric;
+          r.number = *v.value<double>();
+          r.width = 10;
+          r.decimals = 0;
+        } else {
+          problem(line_of(v), key + " must be a number");
+        }
+        return;
+      case SettingKind::kColour:
+        if (const auto c = colour(v, key)) {
+          r.type = memvar::Type::kNumeric;
+          r.number = *c;
+        }
+        return;
+      case SettingKind::kMaybeText:
+        if (const auto b = v.value_exact<bool>(); b && !*b) {
+          r.type = memvar::Type::kLogical;
+          r.logical = false;
+          return;
+        }
+        [[fallthrough]];
+      case SettingKind::kText:
+        if (auto t = text(v, key, memvar::kMaxText, false)) {
+          r.type = memvar::Type::kCharacter;
+          r.text = std::move(*t);
+        }
+        return;
+    }
+  }
+
+  void read_menus(const toml::table& root) {
+    const toml::node* menus = root.get("menu");
+    if (!menus) return;
+    const toml::array* list = menus->as_array();
+    if (!list || !list->is_array_of_tables()) {
+      problem(line_of(*menus), "menu must be written as [[menu]] tables");
+      return;
+    }
+    std::map<long long, long> numbers;  // menu number -> line
+    for (const toml::node& m : *list) read_menu(*m.as_table(), numbers);
+    for (const auto& [menu, line, target] : submenus_)
+      if (!numbers.count(target))
+        problem(line, "submenu " + std::to_string(target) + " opens a menu that the file does not define");
+  }
+
+  void read_menu(const toml::table& m, std::map<long long, long>& numbers) {
+    unknown_keys(m, {"number", "title", "frame", "title_colour", "items", "highlight",
+                     "box_frame", "box_text", "entry", "item"},
+                 "[[menu]]");
+    const long line = line_of(m);
+    TitleRecord title = menu_title(0, "");
+    std::optional<long long> number;
+    if (const toml::node* n = m.get("number")) number = whole(*n, "number", 1, kMaxMenuNumber);
+    else problem(line, "[[menu]] without number");
+    if (number) {
+      auto [it, fresh] = numbers.emplace(*number, line);
+      if (!fresh)
+        problem(line_of(*m.get("number")), "menu " + std::to_string(*number) +
+                                               " is defined twice (first at line " +
+                                               std::to_string(it->second) + ")");
+      title.MENUNUMBER = static_cast<double>(*number);
+    }
+    if (const toml::node* n = m.get("title")) {
+      if (auto t = text(*n, "title", kTitleWidth, true)) title.TITLE = *t;
+    } else {
+      problem(line, "[[menu]] without title");
+    }
+    for (const ColourKey& c : kColourKeys)
+      if (const toml::node* n = m.get(c.key))
+        if (auto v = colour(*n, c.key)) title.*(c.field) = *v;
+    set_.tables.titles.push_back(title);
+    if (const toml::node* items = m.get("item")) {
+      const toml::array* list = items->as_array();
+      if (!list || !list->is_array_of_tables()) {
+        problem(line_of(*items), "items must be written as [[menu.item]] tables");
+        return;
+      }
+      if (list->size() > static_cast<size_t>(kMaxItems))
+        problem(line_of(*list->get(kMaxItems)), "menu " + std::to_string(number.value_or(0)) +
+                                                    " has more than 99 items");
+      int place = 0;
+      for (const toml::node& i : *list) read_item(*i.as_table(), title.MENUNUMBER, ++place);
+    }
+  }
+
+  void read_item(const toml::table& t, double menu, int place) {
+    unknown_keys(t, {"text", "help", "kind", "command", "arguments", "last_arguments", "password",
+                     "submenu", "display", "text_width", "text_lines"},
+                 "[[menu.item]]");
+    const long line = line_of(t);
+    ItemRecord r;
+    r.MENUNUMBER = menu;
+    r.ITEMNUMBER = place;
+    auto get_text = [&](const char* key, size_t width, std::string& out) {
+      if (const toml::node* n = t.get(key))
+        if (auto v = text(*n, key, width, true)) out = *v;
+    };
+    if (!t.get("text")) problem(line, "[[menu.item]] without text");
+    get_text("text", kNameWidth, r.NAME);
+    get_text("help", kHelpWidth, r.HELPMSG);
+    get_text("arguments", kPromptWidth, r.ARGPROMPT);
+    get_text("last_arguments", kLastArgsWidth, r.LASTARGS);
+    get_text("password", kPasswordWidth, r.PASSWORD);
+    const size_t command_width =
+        set_.tables.doscommand_memo ? kMemoLimit : kCharacterCommandWidth;
+    if (const toml::node* n = t.get("command"))
+      if (auto v = memo(*n, "command", command_width)) r.DOSCOMMAND = *v;
+    if (const toml::node* n = t.get("display"))
+      if (auto v = memo(*n, "display", kMemoLimit)) r.DISPLAYTEX = *v;
+    if (const toml::node* n = t.get("submenu"))
+      if (auto v = whole(*n, "submenu", 1, kMaxMenuNumber)) {
+        r.SUBMENUNUM = static_cast<double>(*v);
+        submenus_.push_back({menu, line_of(*n), *v});
+      }
+    const TextSize size = text_size(r.DISPLAYTEX);
+    r.DTWIDTH = static_cast<double>(size.width);
+    r.DTLINES = static_cast<double>(size.lines);
+    if (const toml::node* n = t.get("text_width"))
+      if (auto v = whole(*n, "text_width", 0, kMaxTextWidth)) r.DTWIDTH = static_cast<double>(*v);
+    if (const toml::node* n = t.get("text_lines"))
+      if (auto v = whole(*n, "text_lines", 0, kMaxTextLines)) r.DTLINES = static_cast<double>(*v);
+    read_kind(t, r, line);
+    set_.tables.items.push_back(std::move(r));
+  }
+
+  void read_kind(const toml::table& t, ItemRecord& r, long line) {
+    const toml::node* k = t.get("kind");
+    if (!k) {
+      problem(line, "[[menu.item]] without kind (\"command\", \"submenu\" or \"text\")");
+      return;
+    }
+    const auto kind = k->value_exact<std::string>();
+    auto need = [&](const char* key) {
+      if (!t.get(key)) problem(line, std::string("a ") + *kind + " item needs " + key);
+    };
+    if (kind && *kind == "command") {
+      r.ITEMTYPE = kCommandItem;
+      need("command");
+    } else if (kind && *kind == "submenu") {
+      r.ITEMTYPE = kSubmenuItem;
+      need("submenu");
+    } else if (kind && *kind == "text") {
+      r.ITEMTYPE = kTextItem;
+      need("display");
+      if (r.DTWIDTH > kMaxTextWidth || r.DTLINES > kMaxTextLines)
+        problem(line, "display text too large for text_width (999) or text_lines (9999)");
+    } else {
+      problem(line_of(*k), "kind must be \"command\", \"submenu\" or \"text\"");
+    }
+  }
+
+  struct SubmenuRef {
+    double menu;
+    long line;
+    long long target;
+  };
+
+  std::string_view set_name_;
+  MenuSet set_;
+  std::vector<SetProblem> problems_;
+  std::vector<SubmenuRef> submenus_;
+};
+
+}  // namespace
+
+TextSize text_size(std::string_view s) {
+  TextSize size;
+  size_t at = 0;
+  while (at < s.size()) {
+    size_t end = s.find("\r\n", at);
+    if (end == std::string_view::npos) end = s.size();
+    size.width = std::max(size.width, end - at);
+    ++size.lines;
+    at = end + 2;
+  }
+  return size;
+}
+
+TomlSetResult read_toml_set(std::string_view text, std::string_view set_name) {
+  return Reader(set_name).read(text);
+}
+
+}  // namespace qv::vrxset
