@@ -16,6 +16,7 @@ counts as skipped.
 
 import glob
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -140,7 +141,7 @@ class PackageTest(unittest.TestCase):
 
     def test_installed_files(self):
         for prog in ("vrx", "menu", "MENU", "vrxset", "vrxedit"):
-            if prog in ("MENU", "vrxset", "vrxedit") and not os.path.lexists(self.path("usr/bin/" + prog)):
+            if prog in ("MENU", "vrxedit") and not os.path.lexists(self.path("usr/bin/" + prog)):
                 continue  # installed by the parts of the build that bring them
             self.assertTrue(os.access(self.path("usr/bin/" + prog), os.X_OK), prog)
         pages = sorted(os.path.basename(p) for p in glob.glob(os.path.join(SOURCE, "man", "*.[1-9]")))
@@ -187,13 +188,11 @@ class PackageTest(unittest.TestCase):
         pane = Pane(start, env)
         try:
             demo_toml = self.path("usr/share/doc/quorvane/examples/demo.toml")
-            if os.path.exists(self.path("usr/bin/vrxset")):
-                pane.type("vrxset build %s demo; echo built=$?" % demo_toml)
-                pane.send("Enter")
-                pane.wait_for(lambda s: "built=" in s)
-                self.assertIn("built=0", pane.screen())
-            else:
-                shutil.copytree(os.path.join(BUILD, "demo", "demo"), os.path.join(start, "demo"))
+            pane.type("vrxset build %s demo; echo built=$?" % demo_toml)
+            pane.send("Enter")
+            self.assertIn("built=0", pane.wait_for(lambda s: re.search(r"built=\d", s)))
+            self.assertEqual(run(self.path("usr/bin/vrxset"), "check", "--no-commands",
+                                 os.path.join(start, "demo")).stdout, "")
             pane.send("clear", "Enter")
             pane.type("vrx demo x; echo vrx=$?")
             pane.send("Enter")
@@ -207,7 +206,7 @@ class PackageTest(unittest.TestCase):
             pane.send("Enter")
             pane.wait_for(lambda s: "DEMO" in s and "\u2554" in s)
             pane.send("Escape")
-            screen = pane.wait_for(lambda s: "menu=" in s)
+            screen = pane.wait_for(lambda s: re.search(r"menu=\d", s))
             self.assertIn("Type MENU DEMO to redisplay the menus...", screen)
             self.assertIn("menu=0", screen)
         finally:
@@ -288,7 +287,8 @@ def debian_root_cache():
 
 class FreshRootTest(unittest.TestCase):
     """apt-get install ./quorvane_*.deb into a fresh Debian root, then the
-    programs run there: vrxset builds the demo, vrx and menu show it."""
+    programs run there: vrxset builds the demo from the installed TOML, vrx
+    and menu show it."""
 
     def test_install_and_run(self):
         tmp = tempfile.mkdtemp(prefix="qv-root-")
@@ -303,13 +303,11 @@ class FreshRootTest(unittest.TestCase):
                 self.assertIn("/usr/bin/menu\n", f.read())
             self.assertEqual(stat.S_IMODE(os.stat(os.path.join(root, "srv/quorvane")).st_mode), 0o2775)
             for prog in ("vrx", "menu", "MENU", "vrxset", "vrxedit"):
-                if prog in ("MENU", "vrxset", "vrxedit") and \
+                if prog in ("MENU", "vrxedit") and \
                         not os.path.lexists(os.path.join(root, "usr/bin", prog)):
                     continue  # installed by the parts of the build that bring them
                 self.assertTrue(os.access(os.path.join(root, "usr/bin", prog), os.X_OK), prog)
             os.makedirs(os.path.join(root, "root/start"))
-            if not os.path.exists(os.path.join(root, "usr/bin/vrxset")):
-                shutil.copytree(os.path.join(BUILD, "demo", "demo"), os.path.join(root, "root/start/demo"))
             inside = chroot + ["TERM=xterm-256color", "LANG=C.UTF-8", "QUORVANE_MOUSE=0", "PS1=$ ",
                                "bash", "--norc", "-i"]
             pane = Pane(tmp, dict(os.environ, PS1="$ "), command=inside)
@@ -317,10 +315,9 @@ class FreshRootTest(unittest.TestCase):
                 pane.type("cd /root/start; PS1='$ '; clear")
                 pane.send("Enter")
                 pane.wait_for(lambda s: s.strip() == "$")
-                if os.path.exists(os.path.join(root, "usr/bin/vrxset")):
-                    pane.type("vrxset build /usr/share/doc/quorvane/examples/demo.toml demo; echo built=$?")
-                    pane.send("Enter")
-                    self.assertIn("built=0", pane.wait_for(lambda s: "built=" in s))
+                pane.type("vrxset build /usr/share/doc/quorvane/examples/demo.toml demo; echo built=$?")
+                pane.send("Enter")
+                self.assertIn("built=0", pane.wait_for(lambda s: re.search(r"built=\d", s)))
                 pane.type("vrx demo x; echo vrx=$?")
                 pane.send("Enter")
                 pane.wait_for(lambda s: "DEMO" in s and "\u2554" in s)
@@ -330,7 +327,7 @@ class FreshRootTest(unittest.TestCase):
                 pane.send("Enter")
                 pane.wait_for(lambda s: "DEMO" in s and "\u2554" in s)
                 pane.send("Escape")
-                screen = pane.wait_for(lambda s: "menu=" in s)
+                screen = pane.wait_for(lambda s: re.search(r"menu=\d", s))
                 self.assertIn("Type MENU DEMO to redisplay the menus...", screen)
                 self.assertIn("menu=0", screen)
             finally:
