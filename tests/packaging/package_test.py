@@ -4,8 +4,10 @@ with lintian, installed with dpkg into a scratch root (its maintainer scripts
 run on that root through DPKG_ROOT), and its programs, manual pages and
 completion used from there in a real terminal (tmux, 80 x 25). Usage:
 
-    package_test.py BUILD_DIR SOURCE_DIR
-    package_test.py --debootstrap BUILD_DIR SOURCE_DIR
+    package_test.py [--programs=vrx,menu,...] BUILD_DIR SOURCE_DIR
+    package_test.py --debootstrap [--programs=...] BUILD_DIR SOURCE_DIR
+
+--programs lists the programs the build makes, which /usr/bin must hold.
 
 With --debootstrap the package is installed with apt-get into a fresh
 Debian root instead, made once with debootstrap and kept in the build tree,
@@ -27,6 +29,7 @@ import unittest
 
 BUILD = None
 SOURCE = None
+PROGRAMS = ["vrx", "menu"]
 
 
 def run(*args, **kw):
@@ -78,6 +81,18 @@ def build_deb(dest):
     debs = glob.glob(os.path.join(dest, "quorvane_*_*.deb"))
     assert len(debs) == 1, debs
     return debs[0]
+
+
+def edit_and_quit(pane):
+    """The editor on the demo in the pane's shell: its edit-mode screen, then
+    the command box's Quit."""
+    pane.type("clear; vrxedit demo; echo edit=$?")
+    pane.send("Enter")
+    pane.wait_for(lambda s: "Current menu set: DEMO" in s and "Press / for commands" in s)
+    pane.send("/")
+    time.sleep(0.3)
+    pane.send("q")
+    assert "edit=0" in pane.wait_for(lambda s: re.search(r"edit=\d", s))
 
 
 class ScratchRoot:
@@ -140,10 +155,10 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_installed_files(self):
-        for prog in ("vrx", "menu", "MENU", "vrxset", "vrxedit"):
-            if prog in ("MENU", "vrxedit") and not os.path.lexists(self.path("usr/bin/" + prog)):
-                continue  # installed by the parts of the build that bring them
+        for prog in PROGRAMS:
             self.assertTrue(os.access(self.path("usr/bin/" + prog), os.X_OK), prog)
+        if os.path.lexists(self.path("usr/bin/MENU")):
+            self.assertTrue(os.access(self.path("usr/bin/MENU"), os.X_OK))
         pages = sorted(os.path.basename(p) for p in glob.glob(os.path.join(SOURCE, "man", "*.[1-9]")))
         self.assertIn("vrx.1", pages)
         for page in pages + ["MENU.1"]:
@@ -209,6 +224,8 @@ class PackageTest(unittest.TestCase):
             screen = pane.wait_for(lambda s: re.search(r"menu=\d", s))
             self.assertIn("Type MENU DEMO to redisplay the menus...", screen)
             self.assertIn("menu=0", screen)
+            if "vrxedit" in PROGRAMS:
+                edit_and_quit(pane)
         finally:
             pane.close()
 
@@ -302,10 +319,7 @@ class FreshRootTest(unittest.TestCase):
             with open(os.path.join(root, "etc/shells")) as f:
                 self.assertIn("/usr/bin/menu\n", f.read())
             self.assertEqual(stat.S_IMODE(os.stat(os.path.join(root, "srv/quorvane")).st_mode), 0o2775)
-            for prog in ("vrx", "menu", "MENU", "vrxset", "vrxedit"):
-                if prog in ("MENU", "vrxedit") and \
-                        not os.path.lexists(os.path.join(root, "usr/bin", prog)):
-                    continue  # installed by the parts of the build that bring them
+            for prog in PROGRAMS:
                 self.assertTrue(os.access(os.path.join(root, "usr/bin", prog), os.X_OK), prog)
             os.makedirs(os.path.join(root, "root/start"))
             inside = chroot + ["TERM=xterm-256color", "LANG=C.UTF-8", "QUORVANE_MOUSE=0", "PS1=$ ",
@@ -330,6 +344,8 @@ class FreshRootTest(unittest.TestCase):
                 screen = pane.wait_for(lambda s: re.search(r"menu=\d", s))
                 self.assertIn("Type MENU DEMO to redisplay the menus...", screen)
                 self.assertIn("menu=0", screen)
+                if "vrxedit" in PROGRAMS:
+                    edit_and_quit(pane)
             finally:
                 pane.close()
         finally:
@@ -340,7 +356,10 @@ PRISTINE = None
 
 if __name__ == "__main__":
     args = sys.argv[1:]
-    fresh = args[:1] == ["--debootstrap"]
+    fresh = "--debootstrap" in args
+    for a in args:
+        if a.startswith("--programs="):
+            PROGRAMS = a.split("=", 1)[1].split(",")
     BUILD, SOURCE = args[-2], args[-1]
     if fresh:
         PRISTINE = debian_root_cache()
