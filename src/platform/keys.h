@@ -4,6 +4,11 @@
 // cursor and editing keys reuse the control-character codes of their PC
 // counterparts; function keys are negative. The platforms translate what the
 // keyboard sends into these codes; nothing above the platform sees raw input.
+//
+// One code lies outside that range: kTerminalCtrlC, the Ctrl-C of a terminal
+// (the byte 3). The keyboard's type-ahead hands it out as PgDn, the PC code of
+// Ctrl-C, and remembers that it came as Ctrl-C (runtime/keyboard.h), so that
+// an entry can be abandoned with it while menus and viewers page down.
 #pragma once
 
 namespace qv::key {
@@ -32,6 +37,7 @@ inline constexpr int kF1 = 28;
 inline constexpr int kCtrlHome = 29;
 inline constexpr int kCtrlPgDn = 30;
 inline constexpr int kCtrlPgUp = 31;
+inline constexpr int kTerminalCtrlC = 0x103;
 
 // F2 .. F10 are -1 .. -9.
 constexpr int function_key(int n) { return n == 1 ? kF1 : -(n - 1); }

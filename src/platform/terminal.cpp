@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/keys.h"
 #include "platform/terminal_clock.h"
 #include "platform/terminal_printer.h"
 #include "platform/terminal_signals.h"
@@ -198,7 +199,7 @@ std::optional<int> TerminalPlatform::read_key() {
     // The notice stands in for the screen: keys typed now are not meant for
     // a menu nobody can see. Ctrl-C still ends the program.
     for (int k : keys_)
-      if (k == 3) note_termination(SIGINT);
+      if (k == key::kTerminalCtrlC) note_termination(SIGINT);
     keys_.clear();
     return std::nullopt;
   }

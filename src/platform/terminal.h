@@ -10,10 +10,12 @@
 // and set up again with a full redraw when continued), a crash or process
 // exit (the emergency restore of platform/terminal_signals.h).
 //
-// The screen is 25 rows of 80 columns and stands at the top left of the
-// terminal. Keys are decoded by term::InputDecoder; the mouse is reported
-// with SGR reports and any-motion tracking, switched on only while mouse
-// events are enabled.
+// The screen is 25 rows of 80 columns and stands in the middle of the
+// terminal (term::Renderer). Keys are decoded by term::InputDecoder, the
+// terminal's Ctrl-C as key::kTerminalCtrlC; the mouse is reported with SGR
+// reports and any-motion tracking, switched on only while mouse events are
+// enabled (reports give motions and buttons, so the screen's place on the
+// terminal does not matter to them).
 #pragma once
 
 #include <termios.h>

@@ -219,6 +219,7 @@ Step other_key(int code, int mods, size_t length) {
       break;
   }
   const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  if ((mods & kCtrl) && letter && (code & 0x1F) == 3) return char_key(key::kTerminalCtrlC, length);
   if (mods & kCtrl) return letter ? char_key(code & 0x1F, length) : dropped(length);
   if (letter && (mods & kShift) && code >= 'a') return char_key(code - 32, length);
   if (code >= 32 && code < 127) return char_key(code, length);
@@ -425,6 +426,7 @@ Step decode_step(std::string_view b, DecodeOptions o) {
   if (!o.utf8 && b0 == 0x8F) return decode_ss3(b, 1, o);
   if (b0 == 0) return dropped(1);
   if (b0 == 0x7F) return char_key(key::kBackspace, 1);
+  if (b0 == 0x03) return char_key(key::kTerminalCtrlC, 1);
   if (b0 < 0x80) return char_key(b0, 1);
   return high_byte(b, o);
 }

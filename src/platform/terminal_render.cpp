@@ -13,8 +13,16 @@ constexpr std::array<uint8_t, 8> kAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Mono pen flags.
 constexpr uint8_t kBold = 1;
-constexpr uint8_t kUnderline = 2;
 constexpr uint8_t kReverse = 4;
+
+// An attribute's foreground and background as colour numbers 0-15 (bit 7 is
+// a bright background).
+int foreground(uint8_t attr) {
+  return attr & 0x0F;
+}
+int background(uint8_t attr) {
+  return ((attr >> 4) & 0x07) | ((attr & 0x80) ? 8 : 0);
+}
 
 void append_number(std::string& out, int n) {
   char buf[12];
@@ -112,6 +120,7 @@ void Renderer::render(const ScreenBuffer& screen, std::string& out) {
     render_notice(screen, out);
     return;
   }
+  centre(screen);
   const bool full =
       !front_valid_ || front_cols_ != screen.cols() || front_.size() != screen.cells().size();
   if (full) begin_full_frame(screen, out);
@@ -137,8 +146,21 @@ void Renderer::render_notice(const ScreenBuffer& screen, std::string& out) {
   wrap_pending_ = false;
 }
 
-// Clears the whole terminal with the default colours, so that the part of a
-// larger terminal outside the screen is blank, and forgets the front buffer.
+// The screen stands in the middle of a larger terminal; a new place means a
+// full frame.
+void Renderer::centre(const ScreenBuffer& screen) {
+  const int row_off = (term_rows_ - screen.rows()) / 2;
+  const int col_off = (term_cols_ - screen.cols()) / 2;
+  if (row_off == row_off_ && col_off == col_off_) return;
+  row_off_ = row_off;
+  col_off_ = col_off;
+  front_valid_ = false;
+}
+
+// Clears the whole terminal with the default colours, so that the margin
+// of a larger terminal around the screen is blank, and forgets the front
+// buffer. Frames that follow write only the screen's cells, so the margin
+// stays as it is.
 void Renderer::begin_full_frame(const ScreenBuffer& screen, std::string& out) {
   out += "\x1b[0m\x1b(B\x1b[?25l\x1b[H\x1b[2J";
   pen_ = reset_pen();
@@ -184,8 +206,8 @@ void Renderer::place_cursor(const ScreenBuffer& screen, std::string& out) {
     show_cursor(false, out);
     return;
   }
-  const int r = screen.cursor_row();
-  const int c = screen.cursor_col();
+  const int r = screen.cursor_row() + row_off_;
+  const int c = screen.cursor_col() + col_off_;
   if (wrap_pending_ || cur_row_ != r || cur_col_ != c) {
     out += cheapest_move(r, c);
     note_cursor(r, c);
@@ -199,33 +221,47 @@ void Renderer::show_cursor(bool on, std::string& out) {
   cursor_shown_ = on;
 }
 
+const Glyph& Renderer::glyph_for(const Cell& cell) const {
+  // Without colour, text in its own background colour is blanks, as it
+  // looks on a colour screen (a hidden entry, black on black).
+  if (!style_.color && foreground(cell.attr) == background(cell.attr)) return glyphs_[' '];
+  return glyphs_[cell.ch];
+}
+
 void Renderer::put_cell(const ScreenBuffer& screen, int row, int col, std::string& out) {
   const Cell& cell = screen.at(row, col);
-  const Glyph& g = glyphs_[cell.ch];
+  const Glyph& g = glyph_for(cell);
   set_pen(pen_for(cell.attr), out);
   set_graphics(g.graphics, out);
   out.append(g.text());
-  if (col + 1 >= term_cols_) {
-    cur_row_ = row;
+  const int term_row = row + row_off_;
+  const int term_col = col + col_off_;
+  if (term_col + 1 >= term_cols_) {
+    cur_row_ = term_row;
     cur_col_ = term_cols_ - 1;
     wrap_pending_ = true;
   } else {
-    note_cursor(row, col + 1);
+    note_cursor(term_row, term_col + 1);
   }
 }
 
 void Renderer::move_for_write(const ScreenBuffer& screen, int row, int col, std::string& out) {
-  if (!wrap_pending_ && cur_row_ == row && cur_col_ == col) return;
-  std::string move = cheapest_move(row, col);
-  if (!wrap_pending_ && cur_row_ == row && cur_col_ >= 0 && cur_col_ < col) {
-    const int cost = rewrite_cost(screen, row, cur_col_, col);
+  const int term_row = row + row_off_;
+  const int term_col = col + col_off_;
+  if (!wrap_pending_ && cur_row_ == term_row && cur_col_ == term_col) return;
+  std::string move = cheapest_move(term_row, term_col);
+  // The cells between the cursor and the target, when both are on this row
+  // of the screen, may be cheaper to write again than to move over.
+  const int from = cur_col_ - col_off_;
+  if (!wrap_pending_ && cur_row_ == term_row && from >= 0 && from < col) {
+    const int cost = rewrite_cost(screen, row, from, col);
     if (cost >= 0 && static_cast<size_t>(cost) <= move.size()) {
-      for (int c = cur_col_; c < col; ++c) put_cell(screen, row, c, out);
+      for (int c = from; c < col; ++c) put_cell(screen, row, c, out);
       return;
     }
   }
   out += move;
-  note_cursor(row, col);
+  note_cursor(term_row, term_col);
 }
 
 int Renderer::rewrite_cost(const ScreenBuffer& screen, int row, int from, int to) const {
@@ -234,7 +270,7 @@ int Renderer::rewrite_cost(const ScreenBuffer& screen, int row, int from, int to
   int cost = 0;
   for (int c = from; c < to; ++c) {
     const Cell& cell = screen.at(row, c);
-    const Glyph& g = glyphs_[cell.ch];
+    const Glyph& g = glyph_for(cell);
     if (front_[static_cast<size_t>(row) * screen.cols() + c] != cell) return -1;
     if (pen_for(cell.attr) != pen_ || g.graphics != graphics_) return -1;
     cost += g.length;
@@ -276,12 +312,14 @@ Renderer::Pen Renderer::pen_for(uint8_t attr) const {
     p.bg = static_cast<uint8_t>(((attr & 0x80) ? 100 : 40) + kAnsiColor[bg]);
     return p;
   }
-  // A monochrome display: intensity is bold, a light background is reverse
-  // video, blue on black is the underline attribute.
+  // Without colour: a bright foreground is bold, a light background (white
+  // or any bright one) is reverse video, all else plain. Blanks in their
+  // own colour (glyph_for) need no bold.
+  const int fore = foreground(attr);
+  const int back = background(attr);
   uint8_t flags = 0;
-  if (attr & 0x08) flags |= kBold;
-  if (bg != 0) flags |= kReverse;
-  if ((attr & 0x77) == 0x01) flags |= kUnderline;
+  if ((fore & 8) && fore != back) flags |= kBold;
+  if (back == 7 || (back & 8)) flags |= kReverse;
   return Pen{flags, 0};
 }
 
@@ -297,7 +335,6 @@ void Renderer::set_pen(const Pen& pen, std::string& out) {
   } else {
     out.push_back('0');
     if (pen.fg & kBold) out += ";1";
-    if (pen.fg & kUnderline) out += ";4";
     if (pen.fg & kReverse) out += ";7";
   }
   out.push_back('m');
@@ -313,7 +350,8 @@ void Renderer::set_graphics(bool on, std::string& out) {
 std::string Renderer::farewell() const {
   std::string s = "\x1b[0m\x1b(B\x1b[?25h";
   if (drawn_ && !notice_shown_) {
-    const int last = (drawn_rows_ < term_rows_ ? drawn_rows_ : term_rows_) - 1;
+    const int below = row_off_ + drawn_rows_;
+    const int last = (below < term_rows_ ? below : term_rows_) - 1;
     s += cursor_position(last, 0);
     s += "\r\n";
   } else if (notice_shown_) {

@@ -6,10 +6,13 @@
 // the terminal's cursor and pen (colours) so that it skips a cursor move when
 // the next changed cell follows the last one written, sends SGR only where
 // the pen changes, and picks the cheapest of the possible cursor moves. The
-// screen stands at the top left of the terminal; the rest of a larger
-// terminal stays blank. A terminal smaller than the screen gets a one-line
-// notice instead, and a full redraw once it is large enough. All positions
-// here are 0-based terminal rows and columns.
+// screen stands in the middle of a larger terminal (row offset
+// (rows - 25) / 2, column offset (columns - 80) / 2, rounded down, found again
+// after every resize); the margin around it is cleared once, in the
+// terminal's default colours, and never written again. A terminal smaller
+// than the screen gets a one-line notice instead, and a full redraw once it
+// is large enough. Positions are 0-based: screen rows and columns where a
+// screen buffer is read, terminal rows and columns for the cursor.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,9 @@ namespace qv::term {
 struct RenderStyle {
   Charset charset = Charset::kUtf8;
   // Colour: the 16 PC colours as SGR 30-37/90-97 and 40-47/100-107. Without
-  // colour, attributes become bold, underline and reverse video.
+  // colour, attributes become renditions: a foreground equal to its
+  // background is drawn as blanks, a bright foreground is bold, a light
+  // background (white, or any bright one) is reverse video.
   bool color = true;
 };
 
@@ -47,6 +52,9 @@ class Renderer {
   bool fits(int rows, int cols) const { return term_rows_ >= rows && term_cols_ >= cols; }
   int term_rows() const { return term_rows_; }
   int term_cols() const { return term_cols_; }
+  // Where the screen's top left stands on the terminal (after a frame).
+  int row_offset() const { return row_off_; }
+  int col_offset() const { return col_off_; }
 
   // What leaves the terminal for the shell: plain pen, the ASCII set, and
   // the cursor on a fresh line below what was drawn (empty when nothing was).
@@ -69,13 +77,16 @@ class Renderer {
   void set_graphics(bool on, std::string& out);
 
   void render_notice(const ScreenBuffer& screen, std::string& out);
+  void centre(const ScreenBuffer& screen);
+  const Glyph& glyph_for(const Cell& cell) const;
   void begin_full_frame(const ScreenBuffer& screen, std::string& out);
   bool row_unchanged(const ScreenBuffer& screen, int r) const;
   void draw_changes(const ScreenBuffer& screen, std::string& out);
   void place_cursor(const ScreenBuffer& screen, std::string& out);
   void show_cursor(bool on, std::string& out);
 
-  // Writes cell (row, col) of `screen` at the cursor.
+  // Writes cell (row, col) of `screen` at the cursor. Here and in
+  // move_for_write and rewrite_cost, (row, col) is a cell of the screen.
   void put_cell(const ScreenBuffer& screen, int row, int col, std::string& out);
   // Moves the cursor to (row, col) before writing there: by rewriting the
   // unchanged cells in between when that is cheaper than a move.
@@ -83,7 +94,8 @@ class Renderer {
   // The cost in bytes of rewriting cells [from, to) of `row` as they stand, or
   // -1 when that would need a pen or set change.
   int rewrite_cost(const ScreenBuffer& screen, int row, int from, int to) const;
-  // The cheapest bytes that move the cursor from where it is to (row, col).
+  // The cheapest bytes that move the cursor from where it is to terminal
+  // cell (row, col).
   std::string cheapest_move(int row, int col) const;
   void note_cursor(int row, int col);
 
@@ -91,6 +103,8 @@ class Renderer {
   GlyphTable glyphs_;
   int term_rows_;
   int term_cols_;
+  int row_off_ = 0;  // the screen's top left on the terminal
+  int col_off_ = 0;
 
   std::vector<Cell> front_;  // what the terminal shows, when `front_valid_`
   int front_cols_ = 0;

@@ -43,6 +43,60 @@ bool term_has_xterm_mouse(const char* term) {
   return t == "st";
 }
 
+namespace {
+
+// Terminal types by colour. A family is its name alone or followed by
+// anything but a letter: xterm-256color, screen.xterm-direct, tmux, vt100,
+// vt220 (while vte is no vt). Types in no family show colour too.
+struct TermFamily {
+  std::string_view name;
+  bool color;
+};
+constexpr std::array<TermFamily, 12> kTermFamilies = {{{"xterm", true},
+                                                       {"screen", true},
+                                                       {"tmux", true},
+                                                       {"rxvt", true},
+                                                       {"linux", true},
+                                                       {"putty", true},
+                                                       {"alacritty", true},
+                                                       {"kitty", true},
+                                                       {"foot", true},
+                                                       {"wezterm", true},
+                                                       {"vt", false},
+                                                       {"dumb", false}}};
+
+bool in_family(std::string_view term, std::string_view family) {
+  if (!term.starts_with(family)) return false;
+  return term.size() == family.size() ||
+         !std::isalpha(static_cast<unsigned char>(term[family.size()]));
+}
+
+bool term_color(std::string_view term) {
+  for (const TermFamily& f : kTermFamilies)
+    if (in_family(term, f.name)) return f.color;
+  return true;
+}
+
+}  // namespace
+
+bool color_from_environment(const EnvLookup& env) {
+  if (const char* forced = env("QUORVANE_COLOR")) {
+    const std::string_view f(forced);
+    if (f == "0") return false;
+    if (f == "1") return true;
+  }
+  if (set_and_not_empty(env("NO_COLOR"))) return false;
+  if (set_and_not_empty(env("COLORTERM"))) return true;
+  const char* term = env("TERM");
+  return term_color(term ? term : "");
+}
+
+bool term_is_full_screen(const char* term) {
+  if (!set_and_not_empty(term)) return false;
+  const std::string_view t(term);
+  return t != "dumb" && t != "unknown";
+}
+
 TerminalSettings settings_from_environment(const EnvLookup& env) {
   TerminalSettings s;
   const char* term = env("TERM");
@@ -50,7 +104,7 @@ TerminalSettings settings_from_environment(const EnvLookup& env) {
   const bool utf8 = locale_is_utf8(env);
   s.utf8_input = utf8;
   s.charset = utf8 ? Charset::kUtf8 : dumb ? Charset::kAscii : Charset::kDecGraphics;
-  s.color = !set_and_not_empty(env("NO_COLOR")) && !dumb;
+  s.color = color_from_environment(env);
   const char* mouse = env("QUORVANE_MOUSE");
   const std::string_view m = mouse ? mouse : "";
   if (m == "0")

@@ -9,8 +9,13 @@
 //   LC_ALL, LC_CTYPE, LANG   the first one set names the locale; UTF-8 in its
 //                    name draws CP437 as UTF-8, otherwise lines use DEC
 //                    special graphics (plain + - | for TERM=dumb)
+//   QUORVANE_COLOR   0: no colour; 1: colour (any other value: ignored)
 //   NO_COLOR         set and not empty: no colour
-//   TERM             "dumb": no colour; xterm-like names allow the mouse
+//   COLORTERM        set and not empty: colour
+//   TERM             the terminal type: colour unless a vt* type (the first
+//                    of these four that applies decides; colour when none
+//                    does); xterm-like names allow the mouse; unset, "dumb"
+//                    or "unknown" cannot address the cursor at all
 //   QUORVANE_MOUSE   0: no mouse; 1: mouse reports even if TERM does not
 //                    look xterm-like
 //   QUORVANE_PRINTER the command that prints the screen (default lpr)
@@ -49,5 +54,10 @@ TerminalSettings settings_from_environment();
 bool locale_is_utf8(const EnvLookup& env);
 // Whether TERM names a terminal that speaks xterm's mouse protocol.
 bool term_has_xterm_mouse(const char* term);
+// Whether the terminal shows colours, decided as the table above says.
+bool color_from_environment(const EnvLookup& env);
+// Whether TERM names a terminal that can address the cursor: false when it
+// is unset, empty, "dumb" or "unknown".
+bool term_is_full_screen(const char* term);
 
 }  // namespace qv::term

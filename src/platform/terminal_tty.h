@@ -3,7 +3,7 @@
 //
 // Raw mode is the PC keyboard's behaviour: every key reaches the runner as
 // it is typed, without echo, line editing, flow control or signal keys
-// (Ctrl-C is byte 3, the PgDn code; Ctrl-Z is byte 26, Ctrl-Left), and the
+// (Ctrl-C is byte 3, read as the PgDn code; Ctrl-Z is byte 26, Ctrl-Left), and the
 // output goes out unchanged (no added carriage returns).
 #pragma once
 

@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vrx: standard input and output must be a terminal\n");
     return 2;
   }
+  // A terminal that cannot address the cursor gets not one byte of the screen.
+  const char* term = std::getenv("TERM");
+  if (!qv::term::term_is_full_screen(term)) {
+    std::fprintf(stderr, "vrx: a full-screen terminal is needed (TERM is %s)\n",
+                 term && *term ? term : "not set");
+    return 2;
+  }
   auto fs = make_fs();
   if (!fs) return 2;
   std::vector<std::string> words;

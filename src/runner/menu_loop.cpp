@@ -68,7 +68,7 @@ void enter_submenu(Session& s, const ItemRecord& item) {
 }
 
 // The argument entry: the typed text, or nullopt when the user backed out
-// with Esc. A text that could change what the command does is refused with
+// with Esc or the terminal's Ctrl-C. A text that could change what the command does is refused with
 // a notice, and the user stays in the entry.
 std::optional<std::string> read_arguments(Session& s, const ItemRecord& item, int row) {
   Screen& scr = s.rt.screen;
@@ -90,8 +90,8 @@ std::optional<std::string> read_arguments(Session& s, const ItemRecord& item, in
   std::optional<std::string> result;
   for (;;) {
     gets.get(row + 1, left, args, "MLASTARGS", picture);
-    const int key = gets.read();
-    if (key == key::kEsc) break;
+    const int key = gets.read({.ctrl_c_abandons = true});
+    if (key == key::kEsc || gets.abandoned()) break;
     if (safe_arguments(args.chr())) {
       result = args.chr();
       break;
@@ -126,11 +126,12 @@ void act_on_item(Session& s, int fromeditor) {
   p.XSCRIMAGE = scr.image();
   bool failed = false;
   if (fromeditor == kRunMode && !is_blank(item.PASSWORD)) {
-    const std::string typed = PASSWORDBO(s, row, true);
+    const std::optional<std::string> typed = PASSWORDBO(s, row, true);
     scr.restore(p.XSCRIMAGE);
     s.rt.gets.settings.delimiters = true;
     colours(scr, p.MSTDCLR, p.MENHCLR);
-    failed = typed != item.PASSWORD;
+    if (!typed) return;  // closed with Ctrl-C: nothing runs, nothing to report
+    failed = *typed != item.PASSWORD;
   }
   if (failed) {
     scr.restore(p.XSCRIMAGE);
@@ -167,7 +168,7 @@ bool safe_arguments(std::string_view text) {
 
 int centerline(int count, int relativepo) { return 13 - std::min(10, count / 2) + relativepo; }
 
-std::string PASSWORDBO(Session& s, int row, bool do_get) {
+std::optional<std::string> PASSWORDBO(Session& s, int row, bool do_get) {
   ProcFrame frame("PASSWORDBO");
   Screen& scr = s.rt.screen;
   const Publics& p = s.pub;
@@ -184,20 +185,22 @@ std::string PASSWORDBO(Session& s, int row, bool do_get) {
   hidden.masked = true;
   if (do_get) {
     s.rt.gets.say_get(row, 28, "Enter password", password, "MPASSWORD", "", hidden);
-    s.rt.gets.read();
+    s.rt.gets.read({.ctrl_c_abandons = true});
+    if (s.rt.gets.abandoned()) return std::nullopt;
   } else {
     scr.say(row, 28, "Enter password");
   }
   return untrim(password.chr(), 10);
 }
 
-void DISPLAYMEN(Session& s, int fromeditor) {
+void DISPLAYMEN(Session& s, int fromeditor, const PassHook& after_redisplay) {
   ProcFrame frame("DISPLAYMEN");
   Publics& p = s.pub;
   for (;;) {
     ProcFrame::line(1);
     REDISPLAY(s, fromeditor);
     const int prev_key = s.rt.keyboard.lastkey();
+    if (after_redisplay) after_redisplay();
     if (prev_key == key::kEsc) {
       if (whole(p.XCURRMENU) != 1)
         go_back(s);

@@ -108,7 +108,8 @@ void Gets::show_insert_state() {
   screen_.say(0, kScoreboardCol, keyboard_.insert_mode() ? kInsertWord : "        ");
 }
 
-int Gets::read() {
+int Gets::read(ReadOptions options) {
+  abandoned_ = false;
   if (fields_.empty()) return 0;
   // The read owns its fields: a hot-key procedure may place and read fields
   // of its own meanwhile.
@@ -118,15 +119,16 @@ int Gets::read() {
   size_t i = 0;
   for (;;) {
     const bool last = i + 1 == fields.size();
-    const Exit exit = edit(fields[i], last);
+    const Exit exit = edit(fields[i], last, options);
     if (exit == Exit::kEnd || (exit == Exit::kNext && last)) break;
     if (exit == Exit::kNext) ++i;
+    if (exit == Exit::kPrevious && i == 0 && settings.leave_at_ends) break;
     if (exit == Exit::kPrevious && i > 0) --i;
   }
   return keyboard_.lastkey();
 }
 
-Gets::Exit Gets::edit(Field& f, bool last) {
+Gets::Exit Gets::edit(Field& f, bool last, const ReadOptions& options) {
   Edit e{f, f.var->chr()};
   const uint8_t active = settings.intensity ? screen_.enhanced() : screen_.standard();
   Exit exit = Exit::kStay;
@@ -135,6 +137,12 @@ Gets::Exit Gets::edit(Field& f, bool last) {
     draw(f, e.buffer, e.offset, active);
     screen_.move_cursor(f.row, f.col + static_cast<int>(e.pos - e.offset));
     const int key = keyboard_.read(KeyWait{true, f.name});
+    if (options.ctrl_c_abandons && keyboard_.last_was_ctrl_c()) {
+      abandoned_ = true;
+      e.discard = true;
+      exit = Exit::kEnd;
+      break;
+    }
     if (handle_key(e, key, exit, last)) break;
   }
   if (!e.discard) *f.var = Value(e.buffer);
@@ -156,7 +164,7 @@ bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
       exit = Exit::kPrevious;
       return true;
     case key::kDown:
-      exit = last ? Exit::kStay : Exit::kNext;
+      exit = !last ? Exit::kNext : settings.leave_at_ends ? Exit::kEnd : Exit::kStay;
       return true;
     case key::kCtrlW:
     case key::kPgUp:

@@ -36,12 +36,23 @@ struct GetSettings {
   bool escape = true;      // on: Esc ends the read
   bool intensity = true;   // on: edited field enhanced, others unselected
   bool scoreboard = true;  // on: "<insert>" shown on row 0 from column 60
+  // on: Up in the first field and Down in the last end the read (LASTKEY()
+  // tells which), for forms that move between fields themselves.
+  bool leave_at_ends = false;
 };
 
 struct GetOptions {
   // Every cell of the field is drawn as a blank; the cursor moves as usual.
   // For passwords: what is typed never reaches the screen.
   bool masked = false;
+};
+
+// How one READ treats its keys.
+struct ReadOptions {
+  // The terminal's Ctrl-C abandons the read as Esc would, whatever ESCAPE
+  // says: the field being edited keeps its old value and the read ends.
+  // Otherwise Ctrl-C is PgDn and ends the read keeping what was typed.
+  bool ctrl_c_abandons = false;
 };
 
 class Gets {
@@ -67,7 +78,9 @@ class Gets {
   // typing past the end) leaves the last field, on Ctrl-W, PgUp or PgDn,
   // and on Esc when ESCAPE is on. Returns the key that ended it, which
   // LASTKEY() also gives; 0 when no field was pending.
-  int read();
+  int read(ReadOptions options = {});
+  // The last read was abandoned with the terminal's Ctrl-C.
+  bool abandoned() const { return abandoned_; }
   // CLEAR GETS.
   void clear_gets() { fields_.clear(); }
   size_t pending() const { return fields_.size(); }
@@ -87,12 +100,13 @@ class Gets {
   void draw(const Field& f, const std::string& buffer, size_t offset, uint8_t attr);
   void draw_idle(const Field& f);
   void show_insert_state();
-  Exit edit(Field& f, bool last);
+  Exit edit(Field& f, bool last, const ReadOptions& options);
   bool handle_key(Edit& e, int key, Exit& exit, bool last);
 
   Screen& screen_;
   Keyboard& keyboard_;
   std::vector<Field> fields_;
+  bool abandoned_ = false;
 };
 
 }  // namespace qv

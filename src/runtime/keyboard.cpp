@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/keys.h"
 #include "platform/ticks.h"
 #include "runtime/failure.h"
 
 namespace qv {
 namespace {
+
+// A code the platform may type: any valid key, and the terminal's Ctrl-C.
+bool typed_key_code(int code) {
+  return valid_key_code(code) || code == key::kTerminalCtrlC;
+}
 
 // Puts the cursor back where it was when a nested procedure (hot key, idle
 // expression) returns, also when it leaves by an exception.
@@ -56,6 +62,10 @@ void Keyboard::stuff(int code) {
 
 void Keyboard::stuff_text(std::string_view text) {
   for (unsigned char c : text) stuff(c);
+}
+
+void Keyboard::push_ahead(int code) {
+  if (valid_key_code(code)) pushed_.push_front(code);
 }
 
 void Keyboard::clear() {
@@ -123,7 +133,7 @@ void Keyboard::move_typed_keys() {
     while (!direct_) {
       auto k = platform_.read_key();
       if (!k) break;
-      if (valid_key_code(*k)) direct_ = *k;
+      if (typed_key_code(*k)) direct_ = *k;
     }
     return;
   }
@@ -131,8 +141,12 @@ void Keyboard::move_typed_keys() {
   while (queue_.size() < size_) {
     auto k = platform_.read_key();
     if (!k) break;
-    stuff(*k);
+    type_in(*k);
   }
+}
+
+void Keyboard::type_in(int code) {
+  if (typed_key_code(code) && queue_.size() < size_) queue_.push_back(code);
 }
 
 void Keyboard::idle_check() {
@@ -175,6 +189,8 @@ int Keyboard::take() {
   } else {
     return 0;
   }
+  ctrl_c_ = code == key::kTerminalCtrlC;
+  if (ctrl_c_) code = key::kPgDn;
   lastkey_ = code;
   return code;
 }

@@ -6,7 +6,11 @@
 // and from the stuffing services; a key that finds it full is dropped. Text
 // given with KEYBOARD, and the text a function key types, is read before the
 // type-ahead. Valid key codes run from kLowestKey to 255 (function keys are
-// negative); anything else is dropped where it would enter.
+// negative); anything else is dropped where it would enter. The terminal's
+// Ctrl-C (key::kTerminalCtrlC) enters only from the platform: it waits in the
+// type-ahead as itself and is taken as PgDn (3), the PC code of Ctrl-C, with
+// a note that it came as Ctrl-C (last_was_ctrl_c) for the entries that are
+// abandoned with it.
 //
 // The program is single-threaded: what ran "asynchronously" on the PC runs
 // from the key poll. Every poll first checks for a termination signal
@@ -75,6 +79,10 @@ class Keyboard {
   void stuff(int code);
   // Each byte of `text` as the key of its character code.
   void stuff_text(std::string_view text);
+  // Puts a key ahead of every waiting key, so that it is read next (a
+  // hot-key procedure that must end the wait it interrupted, before the
+  // keys typed after the hot key are read).
+  void push_ahead(int code);
   // KEYBOARD "": empties the type-ahead and any KEYBOARD text.
   void clear();
   // KEYBOARD text: empties the type-ahead; `text` is read next, byte by byte.
@@ -120,7 +128,12 @@ class Keyboard {
 
   // LASTKEY(): the last key taken from the keyboard by any service.
   int lastkey() const { return lastkey_; }
-  void set_lastkey(int code) { lastkey_ = code; }
+  void set_lastkey(int code) {
+    lastkey_ = code;
+    ctrl_c_ = false;
+  }
+  // The last key taken was the terminal's Ctrl-C (LASTKEY() says PgDn).
+  bool last_was_ctrl_c() const { return ctrl_c_; }
   // Insert mode of the field editor and the text viewer (READINSERT, Ins).
   bool insert_mode() const { return insert_mode_; }
   void set_insert_mode(bool on) { insert_mode_ = on; }
@@ -161,6 +174,7 @@ class Keyboard {
   void service_hooks();
   void service_ticks();
   void move_typed_keys();
+  void type_in(int code);
   void idle_check();
   void fire_idle();
   std::optional<uint32_t> next_hook_wake(uint32_t now) const;
@@ -173,6 +187,7 @@ class Keyboard {
   std::optional<int> direct_;  // the key read while there is no type-ahead
   size_t size_ = 16;
   int lastkey_ = 0;
+  bool ctrl_c_ = false;
   bool insert_mode_ = false;
   KeyBindings bindings_;
   IdleTimer idle_;

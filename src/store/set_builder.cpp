@@ -3,7 +3,9 @@
 #include "store/set_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "formats/dbt.h"
 #include "platform/dos_fs.h"
@@ -15,10 +17,6 @@
 
 namespace qv {
 namespace {
-
-bool listed(const std::vector<size_t>& list, size_t i) {
-  return std::find(list.begin(), list.end(), i) != list.end();
-}
 
 // One table file and its memo file being written in memory, with the same
 // bytes the table engine's APPEND BLANK and REPLACE would leave.
@@ -57,12 +55,32 @@ class TableImage {
     ++header_.record_count;
   }
 
-  void write(DosFs& fs, const std::string& table, const std::string& memo) const {
+  // Room for `records` records and memo texts of `memo_bytes` in all.
+  void reserve(size_t records, uint64_t memo_bytes) {
+    records_.reserve(records * header_.record_length);
+    if (header_.has_memo()) memo_.reserve(dbt::kBlockSize + memo_bytes);
+  }
+
+  // Writes the table file now; the memo file, the largest, on a thread of
+  // its own, after a memo header in its place so that the table opens at
+  // once. The returned thread must be joined (its result says whether the
+  // memo file was written).
+  std::thread write(DosFs& fs, const std::string& table, const std::string& memo,
+                    std::atomic<int>& memo_error) const {
     std::string bytes = dbf::encode_header(header_, system_today());
+    bytes.reserve(bytes.size() + records_.size() + 1);
     bytes += records_;
     bytes.push_back(dbf::kEndOfFile);
     save(fs, table, bytes);
-    if (header_.has_memo()) save(fs, memo, memo_);
+    if (!header_.has_memo()) return {};
+    const std::string host = place(fs, memo);
+    if (replace_file(host, dbt::new_file(), true) != WriteResult::kWritten) {
+      RuntimeStatus status;
+      raise_host_error(status, "CREATE", memo, errno);
+    }
+    return std::thread([this, host, &memo_error] {
+      if (replace_file(host, memo_, true) != WriteResult::kWritten) memo_error = errno ? errno : EIO;
+    });
   }
 
  private:
@@ -78,12 +96,20 @@ class TableImage {
     return plan.block;
   }
 
-  static void save(DosFs& fs, const std::string& name, const std::string& bytes) {
-    RuntimeStatus status;
+  static std::string place(DosFs& fs, const std::string& name) {
     const auto host = fs.place(name);
-    if (!host) raise_open_error(status, "CREATE", name, 3);
-    if (replace_file(*host, bytes, true) != WriteResult::kWritten)
+    if (!host) {
+      RuntimeStatus status;
+      raise_open_error(status, "CREATE", name, 3);
+    }
+    return *host;
+  }
+
+  static void save(DosFs& fs, const std::string& name, const std::string& bytes) {
+    if (replace_file(place(fs, name), bytes, true) != WriteResult::kWritten) {
+      RuntimeStatus status;
       raise_host_error(status, "CREATE", name, errno);
+    }
   }
 
   dbf::Header header_;
@@ -119,21 +145,48 @@ void write_title(TableImage& t, const TitleRecord& r) {
   t.put(r.FMMENHCLR);
 }
 
+// Bytes the memo texts of `r` take in the memo file, whole blocks each.
+uint64_t memo_size(const ItemRecord& r) {
+  auto blocks = [](const std::string& text) -> uint64_t {
+    return text.empty() ? 0 : (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
+  };
+  return blocks(r.DOSCOMMAND) + blocks(r.DISPLAYTEX);
+}
+uint64_t memo_size(const TitleRecord&) { return 0; }
+
 template <typename Record, typename Write>
 void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool with_index,
                  const std::vector<dbf::FieldDef>& fields, const std::vector<Record>& records,
                  const std::vector<size_t>& deleted, Write write) {
   TableImage image(fields);
+  uint64_t memo_bytes = 0;
+  for (const Record& r : records) memo_bytes += memo_size(r);
+  image.reserve(records.size(), memo_bytes);
+  std::vector<bool> is_deleted(records.size(), false);
+  for (size_t i : deleted)
+    if (i < records.size()) is_deleted[i] = true;
   for (size_t i = 0; i < records.size(); ++i) {
-    image.begin_record(listed(deleted, i));
+    image.begin_record(is_deleted[i]);
     write(image, records[i]);
     image.end_record();
   }
-  image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT");
-  if (!with_index) return;
-  t.use(base);
-  t.index_on(key, base);
-  t.close_area();
+  std::atomic<int> memo_error{0};
+  std::thread memo = image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT", memo_error);
+  try {
+    if (with_index) {
+      t.use(base);
+      t.index_on(key, base);
+      t.close_area();
+    }
+  } catch (...) {
+    if (memo.joinable()) memo.join();
+    throw;
+  }
+  if (memo.joinable()) memo.join();
+  if (memo_error) {
+    RuntimeStatus status;
+    raise_host_error(status, "CREATE", std::string(base) + ".DBT", memo_error);
+  }
 }
 
 }  // namespace

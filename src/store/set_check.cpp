@@ -229,12 +229,14 @@ class Checker {
       if (!first_title.count(r.SUBMENUNUM))
         fault("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) +
                                     ", which has no title record");
+      // An empty menu is shown as one (" Empty menu - Press Esc "), and the
+      // editor makes one for every new submenu: worth a warning only.
       if (!counts.count(r.SUBMENUNUM))
-        fault("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) +
-                                    ", which has no items");
+        warn("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) +
+                                   ", which has no items");
     }
     if (!first_title.count(1)) fault("vrxtitle.dbf", 0, "no title record for the top menu 1");
-    if (!counts.count(1)) fault("vrx.dbf", 0, "the top menu 1 has no items");
+    if (!counts.count(1)) warn("vrx.dbf", 0, "the top menu 1 has no items");
     // Menus that no item opens, on their title record, else their first item.
     std::set<double> reported;
     for (const auto& [m, recno] : first_title)

@@ -28,7 +28,7 @@ enum class FaultLevel {
 struct SetFault {
   std::string file;  // "vrx.dbf", "vrx.ntx", "settings.dat", or the set directory
   long record = 0;   // record number, 0 when the fault is not in one record
-  std::string what;
+  std::string what;  // names and keys of the set in CP437
   FaultLevel level = FaultLevel::kFault;
 
   // "vrx.dbf record 12: what", "vrx.ntx: what"; warnings start "warning: ".

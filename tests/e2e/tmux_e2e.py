@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the installed runner and driver in a real terminal.
+"""End-to-end tests of the installed runner, driver and editor in a real terminal.
 
 Each test starts tmux (a private server, 80 x 25) with a shell, runs the
 installed `vrx` or `menu` on a copy of the demo set, types keys with
@@ -169,6 +169,116 @@ class RunnerInTmux(unittest.TestCase):
         self.assertIn("Asks which directory, and remembers the answer", screen)  # resumed on item 3
         self.pane.send("Escape")
         self.pane.wait_for(lambda s: "Type MENU DEMO to redisplay the menus..." in s and "DRIVER=0" in s)
+
+
+class EditorInTmux(unittest.TestCase):
+    """The menu editor as a new user meets it, in an empty start directory."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qv-e2e-")
+        self.pane = Pane(self.dir)
+        self.bin = os.path.join(PREFIX, "bin")
+
+    def tearDown(self):
+        self.pane.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def add(self, *keys):
+        """Opens the command box and adds an item with these keys."""
+        self.pane.send("/", "a")
+        self.pane.wait_for(lambda s: "Add an item" in s)
+        for k in keys:
+            if k in ("Enter", "C-w"):
+                self.pane.send(k)
+            else:
+                self.pane.send("-l", k)
+
+    def test_new_set_two_items_then_the_runner_hands_off(self):
+        self.pane.type_line(os.path.join(self.bin, "vrxedit") + " NEW; echo EDIT=$?")
+        self.pane.wait_for(lambda s: "Menu set NEW does not exist." in s)
+        self.pane.send("Y")
+        self.pane.wait_for(lambda s: "Empty menu - Press /A to add an item" in s
+                           and "Current menu set: NEW" in s)
+        self.add("Hello item", "Enter", "Says hello", "Enter", "1", "Enter", "Enter", "Enter", "Enter")
+        self.pane.wait_for(lambda s: "Ctrl-W keeps the text" in s)
+        self.pane.send("-l", "echo hello")
+        self.pane.send("C-w")
+        self.pane.send("C-w")
+        self.pane.wait_for(lambda s: "Hello item" in s and "Add an item" not in s)
+        self.add("Tools", "Enter", "More tools", "Enter", "2", "C-w")
+        self.pane.wait_for(lambda s: "Tools" in s and "Add an item" not in s)
+        # A second editor on the same set is refused, naming the holder.
+        other = Pane(self.dir)
+        try:
+            other.type_line(os.path.join(self.bin, "vrxedit") + " NEW; echo OTHER=$?")
+            refused = other.wait_for(lambda s: "OTHER=1" in s)
+            self.assertRegex(refused, r"vrxedit: NEW: .*\d+")
+            # So is a build that would replace the set.
+            vrxset = os.path.join(self.bin, "vrxset")
+            other.type_line("%s dump NEW > new.toml && %s build --replace new.toml NEW; echo BUILD=$?"
+                            % (vrxset, vrxset))
+            built = other.wait_for(lambda s: re.search(r"BUILD=\d", s) is not None)
+            self.assertNotIn("BUILD=0", built)
+            self.assertRegex(built, r"\d{2,}")  # the holder's process
+        finally:
+            other.close()
+        self.pane.send("/", "q")
+        self.pane.wait_for(lambda s: "EDIT=0" in s)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, ".NEW.edit")))
+        self.pane.type_line(os.path.join(self.bin, "vrxset") + " check NEW; echo CHECK=$?")
+        self.pane.wait_for(lambda s: "CHECK=0" in s)
+        self.pane.type_line(os.path.join(self.bin, "vrx") + " NEW x; echo RUN=$?")
+        screen = self.pane.wait_for(lambda s: "Hello item" in s and "Says hello" in s)
+        self.assertIn("Tools", screen)
+        self.pane.send("Enter")
+        self.pane.wait_for(lambda s: "RUN=0" in s)
+        with open(os.path.join(self.dir, "choice1.bat"), "rb") as f:
+            self.assertEqual(f.read(), b"echo hello\x1a")
+
+    def test_the_start_directory_comes_from_quorvane_sets(self):
+        sets = os.path.join(self.dir, "sets")
+        os.mkdir(sets)
+        self.pane.type_line("cd / && QUORVANE_SETS=%s %s OFFICE; echo EDIT=$?"
+                            % (sets, os.path.join(self.bin, "vrxedit")))
+        self.pane.wait_for(lambda s: "Menu set OFFICE does not exist." in s)
+        self.pane.send("Y")
+        self.pane.wait_for(lambda s: "Current menu set: OFFICE" in s)
+        self.pane.send("/", "q")
+        self.pane.wait_for(lambda s: "EDIT=0" in s)
+        self.assertTrue(os.path.isfile(os.path.join(sets, "OFFICE", "vrx.dbf")))
+
+    def test_a_set_in_use_by_a_runner_is_edited_and_published(self):
+        shutil.copytree(DEMO, os.path.join(self.dir, "demo"))
+        self.pane.type_line(os.path.join(self.bin, "vrx") + " demo x; echo RUN=$?")
+        self.pane.wait_for(lambda s: "Quorvane Demo" in s)
+        editor = Pane(self.dir)
+        try:
+            editor.type_line(os.path.join(self.bin, "vrxedit") + " demo; echo EDIT=$?")
+            editor.wait_for(lambda s: "Current menu set: DEMO" in s and "Quorvane Demo" in s)
+            editor.send("/", "a")
+            editor.wait_for(lambda s: "Add an item" in s)
+            editor.send("-l", "Added while running")
+            editor.send("Enter", "Enter", "1", "C-w")
+            editor.wait_for(lambda s: "Added while running" in s and "Add an item" not in s)
+            editor.send("/", "q")
+            editor.wait_for(lambda s: "EDIT=0" in s)
+        finally:
+            editor.close()
+        # The runner kept going on the version it had open; a new one sees the change.
+        self.pane.send("Escape")
+        self.pane.wait_for(lambda s: "RUN=0" in s)
+        self.pane.type_line(os.path.join(self.bin, "vrx") + " demo x; echo RUN2=$?")
+        self.pane.wait_for(lambda s: "Added while running" in s)
+        self.pane.send("Escape")
+        self.pane.wait_for(lambda s: "RUN2=0" in s)
+
+    def test_help_and_version(self):
+        out = subprocess.run([os.path.join(self.bin, "vrxedit"), "--help"], capture_output=True,
+                             text=True, check=True).stdout
+        self.assertIn("Usage: vrxedit [SET]", out)
+        out = subprocess.run([os.path.join(self.bin, "vrxedit"), "--version"], capture_output=True,
+                             text=True, check=True).stdout
+        self.assertRegex(out, r"^vrxedit \(Quorvane\) \d")
 
 
 if __name__ == "__main__":

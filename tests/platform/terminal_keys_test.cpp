@@ -170,7 +170,13 @@ TEST(TerminalKeys, PlainBytes) {
       {"\t", kTab},
       {"\x08", kBackspace},
       {"\x7f", kBackspace},
-      {"\x03", kPgDn},  // Ctrl-C is byte 3, as on the PC, not a signal
+      // Ctrl-C is a key, not a signal: the terminal's Ctrl-C, which the
+      // keyboard hands out as PgDn (3); the PgDn key itself stays 3.
+      {"\x03", kTerminalCtrlC},
+      {"\x1b[99;5u", kTerminalCtrlC},
+      {"\x1b[67;5u", kTerminalCtrlC},
+      {"\x1b[27;5;99~", kTerminalCtrlC},
+      {"\x1b[6~", kPgDn},
       {"\x1a", kCtrlLeft},
       {"a", 'a'},
       {"~", '~'},

@@ -25,21 +25,24 @@ int expected_bg(uint8_t attr) {
   return ((attr & 0x80) ? 100 : 40) + kAnsi[(attr >> 4) & 7];
 }
 
-// Checks that the emulated terminal shows `screen` at its top left, with the
-// rest blank, and the cursor as the buffer says.
+// Checks that the emulated terminal shows `screen` in its middle, with the
+// margin blank in the default colours, and the cursor as the buffer says.
 void expect_shows(const test::VtScreen& vt, const ScreenBuffer& screen, int term_rows,
                   int term_cols) {
   ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
   EXPECT_EQ(vt.scrolls(), 0);
+  const int top = (term_rows - screen.rows()) / 2;
+  const int left = (term_cols - screen.cols()) / 2;
   for (int r = 0; r < term_rows; ++r) {
     for (int c = 0; c < term_cols; ++c) {
       const auto& got = vt.at(r, c);
-      if (r >= screen.rows() || c >= screen.cols()) {
+      if (r < top || r >= top + screen.rows() || c < left || c >= left + screen.cols()) {
         ASSERT_EQ(got.ch, U' ') << r << "," << c;
         ASSERT_EQ(got.bg, 49) << r << "," << c;
+        ASSERT_FALSE(got.reverse) << r << "," << c;
         continue;
       }
-      const Cell& want = screen.at(r, c);
+      const Cell& want = screen.at(r - top, c - left);
       ASSERT_EQ(got.ch, cp437::to_unicode(want.ch)) << r << "," << c;
       ASSERT_EQ(got.fg, expected_fg(want.attr)) << r << "," << c;
       ASSERT_EQ(got.bg, expected_bg(want.attr)) << r << "," << c;
@@ -47,8 +50,8 @@ void expect_shows(const test::VtScreen& vt, const ScreenBuffer& screen, int term
   }
   EXPECT_EQ(vt.cursor_visible(), screen.cursor_visible());
   if (screen.cursor_visible()) {
-    EXPECT_EQ(vt.row(), screen.cursor_row());
-    EXPECT_EQ(vt.col(), screen.cursor_col());
+    EXPECT_EQ(vt.row(), top + screen.cursor_row());
+    EXPECT_EQ(vt.col(), left + screen.cursor_col());
   }
 }
 
@@ -209,27 +212,90 @@ TEST(TerminalRender, AsciiFallbackDrawsPlusMinusBar) {
   EXPECT_EQ(vt.text(0).substr(0, 6), "+-+||#");
 }
 
-TEST(TerminalRender, MonochromeUsesBoldAndReverse) {
+// Without colour every attribute is a rendition: its own colour is blanks,
+// a bright foreground bold, a light background reverse video, all else plain;
+// no colour code ever goes out.
+TEST(TerminalRender, MonochromeDrawsRenditionsOnly) {
+  struct Case {
+    uint8_t attr;
+    bool blank;
+    bool bold;
+    bool reverse;
+  };
+  const Case cases[] = {
+      {0x07, false, false, false},  // white on black
+      {0x01, false, false, false},  // blue on black
+      {0x17, false, false, false},  // white on blue
+      {0x0F, false, true, false},   // bright white on black
+      {0x08, false, true, false},   // grey on black
+      {0x1F, false, true, false},   // bright white on blue
+      {0x70, false, false, true},   // black on white
+      {0x7F, false, true, true},    // bright white on white
+      {0xE0, false, false, true},   // black on yellow
+      {0x8F, false, true, true},    // bright white on grey
+      {0x00, true, false, false},   // black on black
+      {0x44, true, false, false},   // red on red
+      {0x77, true, false, true},    // white on white
+      {0x88, true, false, true},    // grey on grey
+      {0xFF, true, false, true},    // bright white on bright white
+  };
   ScreenBuffer s = blank_screen(0x07);
-  Renderer r = drawn(s, {Charset::kUtf8, false});
-  s.put(0, 0, 'a', 0x70);
-  s.put(0, 1, 'b', 0x0F);
-  s.put(0, 2, 'c', 0x01);
-  s.put(0, 3, 'd', 0x07);
-  EXPECT_EQ(render(r, s), "\x1b[H\x1b[0;7ma\x1b[0;1mb\x1b[0;4mc\x1b[0md");
+  for (size_t i = 0; i < std::size(cases); ++i) s.put(3, static_cast<int>(i), 'x', cases[i].attr);
+  Renderer r({Charset::kUtf8, false}, 25, 80);
+  const std::string out = render(r, s);
+  test::VtScreen vt(25, 80);
+  vt.feed(out);
+  ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const auto& got = vt.at(3, static_cast<int>(i));
+    SCOPED_TRACE(static_cast<int>(c.attr));
+    EXPECT_EQ(got.ch, c.blank ? U' ' : U'x');
+    EXPECT_EQ(got.bold, c.bold);
+    EXPECT_EQ(got.reverse, c.reverse);
+    EXPECT_FALSE(got.underline);
+    EXPECT_EQ(got.fg, 39);
+    EXPECT_EQ(got.bg, 49);
+  }
+  // A diff frame changes renditions with one short SGR each.
+  Renderer d = drawn(s, {Charset::kUtf8, false});
+  ScreenBuffer next = s;
+  next.put(0, 0, 'a', 0x70);
+  next.put(0, 1, 'b', 0x0F);
+  next.put(0, 2, 'c', 0x07);
+  EXPECT_EQ(render(d, next), "\x1b[H\x1b[0;7ma\x1b[0;1mb\x1b[0mc");
 }
 
-TEST(TerminalRender, LargerTerminalShowsScreenTopLeftRestBlank) {
+// A larger terminal shows the screen in its middle; a resize moves it to the
+// middle of the new size.
+TEST(TerminalRender, LargerTerminalShowsTheScreenCentredWithABlankMargin) {
   ScreenBuffer s = blank_screen();
+  s.put(0, 0, '<', 0x4E);
   s.put(0, 79, '>', 0x4E);
+  s.put(24, 79, '!', 0x4E);
+  s.set_cursor(24, 79);
+  s.set_cursor_visible(true);
   Renderer r({}, 50, 132);
   test::VtScreen vt(50, 132);
   vt.feed(render(r, s));
+  EXPECT_EQ(r.row_offset(), 12);
+  EXPECT_EQ(r.col_offset(), 26);
+  EXPECT_EQ(vt.at(12, 26).ch, U'<');
   expect_shows(vt, s, 50, 132);
-  s.put(1, 0, '<', 0x4E);  // no pending wrap at column 80 of a wide terminal
-  s.put(0, 79, '!', 0x4E);
+  s.put(1, 0, '+', 0x4E);  // no pending wrap at the screen's last column
+  s.put(0, 79, ')', 0x4E);
+  s.set_cursor(1, 1);
   vt.feed(render(r, s));
   expect_shows(vt, s, 50, 132);
+  for (auto [rows, cols] : {std::pair{30, 100}, std::pair{25, 81}, std::pair{26, 80}}) {
+    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+    r.resize(rows, cols);
+    test::VtScreen fresh(rows, cols);
+    const std::string out = render(r, s);
+    EXPECT_TRUE(out.starts_with(kFullFrameStart));
+    fresh.feed(out);
+    expect_shows(fresh, s, rows, cols);
+  }
 }
 
 TEST(TerminalRender, SmallTerminalShowsNoticeOnceThenRedrawsInFull) {
@@ -261,16 +327,17 @@ TEST(TerminalRender, FarewellPutsCursorOnAFreshLineBelowTheScreen) {
   EXPECT_EQ(none.farewell(), "\x1b[0m\x1b(B\x1b[?25h");  // nothing drawn: stay put
   Renderer r = drawn(s);
   EXPECT_EQ(r.farewell(), "\x1b[0m\x1b(B\x1b[?25h\x1b[25H\r\n");
-  Renderer tall({}, 40, 80);
+  Renderer tall({}, 40, 80);  // the screen on rows 7 to 31
   render(tall, s);
-  EXPECT_EQ(tall.farewell(), "\x1b[0m\x1b(B\x1b[?25h\x1b[25H\r\n");
+  EXPECT_EQ(tall.farewell(), "\x1b[0m\x1b(B\x1b[?25h\x1b[32H\r\n");
 }
 
 // Random frames on terminals of several sizes: whatever the diff and the
 // cursor moves chosen, the terminal ends up showing the buffer.
 TEST(TerminalRender, RandomFramesAlwaysLeaveTheTerminalShowingTheBuffer) {
   std::mt19937 rng(20240601);
-  for (auto [rows, cols] : {std::pair{25, 80}, std::pair{30, 81}, std::pair{26, 120}}) {
+  for (auto [rows, cols] :
+       {std::pair{25, 80}, std::pair{30, 81}, std::pair{26, 120}, std::pair{40, 120}}) {
     SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
     ScreenBuffer s = blank_screen();
     Renderer r({}, rows, cols);

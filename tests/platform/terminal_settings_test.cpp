@@ -29,11 +29,47 @@ TEST(TerminalSettings, LocaleChoosesTheCharacterSet) {
   EXPECT_EQ(from({{"LANG", "C"}, {"TERM", "dumb"}}).charset, Charset::kAscii);
 }
 
-TEST(TerminalSettings, NoColorAndDumbTerminal) {
-  EXPECT_TRUE(from({{"TERM", "xterm"}}).color);
-  EXPECT_FALSE(from({{"TERM", "xterm"}, {"NO_COLOR", "1"}}).color);
-  EXPECT_TRUE(from({{"TERM", "xterm"}, {"NO_COLOR", ""}}).color);
-  EXPECT_FALSE(from({{"TERM", "dumb"}}).color);
+// The first that applies decides: QUORVANE_COLOR, NO_COLOR, COLORTERM, the
+// terminal type; colour when none does.
+TEST(TerminalSettings, ColourDecidedInOrder) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    bool color;
+  };
+  const Case cases[] = {
+      {{{"TERM", "xterm"}}, true},
+      {{{"TERM", "xterm"}, {"NO_COLOR", "1"}}, false},
+      {{{"TERM", "xterm"}, {"NO_COLOR", ""}}, true},
+      {{{"TERM", "vt100"}, {"QUORVANE_COLOR", "1"}, {"NO_COLOR", "1"}}, true},
+      {{{"TERM", "xterm"}, {"QUORVANE_COLOR", "0"}, {"COLORTERM", "truecolor"}}, false},
+      {{{"TERM", "vt100"}, {"QUORVANE_COLOR", "yes"}}, false},  // not 0 or 1: ignored
+      {{{"TERM", "xterm"}, {"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}, false},
+      {{{"TERM", "vt220"}, {"COLORTERM", "truecolor"}}, true},
+      {{{"TERM", "vt220"}, {"COLORTERM", ""}}, false},
+      {{{"TERM", "vt100"}}, false},
+      {{{"TERM", "vt52"}}, false},
+      {{{"TERM", "vt320-w"}}, false},
+      {{{"TERM", "vte-256color"}}, true},  // no vt
+      {{{"TERM", "xterm-256color"}}, true},
+      {{{"TERM", "screen.xterm-256color"}}, true},
+      {{{"TERM", "tmux-direct"}}, true},
+      {{{"TERM", "linux"}}, true},
+      {{{"TERM", "someterm"}}, true},
+      {{}, true},
+      {{{"TERM", "dumb"}}, false},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& [k, v] : c.env) what += k + "=" + v + " ";
+    EXPECT_EQ(from(c.env).color, c.color) << what;
+  }
+}
+
+TEST(TerminalSettings, TerminalsThatCannotAddressTheCursor) {
+  for (const char* term : {"xterm", "vt100", "linux", "someterm"})
+    EXPECT_TRUE(term_is_full_screen(term)) << term;
+  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb", "unknown"})
+    EXPECT_FALSE(term_is_full_screen(term)) << (term ? term : "unset");
 }
 
 TEST(TerminalSettings, MouseDetectionAndOverride) {

@@ -166,7 +166,7 @@ TEST_F(TerminalOverPipes, SmallTerminalShowsTheNoticeAndTakesNoKeys) {
   output();
   platform().present(menu_screen());
   EXPECT_NE(output().find("Please enlarge the terminal to 80 x 25"), std::string::npos);
-  type("\r\x1b[B");
+  type("\r\x1b[B\x1b[6~");  // PgDn is no Ctrl-C
   EXPECT_EQ(keys(), std::vector<int>{});
   EXPECT_EQ(platform().pending_signal(), 0);
   type("\x03");  // Ctrl-C still ends the program

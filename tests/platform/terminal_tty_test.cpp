@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "vt_screen.h"
 
 extern char** environ;
@@ -176,15 +177,17 @@ bool ends_off(const std::string& out, std::string_view on, std::string_view off)
   return last_on == std::string::npos || last_on < last_off;
 }
 
-// The terminal as a shell expects it back.
-void expect_restored(const PtyChild& child) {
+// The terminal as a shell expects it back; `last_row` (1-based) is the
+// screen's last row on the terminal.
+void expect_restored(const PtyChild& child, int last_row = 25) {
   EXPECT_TRUE(same_modes(child.modes(), child.original()));
   const std::string& out = child.output();
   EXPECT_TRUE(ends_off(out, "\x1b[?25l", "\x1b[?25h")) << "cursor visible";
   EXPECT_TRUE(ends_off(out, "\x1b[?1003h", "\x1b[?1003l")) << "mouse off";
   EXPECT_TRUE(ends_off(out, "\x1b[?1006h", "\x1b[?1006l")) << "SGR mouse off";
   EXPECT_TRUE(ends_off(out, "\x1b[?2004h", "\x1b[?2004l")) << "paste off";
-  EXPECT_NE(out.rfind("\x1b[25H\r\n"), std::string::npos) << "cursor below the screen";
+  const std::string below = "\x1b[" + std::to_string(last_row) + "H\r\n";
+  EXPECT_NE(out.rfind(below), std::string::npos) << "cursor below the screen";
 }
 
 TEST(TerminalTty, RawModesFromCookedModes) {
@@ -209,8 +212,8 @@ TEST(TerminalTty, RawWhileRunningKeysAsTypedRestoredAtTheEnd) {
   EXPECT_NE(child.output().find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
   child.type("\x1b[B");
   EXPECT_TRUE(child.read_until_row(3, "KEY 24;"));
-  child.type("\x03");  // Ctrl-C is a key (PgDn), not SIGINT
-  EXPECT_TRUE(child.read_until_row(3, "KEY 3;"));
+  child.type("\x03");  // Ctrl-C is a key (the keyboard's PgDn), not SIGINT
+  EXPECT_TRUE(child.read_until_row(3, "KEY " + std::to_string(key::kTerminalCtrlC) + ";"));
   child.type("\xc3\xa9");
   EXPECT_TRUE(child.read_until_row(3, "KEY 130;"));
   child.type("q");
@@ -324,7 +327,7 @@ TEST(TerminalTty, ResizeShowsTheNoticeThenRedraws) {
   child.type("q");
   const int status = child.wait();
   ASSERT_TRUE(WIFEXITED(status));
-  expect_restored(child);
+  expect_restored(child, 2 + 25);  // the screen centred on rows 2 to 26
 }
 
 TEST(TerminalTty, VrxWithoutATerminalSaysSoAndExitsWith2) {

@@ -158,6 +158,36 @@ TEST(Arguments, EscBacksOutWithoutRunningOrRememberingAnything) {
   EXPECT_EQ(r.item(1, 1)->LASTARGS, padded("D: /old"));
 }
 
+// A Unix user abandons a command with Ctrl-C: the terminal's Ctrl-C backs
+// out as Esc does, while the PgDn key (the same PC code) ends the entry as
+// Enter does.
+TEST(Arguments, TheTerminalsCtrlCBacksOutAndPgDnRunsTheCommand) {
+  struct Case {
+    int key;
+    std::string choice1;
+    std::string lastargs;
+  };
+  const Case cases[] = {{key::kTerminalCtrlC, leave_batch("SALES") + "\x1a", "D: /old"},
+                        {key::kPgDn, "choice2 E:\x1a", "E:"}};
+  for (const Case& c : cases) {
+    test::RunnerRig r;
+    r.build(prompting_set());
+    r.platform().key(key::kEnter);
+    r.platform().type("E:");
+    r.platform().key(c.key);
+    r.snapshot_at(10);
+    r.platform().key_at(10, key::kEsc);
+    ASSERT_EQ(r.run({"sales"}), 0) << c.key;
+    EXPECT_EQ(r.start_file("choice1.bat"), c.choice1) << c.key;
+    EXPECT_EQ(r.item(1, 1)->LASTARGS, padded(c.lastargs)) << c.key;
+    if (c.key == key::kTerminalCtrlC) {
+      EXPECT_FALSE(r.start_file("choice2.bat").has_value());
+      EXPECT_EQ(test::row_in_attr(r.shot(10), 224), "Backup");
+      EXPECT_FALSE(test::shows(r.shot(10), kPrompt30));
+    }
+  }
+}
+
 TEST(Arguments, TextThatWouldRedirectOrChainIsRefusedAndTheUserStaysInTheEntry) {
   for (const char* bad : {"<", ">", "|", "&", "^", "%"}) {
     test::RunnerRig r;

@@ -73,6 +73,31 @@ TEST(Password, OnlyTheExactTextOpensTheItem) {
   }
 }
 
+// Ctrl-C closes the password box, even after the right password: nothing
+// runs and no "Incorrect password" notice eats the next key. PgDn ends the
+// entry as Enter does.
+TEST(Password, TheTerminalsCtrlCClosesTheBoxAndNothingRuns) {
+  const std::string leave = leave_batch("SALES") + "\x1a";
+  const std::vector<std::pair<int, std::string>> cases = {{key::kTerminalCtrlC, leave},
+                                                          {key::kPgDn, "payroll\x1a"}};
+  for (const auto& [end_key, choice1] : cases) {
+    test::RunnerRig r;
+    r.build(guarded_set());
+    r.platform().key(key::kEnter);
+    r.platform().type("Secret");
+    r.platform().key(end_key);
+    r.snapshot_at(10);
+    r.platform().key_at(10, key::kEsc);  // a notice would take this key
+    ASSERT_EQ(r.run({"sales"}), 0) << end_key;
+    EXPECT_EQ(r.start_file("choice1.bat"), choice1) << end_key;
+    if (end_key != key::kTerminalCtrlC) continue;
+    const ScreenBuffer& b = r.shot(10);
+    EXPECT_FALSE(test::shows(b, "Incorrect password"));
+    EXPECT_FALSE(test::shows(b, "Enter password"));
+    EXPECT_EQ(test::row_in_attr(b, 224), "Payroll");
+  }
+}
+
 // The notice stands at row 12 for up to 2 seconds (36 ticks); a key during
 // that time ends it and is used up.
 TEST(Password, AWrongPasswordShowsTheNoticeForUpToTwoSeconds) {

@@ -85,26 +85,30 @@ TEST(TextItem, TheWindowFitsTheTextAndItsFooter) {
   }
 }
 
+// The terminal's Ctrl-C pages down as the PgDn key does.
 TEST(TextItem, ScrollingMovesTheTextButNeverTheFooter) {
-  test::RunnerRig r;
-  r.build(one_text(20, 30));
-  r.platform().key_at(5, key::kEnter);
-  r.platform().key_at(10, key::kPgDn);
-  r.platform().type_at(15, "xy\r");  // view only: typing changes nothing
-  r.snapshot_at(20);
-  r.platform().key_at(20, key::kPgUp);
-  r.snapshot_at(30);
-  r.platform().key_at(30, key::kEsc);
-  r.platform().key_at(40, key::kEsc);
-  ASSERT_EQ(r.run({"sales"}), 0);
-  const ScreenBuffer& down = r.shot(20);
-  // A page down shows the end of the text in the full window.
-  EXPECT_EQ(down.text_utf8(5, 20, 7), "Line 06");
-  EXPECT_EQ(down.text_utf8(19, 20, 7), "Line 20");
-  EXPECT_FALSE(test::shows(down, "xy"));
-  EXPECT_EQ(down.text_utf8(20, 20, 40), kLong);
-  EXPECT_EQ(r.shot(30).text_utf8(5, 20, 7), "Line 01");
-  EXPECT_EQ(r.shot(30).text_utf8(20, 20, 40), kLong);
+  for (int page_down : {key::kPgDn, key::kTerminalCtrlC}) {
+    SCOPED_TRACE(page_down);
+    test::RunnerRig r;
+    r.build(one_text(20, 30));
+    r.platform().key_at(5, key::kEnter);
+    r.platform().key_at(10, page_down);
+    r.platform().type_at(15, "xy\r");  // view only: typing changes nothing
+    r.snapshot_at(20);
+    r.platform().key_at(20, key::kPgUp);
+    r.snapshot_at(30);
+    r.platform().key_at(30, key::kEsc);
+    r.platform().key_at(40, key::kEsc);
+    ASSERT_EQ(r.run({"sales"}), 0);
+    const ScreenBuffer& down = r.shot(20);
+    // A page down shows the end of the text in the full window.
+    EXPECT_EQ(down.text_utf8(5, 20, 7), "Line 06");
+    EXPECT_EQ(down.text_utf8(19, 20, 7), "Line 20");
+    EXPECT_FALSE(test::shows(down, "xy"));
+    EXPECT_EQ(down.text_utf8(20, 20, 40), kLong);
+    EXPECT_EQ(r.shot(30).text_utf8(5, 20, 7), "Line 01");
+    EXPECT_EQ(r.shot(30).text_utf8(20, 20, 40), kLong);
+  }
 }
 
 TEST(TextItem, EscLeavesTheViewerAndTheMenuIsDrawnAgainAsItWas) {

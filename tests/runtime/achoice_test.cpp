@@ -210,13 +210,14 @@ TEST_F(Achoice, WithoutCallbackKeysPickLeaveOrJump) {
   }
 }
 
+// The terminal's Ctrl-C pages down as the PgDn key does.
 TEST_F(Achoice, PagingScrollsAWindowAtATime) {
   ValueArray a;
   for (int i = 1; i <= 25; ++i) a.push_back(Value("row" + std::to_string(i)));
   AchoiceRequest q;
   q.top = 0, q.bottom = 9, q.right = 10;
   r.platform.key(key::kPgDn);
-  r.platform.key_at(5, key::kPgDn);
+  r.platform.key_at(5, key::kTerminalCtrlC);
   r.platform.key_at(10, key::kPgDn);
   r.platform.key_at(15, key::kPgUp);
   r.platform.key_at(20, key::kEnter);

@@ -144,6 +144,53 @@ TEST_F(Gets_, ReadEndsOnCtrlWPgUpPgDnAndMovesWithUpDown) {
   }
 }
 
+// A form that moves between its fields itself reads them one at a time, so
+// Up in the first field and Down in the last must end the read.
+TEST_F(Gets_, LeaveAtEndsEndsTheReadOnUpInTheFirstAndDownInTheLast) {
+  for (const bool leave : {true, false}) {
+    gets.settings.leave_at_ends = leave;
+    for (int arrow : {key::kUp, key::kDown}) {
+      Value a(std::string("a "));
+      gets.get(0, 0, a);
+      r.platform.key(arrow);
+      r.platform.type("X");
+      r.platform.key(key::kCtrlW);
+      EXPECT_EQ(gets.read(), leave ? arrow : key::kCtrlW) << leave << " " << arrow;
+      EXPECT_EQ(a.chr(), leave ? "a " : "X ");
+      while (r.keyboard.inkey() != 0) {
+      }
+    }
+  }
+}
+
+// Ctrl-C from the terminal is PgDn, unless the read is one that Ctrl-C
+// abandons: then the field being edited keeps its old value, also with
+// ESCAPE off. The PgDn key never abandons.
+TEST_F(Gets_, TheTerminalsCtrlCEndsAsPgDnOrAbandonsTheReadThatAsksForIt) {
+  struct Case {
+    int key;
+    bool abandons;
+    const char* b_after;
+    bool abandoned;
+  };
+  const Case cases[] = {{key::kTerminalCtrlC, false, "Y ", false},
+                        {key::kTerminalCtrlC, true, "b ", true},
+                        {key::kPgDn, true, "Y ", false}};
+  gets.settings.escape = false;
+  for (const Case& c : cases) {
+    Value a(std::string("a ")), b(std::string("b "));
+    gets.get(0, 0, a);
+    gets.get(1, 0, b);
+    r.platform.type("X\rY");
+    r.platform.key(c.key);
+    EXPECT_EQ(gets.read({.ctrl_c_abandons = c.abandons}), key::kPgDn);
+    EXPECT_EQ(a.chr(), "X ");  // left before the key: kept
+    EXPECT_EQ(b.chr(), c.b_after) << c.key << c.abandons;
+    EXPECT_EQ(gets.abandoned(), c.abandoned) << c.key << c.abandons;
+    EXPECT_EQ(r.text(1, 0, 2), c.b_after);
+  }
+}
+
 TEST_F(Gets_, EscEndsOnlyWithEscapeOnAndKeepsTheFieldsOldValue) {
   gets.settings.escape = false;
   Value v(std::string("ab"));

@@ -71,6 +71,24 @@ TEST(TypeAhead, EveryByteIsAKeyAndInvalidCodesAreDropped) {
   EXPECT_FALSE(r.keyboard.poll());
 }
 
+// The terminal's Ctrl-C is PgDn to every reader; only the note says where
+// it came from. It cannot be stuffed, and it passes a type-ahead of size 0.
+TEST(TypeAhead, TheTerminalsCtrlCIsTakenAsPgDnWithANote) {
+  for (size_t size : {16u, 0u}) {
+    HeadlessRig r;
+    r.keyboard.set_typeahead(size);
+    r.keyboard.stuff(key::kTerminalCtrlC);
+    EXPECT_EQ(r.keyboard.waiting(), 0u);
+    r.platform.key(key::kTerminalCtrlC);
+    r.platform.key(key::kPgDn);
+    EXPECT_EQ(r.keyboard.inkey(), key::kPgDn) << size;
+    EXPECT_EQ(r.keyboard.lastkey(), key::kPgDn);
+    EXPECT_TRUE(r.keyboard.last_was_ctrl_c());
+    EXPECT_EQ(r.keyboard.inkey(), key::kPgDn);
+    EXPECT_FALSE(r.keyboard.last_was_ctrl_c());
+  }
+}
+
 TEST(TypeAhead, KeyboardTextComesBeforeWaitingKeysAndClearEmptiesAll) {
   HeadlessRig r;
   r.keyboard.stuff_text("zz");
@@ -83,6 +101,16 @@ TEST(TypeAhead, KeyboardTextComesBeforeWaitingKeysAndClearEmptiesAll) {
   r.keyboard.clear();
   EXPECT_EQ(r.keyboard.inkey(), 0);
   EXPECT_EQ(r.keyboard.lastkey(), 'c');  // nothing read: LASTKEY() unchanged
+}
+
+// A hot-key procedure that must end the wait it interrupted puts its key
+// ahead of the keys typed after the hot key, which then follow in order.
+TEST(TypeAhead, AKeyPushedAheadIsReadBeforeEverythingWaiting) {
+  HeadlessRig r;
+  r.keyboard.stuff_text("ab");
+  r.keyboard.push_ahead(26);
+  r.keyboard.push_ahead(1000);  // no key code: dropped
+  EXPECT_EQ(drain(r.keyboard), (std::vector<int>{26, 'a', 'b'}));
 }
 
 TEST(Inkey, WaitsTheGivenSecondsWithFractions) {

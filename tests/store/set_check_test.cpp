@@ -60,6 +60,21 @@ TEST_F(SetCheckTest, ACleanSetPasses) {
   EXPECT_EQ(status(), 0);
 }
 
+// Empty menus are what a new set and every new submenu start as: the runner
+// shows them as empty menus, so the check only warns.
+TEST_F(SetCheckTest, EmptyMenusAreWarningsOnly) {
+  MenuSetDescription d = clean();
+  d.items.pop_back();
+  build(d);
+  EXPECT_EQ(lines(), std::vector<std::string>{"warning: vrx.dbf record 2: opens menu 7, which has no items"});
+  EXPECT_EQ(status(), 0);
+  MenuSetDescription top;
+  top.titles = {menu_title(1, "Main menu")};
+  build(top);
+  EXPECT_EQ(lines(), std::vector<std::string>{"warning: vrx.dbf: the top menu 1 has no items"});
+  EXPECT_EQ(status(), 0);
+}
+
 TEST_F(SetCheckTest, FindsEachPlantedFault) {
   struct Case {
     const char* what;
@@ -80,8 +95,6 @@ TEST_F(SetCheckTest, FindsEachPlantedFault) {
        nullptr, "vrx.dbf record 102: menu 7 has more than 99 items"},
       {"a submenu to a menu with no title", [](auto& d) { d.titles.pop_back(); }, nullptr,
        "vrx.dbf record 2: opens menu 7, which has no title record"},
-      {"a submenu to a menu with no items", [](auto& d) { d.items.pop_back(); }, nullptr,
-       "vrx.dbf record 2: opens menu 7, which has no items"},
       {"a menu nobody opens",
        [](auto& d) {
          d.items.push_back(command_item(5, 1, "Lost", "tool"));

@@ -149,6 +149,7 @@ class Importer {
       ++number;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (pending.empty()) pending_line = number;
+      else line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size() : line.find_first_not_of(" \t"));
       if (!line.empty() && line.back() == '\\' && (line.size() < 2 || line[line.size() - 2] != '\\')) {
         line.pop_back();
         pending += line;

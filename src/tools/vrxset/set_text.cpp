@@ -12,6 +12,13 @@ std::optional<std::string> to_cp437(std::string_view utf8, std::string* why) {
   out.reserve(utf8.size());
   char32_t previous = 0;
   for (size_t at = 0; at < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte < 0x80 && byte != '\n') {  // plain ASCII is itself
+      out.push_back(static_cast<char>(byte));
+      previous = byte;
+      ++at;
+      continue;
+    }
     const auto c = cp437::decode_utf8(utf8.substr(at));
     if (!c) {
       if (why) *why = "text that is not UTF-8";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <toml++/toml.h>
 
@@ -31,7 +32,75 @@ constexpr ColourKey kColourKeys[] = {
     {"entry", &TitleRecord::FMMENHCLR},
 };
 
-long line_of(const toml::node& n) { return static_cast<long>(n.source().begin.line); }
+// Large files are parsed in pieces side by side: the text is cut before
+// lines that are exactly "[[menu]]". A cut inside a multi-line string leaves
+// the piece before it with an open string, which fails to parse; then, and
+// whenever the pieces do not join into one document, the whole text is
+// parsed at once, which also gives the problem its true line.
+constexpr size_t kPieceBytes = 1 << 20;
+
+struct Piece {
+  std::string_view text;
+  long first_line = 1;
+  toml::table table;
+  bool ok = false;
+};
+
+std::vector<Piece> cut_pieces(std::string_view text) {
+  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const size_t want = std::max(kPieceBytes, text.size() / threads + 1);
+  std::vector<Piece> pieces;
+  size_t start = 0, at = 0;
+  long line = 1, start_line = 1;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(at, end - at);
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t')) l.remove_suffix(1);
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    if (l == "[[menu]]" && at - start >= want) {
+      pieces.push_back({text.substr(start, at - start), start_line, {}, false});
+      start = at;
+      start_line = line;
+    }
+    at = end + 1;
+    ++line;
+  }
+  pieces.push_back({text.substr(start), start_line, {}, false});
+  return pieces;
+}
+
+void parse_pieces(std::vector<Piece>& pieces) {
+  auto parse = [](Piece& p) {
+    try {
+      p.table = toml::parse(p.text);
+      p.ok = true;
+    } catch (const toml::parse_error&) {
+      p.ok = false;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(parse, std::ref(pieces[i]));
+  parse(pieces[0]);
+  for (auto& w : workers) w.join();
+}
+
+// Whether the pieces make one document: each key but "menu" in one piece
+// only, "menu" an array of tables wherever it stands.
+bool pieces_join(const std::vector<Piece>& pieces) {
+  std::set<std::string> seen;
+  for (const Piece& p : pieces) {
+    if (!p.ok) return false;
+    for (const auto& [k, v] : p.table) {
+      if (k.str() == "menu") {
+        if (!v.is_array_of_tables()) return false;
+      } else if (!seen.insert(std::string(k.str())).second) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 class Reader {
  public:
@@ -39,15 +108,20 @@ class Reader {
 
   TomlSetResult read(std::string_view text) {
     TomlSetResult result;
-    toml::table root;
-    try {
-      root = toml::parse(text);
-    } catch (const toml::parse_error& e) {
-      problem(static_cast<long>(e.source().begin.line), std::string(e.description()));
-      result.problems = std::move(problems_);
-      return result;
+    std::vector<Piece> pieces = cut_pieces(text);
+    if (pieces.size() > 1) parse_pieces(pieces);
+    if (pieces.size() == 1 || !pieces_join(pieces)) {
+      pieces.resize(1);
+      pieces[0] = {text, 1, {}, false};
+      try {
+        pieces[0].table = toml::parse(text);
+      } catch (const toml::parse_error& e) {
+        problem(static_cast<long>(e.source().begin.line), std::string(e.description()));
+        result.problems = std::move(problems_);
+        return result;
+      }
     }
-    read_root(root);
+    read_pieces(pieces);
     std::stable_sort(problems_.begin(), problems_.end(),
                      [](const SetProblem& a, const SetProblem& b) { return a.line < b.line; });
     if (problems_.empty()) result.set = std::move(set_);
@@ -70,17 +144,62 @@ class Reader {
     }
   }
 
-  void read_root(const toml::table& root) {
-    unknown_keys(root, {"set", "settings", "menu"}, "the file");
-    const toml::node* set = root.get("set");
-    if (!set) problem(1, "no [set] table (it is required, and may be empty)");
-    else if (!set->is_table()) problem(line_of(*set), "set must be a table: [set]");
-    else read_set_table(*set->as_table());
-    if (const toml::node* s = root.get("settings")) {
-      if (!s->is_table()) problem(line_of(*s), "settings must be a table: [settings]");
-      else read_settings(*s->as_table());
+  long line_of(const toml::node& n) const {
+    return static_cast<long>(n.source().begin.line) + line_offset_;
+  }
+
+  // [set] and [settings] first, wherever they stand, then the menus in order.
+  void read_pieces(const std::vector<Piece>& pieces) {
+    bool has_set = false;
+    for (const Piece& p : pieces) {
+      line_offset_ = p.first_line - 1;
+      unknown_keys(p.table, {"set", "settings", "menu"}, "the file");
+      if (const toml::node* set = p.table.get("set")) {
+        has_set = true;
+        if (!set->is_table()) problem(line_of(*set), "set must be a table: [set]");
+        else read_set_table(*set->as_table());
+      }
+      if (const toml::node* s = p.table.get("settings")) {
+        if (!s->is_table()) problem(line_of(*s), "settings must be a table: [settings]");
+        else read_settings(*s->as_table());
+      }
     }
-    read_menus(root);
+    if (!has_set) problem(1, "no [set] table (it is required, and may be empty)");
+    // The menus of each piece side by side, each into a reader of its own,
+    // joined in file order.
+    std::vector<Reader> parts(pieces.size(), Reader(set_name_));
+    std::vector<std::thread> workers;
+    auto walk = [&](size_t i) {
+      parts[i].set_.tables.doscommand_memo = set_.tables.doscommand_memo;
+      parts[i].line_offset_ = pieces[i].first_line - 1;
+      parts[i].read_menus(pieces[i].table);
+    };
+    for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(walk, i);
+    walk(0);
+    for (auto& w : workers) w.join();
+    for (Reader& part : parts) join(part);
+    std::map<long long, long> numbers;  // menu number -> line of its [[menu]]
+    for (const MenuNumber& n : menu_numbers_) {
+      auto [it, fresh] = numbers.emplace(n.number, n.header_line);
+      if (!fresh)
+        problem(n.line, "menu " + std::to_string(n.number) + " is defined twice (first at line " +
+                            std::to_string(it->second) + ")");
+    }
+    for (const auto& [menu, line, target] : submenus_)
+      if (!numbers.count(target))
+        problem(line, "submenu " + std::to_string(target) +
+                          " opens a menu that the file does not define");
+  }
+
+  void join(Reader& part) {
+    auto append = [](auto& to, auto& from) {
+      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    append(set_.tables.titles, part.set_.tables.titles);
+    append(set_.tables.items, part.set_.tables.items);
+    for (SetProblem& p : part.problems_) problem(p.line, std::move(p.message));
+    append(menu_numbers_, part.menu_numbers_);
+    append(submenus_, part.submenus_);
   }
 
   void read_set_table(const toml::table& t) {
@@ -227,14 +346,10 @@ class Reader {
       problem(line_of(*menus), "menu must be written as [[menu]] tables");
       return;
     }
-    std::map<long long, long> numbers;  // menu number -> line
-    for (const toml::node& m : *list) read_menu(*m.as_table(), numbers);
-    for (const auto& [menu, line, target] : submenus_)
-      if (!numbers.count(target))
-        problem(line, "submenu " + std::to_string(target) + " opens a menu that the file does not define");
+    for (const toml::node& m : *list) read_menu(*m.as_table());
   }
 
-  void read_menu(const toml::table& m, std::map<long long, long>& numbers) {
+  void read_menu(const toml::table& m) {
     unknown_keys(m, {"number", "title", "frame", "title_colour", "items", "highlight",
                      "box_frame", "box_text", "entry", "item"},
                  "[[menu]]");
@@ -244,11 +359,7 @@ class Reader {
     if (const toml::node* n = m.get("number")) number = whole(*n, "number", 1, kMaxMenuNumber);
     else problem(line, "[[menu]] without number");
     if (number) {
-      auto [it, fresh] = numbers.emplace(*number, line);
-      if (!fresh)
-        problem(line_of(*m.get("number")), "menu " + std::to_string(*number) +
-                                               " is defined twice (first at line " +
-                                               std::to_string(it->second) + ")");
+      menu_numbers_.push_back({*number, line_of(*m.get("number")), line});
       title.MENUNUMBER = static_cast<double>(*number);
     }
     if (const toml::node* n = m.get("title")) {
@@ -340,6 +451,11 @@ class Reader {
     }
   }
 
+  struct MenuNumber {
+    long long number;
+    long line;         // of the number
+    long header_line;  // of its [[menu]]
+  };
   struct SubmenuRef {
     double menu;
     long line;
@@ -347,9 +463,11 @@ class Reader {
   };
 
   std::string_view set_name_;
+  long line_offset_ = 0;
   MenuSet set_;
   std::vector<SetProblem> problems_;
   std::vector<SubmenuRef> submenus_;
+  std::vector<MenuNumber> menu_numbers_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/cp437.h"
 #include "store/records.h"
 #include "tools/vrxset/colours.h"
 #include "tools/vrxset/set_text.h"
@@ -60,7 +61,7 @@ class Writer {
     r.text = "# Menu set " + name_ + ", written by vrxset dump.\n";
     if (!left_out_.empty()) {
       r.text += "# Left out: what these tables hold and this file cannot say.\n";
-      for (const std::string& n : left_out_) r.text += "#   " + one_line(n) + "\n";
+      for (const std::string& n : left_out_) r.text += "#   " + cp437::to_utf8(n) + "\n";
     }
     r.text += body;
     r.left_out = std::move(left_out_);
@@ -68,12 +69,6 @@ class Writer {
   }
 
  private:
-  static std::string one_line(std::string s) {
-    for (char& c : s)
-      if (c == '\n' || c == '\r') c = ' ';
-    return s;
-  }
-
   void note(std::string s) { left_out_.push_back(std::move(s)); }
 
   // Items by menu in key order; items the schema cannot place are noted.

@@ -18,7 +18,7 @@ namespace qv::vrxset {
 
 struct DumpResult {
   std::string text;
-  std::vector<std::string> left_out;  // also at the top of `text` as comments
+  std::vector<std::string> left_out;  // CP437; at the top of `text` as UTF-8 comments
 };
 
 // `set_name` is the set's name, used for the file's first comment.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
 #include "store/publish.h"
@@ -266,6 +267,7 @@ int check(const Args& args) {
   for (const qv::SetFault& f : faults) {
     qv::SetFault shown = f;
     if (shown.file != dir) shown.file = prefix + shown.file;
+    shown.what = qv::cp437::to_utf8(shown.what);  // names and keys are CP437
     std::cout << shown.line() << "\n";
   }
   return qv::check_status(faults);

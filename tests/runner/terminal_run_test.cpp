@@ -1,0 +1,259 @@
+// vrx itself on a pseudo-terminal, as a user's terminal shows it: Ctrl-C at
+// the entries, colour by terminal type, terminals that cannot address the
+// cursor, and the screen centred on a larger terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/handoff.h"
+#include "support/pty_process.h"
+#include "support/runner_rig.h"
+
+namespace qv {
+namespace {
+
+using test::PtyProcess;
+using test::VtScreen;
+
+MenuSetDescription manners_set() {
+  ItemRecord backup = test::command_item(1, 1, "Backup", "backup %1");
+  backup.ARGPROMPT = "Target drive";
+  backup.LASTARGS = "D:";
+  ItemRecord payroll = test::command_item(1, 2, "Payroll", "payroll");
+  payroll.PASSWORD = "Secret    ";
+  MenuSetDescription spec;
+  spec.items = {backup, payroll, test::command_item(1, 3, "Mail", "mail")};
+  spec.titles = {test::menu_title(1, "Main")};
+  return spec;
+}
+
+// The set written by the rig, and vrx started on it in a pty (by start(),
+// after anything else the test writes into the set).
+struct VrxRun {
+  explicit VrxRun(std::map<std::string, std::string> env = {}, int rows = 25, int cols = 80)
+      : env_(std::move(env)), rows_(rows), cols_(cols) {
+    rig.build(manners_set());
+    env_.emplace("TERM", "xterm-256color");
+    env_.emplace("LANG", "C.UTF-8");
+    env_.emplace("QUORVANE_MOUSE", "0");
+    env_["XDG_STATE_HOME"] = rig.start_path();
+  }
+  PtyProcess& start() {
+    pty.emplace(PtyProcess::Options{{QV_VRX, "sales"}, rig.start_path(), env_, rows_, cols_});
+    return *pty;
+  }
+  test::RunnerRig rig;
+  std::optional<PtyProcess> pty;
+
+ private:
+  std::map<std::string, std::string> env_;
+  int rows_;
+  int cols_;
+};
+
+// The first column of row `r` where the ASCII `text` stands, or -1.
+int col_with(const VtScreen& vt, int cols, int r, std::string_view text) {
+  for (int c = 0; c + static_cast<int>(text.size()) <= cols; ++c) {
+    int i = 0;
+    while (i < static_cast<int>(text.size()) &&
+           vt.at(r, c + i).ch == static_cast<char32_t>(text[i]))
+      ++i;
+    if (i == static_cast<int>(text.size())) return c;
+  }
+  return -1;
+}
+
+// The first row that shows `text`, or -1.
+int row_with(const VtScreen& vt, int rows, const std::string& text) {
+  for (int r = 0; r < rows; ++r)
+    if (vt.text(r).find(text) != std::string::npos) return r;
+  return -1;
+}
+auto showing(const std::string& text, int rows = 25) {
+  return [text, rows](const VtScreen& vt) { return row_with(vt, rows, text) >= 0; };
+}
+auto not_showing(const std::string& text) {
+  return [text](const VtScreen& vt) { return row_with(vt, 25, text) < 0; };
+}
+
+// The colour numbers of every SGR sequence in `out` (30-49, 90-107).
+std::vector<int> colour_codes(const std::string& out) {
+  std::vector<int> codes;
+  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+    if (j >= out.size() || out[j] != 'm') continue;
+    int n = 0;
+    for (size_t k = i + 2; k <= j; ++k) {
+      if (out[k] >= '0' && out[k] <= '9') {
+        n = n * 10 + (out[k] - '0');
+        continue;
+      }
+      if ((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) codes.push_back(n);
+      n = 0;
+    }
+  }
+  return codes;
+}
+
+TEST(VrxOnATerminal, CtrlCAtTheArgumentPromptRunsNothingAndRemembersNothing) {
+  VrxRun run;
+  // Read before vrx starts: it holds the tables exclusively while it runs.
+  const std::string offered = run.rig.item(1, 1)->LASTARGS;
+  ASSERT_TRUE(run.start().started());
+  ASSERT_TRUE(run.pty->wait_for(showing("Backup")));
+  run.pty->type("\r");
+  ASSERT_TRUE(run.pty->wait_for(showing("Target drive")));
+  run.pty->type("E:\x03");
+  ASSERT_TRUE(run.pty->wait_for(not_showing("Target drive")));
+  run.pty->type("\x1b");  // Esc at the top menu leaves
+  const int status = run.pty->wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.rig.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
+  EXPECT_FALSE(run.rig.start_file("choice2.bat").has_value());
+  EXPECT_EQ(run.rig.item(1, 1)->LASTARGS, offered);
+}
+
+TEST(VrxOnATerminal, CtrlCAtThePasswordBoxClosesItAndNothingRuns) {
+  VrxRun run;
+  // Read before vrx starts: it holds the tables exclusively while it runs.
+  const std::string offered = run.rig.item(1, 1)->LASTARGS;
+  ASSERT_TRUE(run.start().started());
+  ASSERT_TRUE(run.pty->wait_for(showing("Payroll")));
+  run.pty->type("\x1b[B\r");
+  ASSERT_TRUE(run.pty->wait_for(showing("Enter password")));
+  run.pty->type("Secret\x03");  // the right password, then Ctrl-C
+  ASSERT_TRUE(run.pty->wait_for(not_showing("Enter password")));
+  EXPECT_TRUE(not_showing("Incorrect password")(run.pty->screen()));
+  // A wrong-password notice would take this Esc, and vrx would not end.
+  run.pty->type("\x1b");
+  const int status = run.pty->wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.rig.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
+  EXPECT_FALSE(run.rig.start_file("choice2.bat").has_value());
+  EXPECT_EQ(run.rig.item(1, 1)->LASTARGS, offered);
+}
+
+// Without colour the highlight is reverse video and no colour code goes out;
+// a colour terminal, for contrast, shows it black on yellow.
+TEST(VrxOnATerminal, ColourByTerminalType) {
+  struct Case {
+    const char* term;
+    bool colour;
+  };
+  for (const Case& c : {Case{"vt100", false}, Case{"xterm-256color", true}}) {
+    SCOPED_TRACE(c.term);
+    VrxRun run(std::map<std::string, std::string>{{"TERM", c.term}});
+    ASSERT_TRUE(run.start().started());
+    ASSERT_TRUE(run.pty->wait_for(showing("Mail")));
+    const VtScreen vt = run.pty->screen();
+    ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+    const int row = row_with(vt, 25, "Backup");
+    ASSERT_GE(row, 0);
+    const int col = col_with(vt, 80, row, "Backup");
+    const VtScreen::Cell& highlighted = vt.at(row, col);
+    const VtScreen::Cell& plain = vt.at(row_with(vt, 25, "Mail"), col);
+    EXPECT_EQ(colour_codes(run.pty->output()).empty(), !c.colour);
+    if (c.colour) {
+      EXPECT_EQ(highlighted.bg, 103);
+      EXPECT_EQ(highlighted.fg, 30);
+    } else {
+      EXPECT_TRUE(highlighted.reverse);
+      EXPECT_FALSE(plain.reverse);
+      EXPECT_TRUE(plain.bold);  // bright white on black
+    }
+    run.pty->type("\x1b");
+    EXPECT_TRUE(WIFEXITED(run.pty->wait()));
+  }
+}
+
+// TERM unset, empty, dumb or unknown: one line on the terminal, not one
+// escape sequence, status 2; the driver ends the same way.
+TEST(VrxOnATerminal, ATerminalThatCannotAddressTheCursorIsRefused) {
+  struct Case {
+    const char* term;  // nullptr: unset
+    const char* says;
+  };
+  const Case cases[] = {
+      {nullptr, "not set"}, {"", "not set"}, {"dumb", "dumb"}, {"unknown", "unknown"}};
+  for (bool driver : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(driver ? "menu, " : "vrx, ") + (c.term ? c.term : "unset"));
+      test::RunnerRig rig;
+      rig.build(manners_set());
+      std::map<std::string, std::string> env{{"LANG", "C.UTF-8"}, {"QUORVANE_VRX", QV_VRX}};
+      if (c.term) env["TERM"] = c.term;
+      std::vector<std::string> argv{driver ? QV_MENU : QV_VRX, "sales"};
+      PtyProcess pty(PtyProcess::Options{argv, rig.start_path(), env});
+      ASSERT_TRUE(pty.started());
+      const int status = pty.wait();
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 2);
+      EXPECT_EQ(pty.output(),
+                std::string("vrx: a full-screen terminal is needed (TERM is ") + c.says + ")\r\n");
+      EXPECT_FALSE(rig.start_file("choice1.bat").has_value());
+    }
+  }
+}
+
+// Every cell outside the 80 x 25 screen at (top, left) is blank in the
+// terminal's default colours.
+void expect_clean_margin(const VtScreen& vt, int rows, int cols, int top, int left) {
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      if (r >= top && r < top + 25 && c >= left && c < left + 80) continue;
+      const VtScreen::Cell& cell = vt.at(r, c);
+      ASSERT_TRUE(cell.ch == U' ' && cell.bg == 49 && !cell.reverse) << r << "," << c;
+    }
+}
+
+TEST(VrxOnATerminal, ALargerTerminalShowsTheScreenCentredAfterEveryResize) {
+  VrxRun run({}, 40, 120);
+  ASSERT_TRUE(run.start().started());
+  ASSERT_TRUE(run.pty->wait_for(showing("Mail", 40)));
+  VtScreen vt = run.pty->screen();
+  ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+  // The screen frame's top-left corner is at (1, 1) of the screen.
+  EXPECT_EQ(vt.at(8, 21).ch, U'╔');
+  EXPECT_EQ(vt.at(8, 20).bg, 44);  // column 0 of the screen: blank in the frame colour
+  EXPECT_EQ(vt.at(30, 98).ch, U'╝');
+  expect_clean_margin(vt, 40, 120, 7, 20);
+
+  run.pty->resize(30, 100);
+  ASSERT_TRUE(run.pty->wait_for([](const VtScreen& s) { return s.at(3, 11).ch == U'╔'; }));
+  ASSERT_TRUE(run.pty->wait_for(showing("Mail", 30)));
+  vt = run.pty->screen();
+  EXPECT_EQ(vt.at(25, 88).ch, U'╝');
+  expect_clean_margin(vt, 30, 100, 2, 10);
+  run.pty->type("\x1b");
+  EXPECT_TRUE(WIFEXITED(run.pty->wait()));
+}
+
+TEST(VrxOnATerminal, TheMarginStaysCleanOnTheFatalErrorScreen) {
+  VrxRun run({}, 40, 120);
+  std::string garbage;
+  for (int i = 0; i < 2048; ++i) garbage.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  run.rig.f.tmp.write(run.rig.start + "/" + run.rig.set + "/vrx.ntx", garbage);
+  ASSERT_TRUE(run.start().started());
+  ASSERT_TRUE(run.pty->wait_for(showing("Please call your system administrator", 40)));
+  const VtScreen vt = run.pty->screen();
+  ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+  expect_clean_margin(vt, 40, 120, 7, 20);
+}
+
+TEST(VrxOnATerminal, TheMarginStaysCleanWhileTheScreenSaverRuns) {
+  VrxRun run({}, 40, 120);
+  run.rig.write_settings({test::number_setting("XINACTMINS", 0.002)});  // about 2 ticks
+  ASSERT_TRUE(run.start().started());
+  ASSERT_TRUE(run.pty->wait_for(showing("Screen Saver Activated", 40)));
+  const VtScreen vt = run.pty->screen();
+  ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+  expect_clean_margin(vt, 40, 120, 7, 20);
+  EXPECT_EQ(vt.at(7, 20).bg, 40);  // the saver's black screen
+}
+
+}  // namespace
+}  // namespace qv
