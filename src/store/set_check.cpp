@@ -110,10 +110,12 @@ class Checker {
     check_menus(item_recs, title_recs);
     check_titles(title_recs);
     check_index(*items, "vrx.ntx", kItemKey, [&](uint32_t recno) {
-      return item_key(record_of(item_recs, recno, *items));
+      const ItemRecord* r = live_record(item_recs, recno);
+      return item_key(r ? *r : deleted_record<ItemRecord>(*items, recno));
     });
     check_index(*titles, "vrxtitle.ntx", kTitleKey, [&](uint32_t recno) {
-      return title_key(record_of(title_recs, recno, *titles));
+      const TitleRecord* r = live_record(title_recs, recno);
+      return title_key(r ? *r : deleted_record<TitleRecord>(*titles, recno));
     });
     check_settings();
     return std::move(out_);
@@ -191,12 +193,14 @@ class Checker {
   // Items in key order: menu number, item number, then record order.
   static std::vector<const LiveRecord<ItemRecord>*> key_order(
       const std::vector<LiveRecord<ItemRecord>>& items) {
+    std::vector<std::pair<std::string, const LiveRecord<ItemRecord>*>> keyed;
+    keyed.reserve(items.size());
+    for (const auto& i : items) keyed.emplace_back(item_key(i.record), &i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const LiveRecord<ItemRecord>*> order;
     order.reserve(items.size());
-    for (const auto& i : items) order.push_back(&i);
-    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
-      return item_key(a->record) < item_key(b->record);
-    });
+    for (const auto& k : keyed) order.push_back(k.second);
     return order;
   }
 
@@ -266,14 +270,13 @@ class Checker {
     }
   }
 
+  // The live record `recno` (live records are in record order), or nullptr
+  // for a deleted one, which still has a key in the index.
   template <typename Record>
-  static Record record_of(const std::vector<LiveRecord<Record>>& live, uint32_t recno,
-                          const LoadedTable& t) {
-    // Live records are in record order; a deleted record still has a key.
+  static const Record* live_record(const std::vector<LiveRecord<Record>>& live, uint32_t recno) {
     auto it = std::lower_bound(live.begin(), live.end(), recno,
                                [](const LiveRecord<Record>& l, uint32_t n) { return l.recno < n; });
-    if (it != live.end() && it->recno == recno) return it->record;
-    return deleted_record<Record>(t, recno);
+    return it != live.end() && it->recno == recno ? &it->record : nullptr;
   }
 
   template <typename Record>

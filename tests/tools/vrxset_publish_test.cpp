@@ -100,6 +100,16 @@ TEST_F(VrxsetPublish, ASecondPublisherIsRefusedAndAnExistingSetNeedsReplace) {
   EXPECT_EQ(vrxset("build --replace " + toml + " '" + set() + "'").status, 0);
 }
 
+TEST_F(VrxsetPublish, ReplaceLeavesADirectoryThatIsNoSetAlone) {
+  f.tmp.write("home/letter.txt", "Dear ...");
+  const ToolRun r = vrxset("build --replace " + file("v.toml", menu_toml("T", "I", false)) + " '" +
+                           f.tmp.at("home") + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("is not a menu set (it has no vrx.dbf); it is left alone"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(f.tmp.read("home/letter.txt"), "Dear ...");
+}
+
 TEST_F(VrxsetPublish, BadInputWritesNothing) {
   const ToolRun bad = vrxset("build " + file("bad.toml", "[set]\n[[menu]]\nnumber = 1\n") + " '" +
                          set() + "'");

@@ -149,7 +149,7 @@ class Reader {
   }
 
   // [set] and [settings] first, wherever they stand, then the menus in order.
-  void read_pieces(const std::vector<Piece>& pieces) {
+  void read_pieces(std::vector<Piece>& pieces) {
     bool has_set = false;
     for (const Piece& p : pieces) {
       line_offset_ = p.first_line - 1;
@@ -173,6 +173,7 @@ class Reader {
       parts[i].set_.tables.doscommand_memo = set_.tables.doscommand_memo;
       parts[i].line_offset_ = pieces[i].first_line - 1;
       parts[i].read_menus(pieces[i].table);
+      pieces[i].table.clear();  // a million nodes are freed faster side by side
     };
     for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(walk, i);
     walk(0);
@@ -215,17 +216,18 @@ class Reader {
   // A text of at most `width` characters in CP437; nullopt after a problem.
   std::optional<std::string> text(const toml::node& n, const std::string& key, size_t width,
                                   bool one_line) {
-    const auto v = n.value<std::string>();
-    if (!n.is_string() || !v) {
+    const toml::value<std::string>* str = n.as_string();
+    if (!str) {
       problem(line_of(n), key + " must be a string");
       return std::nullopt;
     }
-    if (one_line && v->find('\n') != std::string::npos) {
+    const std::string& v = str->get();
+    if (one_line && v.find('\n') != std::string::npos) {
       problem(line_of(n), key + " must be one line");
       return std::nullopt;
     }
     std::string why;
-    auto bytes = to_cp437(*v, &why);
+    auto bytes = to_cp437(v, &why);
     if (!bytes) {
       problem(line_of(n), key + ": " + why);
       return std::nullopt;
@@ -363,7 +365,7 @@ class Reader {
       title.MENUNUMBER = static_cast<double>(*number);
     }
     if (const toml::node* n = m.get("title")) {
-      if (auto t = text(*n, "title", kTitleWidth, true)) title.TITLE = *t;
+      if (auto t = text(*n, "title", kTitleWidth, true)) title.TITLE = std::move(*t);
     } else {
       problem(line, "[[menu]] without title");
     }
@@ -395,7 +397,7 @@ class Reader {
     r.ITEMNUMBER = place;
     auto get_text = [&](const char* key, size_t width, std::string& out) {
       if (const toml::node* n = t.get(key))
-        if (auto v = text(*n, key, width, true)) out = *v;
+        if (auto v = text(*n, key, width, true)) out = std::move(*v);
     };
     if (!t.get("text")) problem(line, "[[menu.item]] without text");
     get_text("text", kNameWidth, r.NAME);
@@ -406,9 +408,9 @@ class Reader {
     const size_t command_width =
         set_.tables.doscommand_memo ? kMemoLimit : kCharacterCommandWidth;
     if (const toml::node* n = t.get("command"))
-      if (auto v = memo(*n, "command", command_width)) r.DOSCOMMAND = *v;
+      if (auto v = memo(*n, "command", command_width)) r.DOSCOMMAND = std::move(*v);
     if (const toml::node* n = t.get("display"))
-      if (auto v = memo(*n, "display", kMemoLimit)) r.DISPLAYTEX = *v;
+      if (auto v = memo(*n, "display", kMemoLimit)) r.DISPLAYTEX = std::move(*v);
     if (const toml::node* n = t.get("submenu"))
       if (auto v = whole(*n, "submenu", 1, kMaxMenuNumber)) {
         r.SUBMENUNUM = static_cast<double>(*v);
