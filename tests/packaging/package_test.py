@@ -171,13 +171,20 @@ class PackageTest(unittest.TestCase):
         self.assertIn("QUORVANE_SETS", self.read("etc/default/quorvane"))
 
     def test_manual_pages_render_from_the_install(self):
+        # man NAME finds every page of the source tree in the installed tree.
         mandir = self.path("usr/share/man")
-        for page in ("vrx", "menu", "MENU"):
-            result = subprocess.run(["man", "-M", mandir, "-P", "cat", page], capture_output=True,
-                                    text=True, env=dict(os.environ, MANWIDTH="80"))
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(result.stderr, "")
-            self.assertIn("EXIT STATUS", result.stdout)
+        pages = [os.path.basename(p) for p in glob.glob(os.path.join(SOURCE, "man", "*.[1-9]"))]
+        for page in pages + ["MENU.1"]:
+            name, section = page.rsplit(".", 1)
+            with self.subTest(page=page):
+                result = subprocess.run(["man", "-M", mandir, "-P", "cat", section, name],
+                                        capture_output=True, text=True,
+                                        env=dict(os.environ, MANWIDTH="80"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                self.assertIn("NAME", result.stdout)
+                if section == "1":
+                    self.assertIn("EXIT STATUS", result.stdout)
         self.assertIn("menu, MENU", run("man", "-M", mandir, "-P", "cat", "MENU").stdout)
 
     def test_maintainer_scripts(self):
