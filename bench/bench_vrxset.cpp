@@ -53,7 +53,8 @@ std::string big_toml() {
                " of the benchmark set.\nIts last item.\n\"\"\"\n";
       } else {
         out += "text = \"Item " + is + " of menu " + ms + "\"\nhelp = \"Runs command " + is +
-               "\"\nkind = \"command\"\ncommand = \"\"\"\necho " + ms + " " + is + "\npause\n\"\"\"\n";
+               "\"\nkind = \"command\"\ncommand = \"\"\"\necho " + ms + " " + is +
+               "\npause\n\"\"\"\n";
         if (i % 10 == 0) out += "arguments = \"Which file?\"\nlast_arguments = \"/etc/passwd\"\n";
       }
     }
@@ -69,7 +70,8 @@ const std::string& toml_text() {
 MenuSet parsed() {
   auto r = vrxset::read_toml_set(toml_text(), "BIG");
   if (!r.set) {
-    std::cerr << "bench set: line " << r.problems.front().line << ": " << r.problems.front().message << "\n";
+    std::cerr << "bench set: line " << r.problems.front().line << ": " << r.problems.front().message
+              << "\n";
     std::abort();
   }
   return std::move(*r.set);
@@ -80,7 +82,8 @@ std::string built_set() {
     const std::string d = bench_dir() + "/BIG";
     const MenuSet set = parsed();
     auto lock = PublishLock::acquire(d);
-    publish_set(lock, d, PublishMode::kReplace, [&](const std::string& n) { write_menu_set(n, set); });
+    publish_set(lock, d, PublishMode::kReplace,
+                [&](const std::string& n) { write_menu_set(n, set); });
     return d;
   }();
   return dir;
@@ -100,7 +103,8 @@ void BM_BuildSet(benchmark::State& state) {
   for (auto _ : state) {
     auto r = vrxset::read_toml_set(text, "BUILT");
     auto lock = PublishLock::acquire(dir);
-    publish_set(lock, dir, PublishMode::kReplace, [&](const std::string& n) { write_menu_set(n, *r.set); });
+    publish_set(lock, dir, PublishMode::kReplace,
+                [&](const std::string& n) { write_menu_set(n, *r.set); });
   }
   state.counters["items"] = kMenus * kItemsPerMenu;
 }

@@ -81,7 +81,8 @@ class TableImage {
       raise_host_error(status, "CREATE", memo, errno);
     }
     return std::thread([this, host, &memo_error] {
-      if (replace_file(host, memo_, true) != WriteResult::kWritten) memo_error = errno ? errno : EIO;
+      if (replace_file(host, memo_, true) != WriteResult::kWritten)
+        memo_error = errno ? errno : EIO;
     });
   }
 
@@ -151,11 +152,15 @@ void write_title(TableImage& t, const TitleRecord& r) {
 // Bytes the memo texts of `r` take in the memo file, whole blocks each.
 uint64_t memo_size(const ItemRecord& r) {
   auto blocks = [](const std::string& text) -> uint64_t {
-    return text.empty() ? 0 : (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
+    return text.empty()
+               ? 0
+               : (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
   };
   return blocks(r.DOSCOMMAND) + blocks(r.DISPLAYTEX);
 }
-uint64_t memo_size(const TitleRecord&) { return 0; }
+uint64_t memo_size(const TitleRecord&) {
+  return 0;
+}
 
 template <typename Record, typename Write>
 void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool with_index,
@@ -174,7 +179,8 @@ void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool w
     image.end_record();
   }
   std::atomic<int> memo_error{0};
-  std::thread memo = image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT", memo_error);
+  std::thread memo =
+      image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT", memo_error);
   try {
     if (with_index) {
       t.use(base);
@@ -215,9 +221,9 @@ std::vector<dbf::FieldDef> item_fields(bool doscommand_memo) {
 
 std::vector<dbf::FieldDef> title_fields() {
   return {
-      {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},     {"FMFRAMECLR", 'N', 3, 0},
-      {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},   {"FMENHCLR", 'N', 3, 0},
-      {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0},  {"FMMENHCLR", 'N', 3, 0},
+      {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},    {"FMFRAMECLR", 'N', 3, 0},
+      {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},  {"FMENHCLR", 'N', 3, 0},
+      {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0}, {"FMMENHCLR", 'N', 3, 0},
   };
 }
 

@@ -200,19 +200,20 @@ int build(const Args& args) {
     }
     // --replace swaps a whole directory away: only a set, or nothing.
     if (replace && fs::exists(dir) && !is_set_or_empty(dir)) {
-      std::cerr << "vrxset: " << dir << " is not a menu set (it has no vrx.dbf); it is left alone\n";
+      std::cerr << "vrxset: " << dir
+                << " is not a menu set (it has no vrx.dbf); it is left alone\n";
       return kFailed;
     }
     // Without [settings], a new version keeps the settings of the old one.
     std::optional<std::string> old_settings;
     if (replace && !result.set->settings)
-      if (auto host = qv::find_in_dir(dir, "settings.dat")) old_settings = qv::read_whole_file(*host);
+      if (auto host = qv::find_in_dir(dir, "settings.dat"))
+        old_settings = qv::read_whole_file(*host);
     qv::publish_set(lock, dir, replace ? qv::PublishMode::kReplace : qv::PublishMode::kNewOnly,
                     [&](const std::string& new_dir) {
                       qv::write_menu_set(new_dir, *result.set);
-                      if (old_settings &&
-                          qv::replace_file(new_dir + "/settings.dat", *old_settings, true) !=
-                              qv::WriteResult::kWritten)
+                      if (old_settings && qv::replace_file(new_dir + "/settings.dat", *old_settings,
+                                                           true) != qv::WriteResult::kWritten)
                         throw qv::PublishFailed("cannot keep the old settings.dat: " +
                                                 std::string(std::strerror(errno)));
                     });
