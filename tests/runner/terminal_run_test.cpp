@@ -213,7 +213,10 @@ void expect_clean_margin(const VtScreen& vt, int rows, int cols, int top, int le
 TEST(VrxOnATerminal, ALargerTerminalShowsTheScreenCentredAfterEveryResize) {
   VrxRun run({}, 40, 120);
   ASSERT_TRUE(run.start().started());
-  ASSERT_TRUE(run.pty->wait_for(showing("Mail", 40)));
+  // The last cell a frame draws is the bottom-right corner; wait for it so
+  // that a frame split over several reads is seen whole.
+  ASSERT_TRUE(run.pty->wait_for(
+      [](const VtScreen& s) { return s.at(30, 98).ch == U'╝' && row_with(s, 40, "Mail") >= 0; }));
   VtScreen vt = run.pty->screen();
   ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
   // The screen frame's top-left corner is at (1, 1) of the screen.
@@ -223,8 +226,9 @@ TEST(VrxOnATerminal, ALargerTerminalShowsTheScreenCentredAfterEveryResize) {
   expect_clean_margin(vt, 40, 120, 7, 20);
 
   run.pty->resize(30, 100);
-  ASSERT_TRUE(run.pty->wait_for([](const VtScreen& s) { return s.at(3, 11).ch == U'╔'; }));
-  ASSERT_TRUE(run.pty->wait_for(showing("Mail", 30)));
+  ASSERT_TRUE(run.pty->wait_for([](const VtScreen& s) {
+    return s.at(3, 11).ch == U'╔' && s.at(25, 88).ch == U'╝' && row_with(s, 30, "Mail") >= 0;
+  }));
   vt = run.pty->screen();
   EXPECT_EQ(vt.at(25, 88).ch, U'╝');
   expect_clean_margin(vt, 30, 100, 2, 10);
