@@ -48,6 +48,7 @@ struct Record {
   uint8_t width = 10;      // kNumeric
   uint8_t decimals = 0;    // kNumeric
   bool logical = false;    // kLogical
+  bool operator==(const Record&) const = default;
 };
 
 inline constexpr size_t kMaxText = 65534;

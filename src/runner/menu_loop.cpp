@@ -193,13 +193,14 @@ std::optional<std::string> PASSWORDBO(Session& s, int row, bool do_get) {
   return untrim(password.chr(), 10);
 }
 
-void DISPLAYMEN(Session& s, int fromeditor) {
+void DISPLAYMEN(Session& s, int fromeditor, const PassHook& after_redisplay) {
   ProcFrame frame("DISPLAYMEN");
   Publics& p = s.pub;
   for (;;) {
     ProcFrame::line(1);
     REDISPLAY(s, fromeditor);
     const int prev_key = s.rt.keyboard.lastkey();
+    if (after_redisplay) after_redisplay();
     if (prev_key == key::kEsc) {
       if (whole(p.XCURRMENU) != 1)
         go_back(s);

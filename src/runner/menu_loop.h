@@ -5,6 +5,7 @@
 // to the driver, a submenu, or a text shown in the viewer.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,8 +13,13 @@
 
 namespace qv {
 
-// Never returns in run mode: the program ends inside it, by a hand-off.
-[[noreturn]] void DISPLAYMEN(Session& s, int fromeditor);
+// Called on each pass after the redraw, before the loop acts on the key
+// that ended the picker: the menu editor runs its commands from here.
+using PassHook = std::function<void()>;
+
+// Never returns in run mode: the program ends inside it, by a hand-off. The
+// menu editor ends it by ending the program from `after_redisplay`.
+[[noreturn]] void DISPLAYMEN(Session& s, int fromeditor, const PassHook& after_redisplay = {});
 
 // PASSWORDBO: the password box at `row`; what was typed, 10 characters,
 // blank-padded, or nullopt when the user closed the box with the terminal's

@@ -122,6 +122,7 @@ int Gets::read(ReadOptions options) {
     const Exit exit = edit(fields[i], last, options);
     if (exit == Exit::kEnd || (exit == Exit::kNext && last)) break;
     if (exit == Exit::kNext) ++i;
+    if (exit == Exit::kPrevious && i == 0 && settings.leave_at_ends) break;
     if (exit == Exit::kPrevious && i > 0) --i;
   }
   return keyboard_.lastkey();
@@ -163,7 +164,7 @@ bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
       exit = Exit::kPrevious;
       return true;
     case key::kDown:
-      exit = last ? Exit::kStay : Exit::kNext;
+      exit = !last ? Exit::kNext : settings.leave_at_ends ? Exit::kEnd : Exit::kStay;
       return true;
     case key::kCtrlW:
     case key::kPgUp:

@@ -36,6 +36,9 @@ struct GetSettings {
   bool escape = true;      // on: Esc ends the read
   bool intensity = true;   // on: edited field enhanced, others unselected
   bool scoreboard = true;  // on: "<insert>" shown on row 0 from column 60
+  // on: Up in the first field and Down in the last end the read (LASTKEY()
+  // tells which), for forms that move between fields themselves.
+  bool leave_at_ends = false;
 };
 
 struct GetOptions {

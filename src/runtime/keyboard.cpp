@@ -64,6 +64,10 @@ void Keyboard::stuff_text(std::string_view text) {
   for (unsigned char c : text) stuff(c);
 }
 
+void Keyboard::push_ahead(int code) {
+  if (valid_key_code(code)) pushed_.push_front(code);
+}
+
 void Keyboard::clear() {
   queue_.clear();
   pushed_.clear();

@@ -79,6 +79,10 @@ class Keyboard {
   void stuff(int code);
   // Each byte of `text` as the key of its character code.
   void stuff_text(std::string_view text);
+  // Puts a key ahead of every waiting key, so that it is read next (a
+  // hot-key procedure that must end the wait it interrupted, before the
+  // keys typed after the hot key are read).
+  void push_ahead(int code);
   // KEYBOARD "": empties the type-ahead and any KEYBOARD text.
   void clear();
   // KEYBOARD text: empties the type-ahead; `text` is read next, byte by byte.

@@ -87,6 +87,8 @@ bool matches_pattern(std::string_view name, std::string_view pattern) {
   return i == name.size();
 }
 
+bool memvar_record(const NamedValue& v, memvar::Record& r) { return to_record(v, r); }
+
 void save_variables(Runtime& rt, std::string_view file, std::string_view pattern,
                     std::vector<NamedValue> vars) {
   const std::string name = with_extension(file, ".MEM");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/memvar.h"
 #include "runtime/runtime.h"
 #include "runtime/value.h"
 
@@ -26,6 +27,10 @@ bool matches_pattern(std::string_view name, std::string_view pattern);
 // cannot be created is the "open error" of operation "SAVE".
 void save_variables(Runtime& rt, std::string_view file, std::string_view pattern,
                     std::vector<NamedValue> vars);
+
+// The file record that SAVE writes for one variable; false for a value that
+// SAVE skips (undefined, array). For writers of settings files elsewhere.
+bool memvar_record(const NamedValue& v, memvar::Record& r);
 
 // RESTORE FROM file: the variables the file holds, in file order. A file
 // that cannot be opened is the "open error" of operation "RESTORE".

@@ -120,4 +120,17 @@ void TableFile::lock_update() {
 
 void TableFile::unlock_update() { set_lock(fd_, F_UNLCK, kUpdateLock, false); }
 
+bool table_file_in_use(const std::string& host) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kOpenLock;
+  fl.l_len = 1;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
 }  // namespace qv

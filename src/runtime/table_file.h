@@ -54,4 +54,8 @@ class TableFile {
   Access access_;
 };
 
+// Whether some opener (in this process or another) holds the open lock of
+// the host file: a runner has the table open. False when it cannot be read.
+bool table_file_in_use(const std::string& host);
+
 }  // namespace qv

@@ -27,6 +27,7 @@ struct ItemRecord {
   std::string DISPLAYTEX; // type 3: the text shown
   double DTWIDTH = 0;     // type 3: line width
   double DTLINES = 0;     // type 3: number of lines
+  bool operator==(const ItemRecord&) const = default;
 };
 
 struct TitleRecord {
@@ -39,6 +40,7 @@ struct TitleRecord {
   double FMMFRAMECL = 0;  // frame of the password box and the text viewer
   double FMMSTDCLR = 0;   // text in message boxes
   double FMMENHCLR = 0;   // the argument entry field
+  bool operator==(const TitleRecord&) const = default;
 };
 
 inline constexpr const char* kItemKey = "str(menunumber,6)+str(itemnumber,4,1)";

@@ -1,6 +1,8 @@
 // Writes a menu set directory from a description in code: the item and title
-// tables with their memo file and indexes, through the table engine itself.
-// Tests of every layer and the demo set are made this way.
+// tables with their memo file, written straight in the table layout (the
+// bytes the table engine's APPEND BLANK and REPLACE would leave), and the
+// indexes, built by the table engine itself. vrxset, the editor, the tests
+// of every layer and the demo set write sets this way.
 //
 // The tables have this fixed layout:
 //   vrx.dbf       MENUNUMBER N 6 0, ITEMNUMBER N 4 1, NAME C 60, HELPMSG C 70,

@@ -144,6 +144,25 @@ TEST_F(Gets_, ReadEndsOnCtrlWPgUpPgDnAndMovesWithUpDown) {
   }
 }
 
+// A form that moves between its fields itself reads them one at a time, so
+// Up in the first field and Down in the last must end the read.
+TEST_F(Gets_, LeaveAtEndsEndsTheReadOnUpInTheFirstAndDownInTheLast) {
+  for (const bool leave : {true, false}) {
+    gets.settings.leave_at_ends = leave;
+    for (int arrow : {key::kUp, key::kDown}) {
+      Value a(std::string("a "));
+      gets.get(0, 0, a);
+      r.platform.key(arrow);
+      r.platform.type("X");
+      r.platform.key(key::kCtrlW);
+      EXPECT_EQ(gets.read(), leave ? arrow : key::kCtrlW) << leave << " " << arrow;
+      EXPECT_EQ(a.chr(), leave ? "a " : "X ");
+      while (r.keyboard.inkey() != 0) {
+      }
+    }
+  }
+}
+
 // Ctrl-C from the terminal is PgDn, unless the read is one that Ctrl-C
 // abandons: then the field being edited keeps its old value, also with
 // ESCAPE off. The PgDn key never abandons.

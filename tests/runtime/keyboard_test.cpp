@@ -103,6 +103,16 @@ TEST(TypeAhead, KeyboardTextComesBeforeWaitingKeysAndClearEmptiesAll) {
   EXPECT_EQ(r.keyboard.lastkey(), 'c');  // nothing read: LASTKEY() unchanged
 }
 
+// A hot-key procedure that must end the wait it interrupted puts its key
+// ahead of the keys typed after the hot key, which then follow in order.
+TEST(TypeAhead, AKeyPushedAheadIsReadBeforeEverythingWaiting) {
+  HeadlessRig r;
+  r.keyboard.stuff_text("ab");
+  r.keyboard.push_ahead(26);
+  r.keyboard.push_ahead(1000);  // no key code: dropped
+  EXPECT_EQ(drain(r.keyboard), (std::vector<int>{26, 'a', 'b'}));
+}
+
 TEST(Inkey, WaitsTheGivenSecondsWithFractions) {
   HeadlessRig r;
   EXPECT_EQ(r.keyboard.inkey(0.5), 0);

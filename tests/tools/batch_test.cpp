@@ -64,6 +64,20 @@ TEST(Batch, TheFarewellPrintsItsMessage) {
   EXPECT_TRUE(r.commands.empty());
 }
 
+TEST(Batch, PauseWaitsForAKeyAfterItsPrompt) {
+  Recorder r;
+  Host h = r.host();
+  int keys = 0;
+  h.wait_key = [&] {
+    ++keys;
+    r.printed += "<key>";
+  };
+  run(h, "date\r\npause\r\nPAUSE\r\n\x1a");
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(r.printed, "Press any key to continue . . .<key>\nPress any key to continue . . .<key>\n");
+  ASSERT_EQ(r.commands.size(), 1u);  // only date reached the shell
+}
+
 TEST(Batch, CommandsRunInTheCurrentDirectoryAndChoice2GetsTheArguments) {
   test::TempDir tmp;
   tmp.mkdir("c/work");

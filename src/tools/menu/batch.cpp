@@ -1,6 +1,12 @@
 // The batch interpreter.
 #include "tools/menu/batch.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/cp437.h"
 
 namespace qv::batch {
@@ -121,6 +127,24 @@ bool is_farewell(std::string_view text) {
          (echo.rfind("echo There is no ", 0) == 0 && ends_with(" menu set defined..."));
 }
 
+void wait_for_terminal_key() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) == 0) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+    char key;
+    while (::read(fd, &key, 1) < 0 && errno == EINTR) {
+    }
+    ::tcsetattr(fd, TCSANOW, &saved);
+  }
+  ::close(fd);
+}
+
 int run(Host& host, std::string_view text, const std::vector<std::string>& params) {
   int status = 0;
   for (std::string line : lines_of(text)) {
@@ -147,6 +171,11 @@ int run(Host& host, std::string_view text, const std::vector<std::string>& param
       if (host.fs && !dir.empty()) host.fs->change_dir(dir);
     } else if (is_drive_change(body)) {
       if (host.fs) host.fs->set_current_drive(body[0]);
+    } else if (cmd == "pause" && trim(rest).empty()) {
+      host.print("Press any key to continue . . .");
+      if (host.wait_key) host.wait_key();
+      else wait_for_terminal_key();
+      host.print("\n");
     } else if (cmd == "choice2") {
       if (auto inner = host.read_batch("choice2.bat"))
         status = run(host, *inner, parameters_of(trim(rest)));

@@ -12,6 +12,7 @@
 //   cd DIR, chdir DIR     changes directory (DOS paths, any case)
 //   X:                    makes drive X current
 //   choice2 ARGS          runs choice2.bat with ARGS as %1 .. %9
+//   pause                 "Press any key to continue . . ." and waits for a key
 //
 // Every other line goes to /bin/sh -c in the current directory, with %1 ..
 // %9 replaced by the batch parameters and %% by %. A parameter reaches the
@@ -49,7 +50,13 @@ struct Host {
   std::function<void(std::string_view)> print;         // UTF-8 text
   std::function<int(const std::string&, const std::string&)> shell;  // command, host dir
   std::function<std::optional<std::string>(std::string_view)> read_batch;  // choice2.bat
+  // Waits for one key; empty: one key read from the controlling terminal.
+  std::function<void()> wait_key;
 };
+
+// One key read from the controlling terminal without echo; returns at once
+// when there is none.
+void wait_for_terminal_key();
 
 // Runs the batch text with parameters; returns the status of the last
 // shell command (0 when none ran).

@@ -1,0 +1,491 @@
+// The set check: tables, menus, indexes and settings, one fault a line.
+#include "store/set_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "formats/corrupt.h"
+#include "formats/memvar.h"
+#include "formats/ntx.h"
+#include "formats/ntx_tree.h"
+#include "formats/number_text.h"
+#include "platform/host_file.h"
+#include "runtime/failure.h"
+#include "store/publics.h"
+#include "store/records.h"
+#include "store/set_reader.h"
+#include "store/set_tables.h"
+
+namespace qv {
+namespace {
+
+constexpr size_t kMaxItems = 99;
+constexpr size_t kMaxPrompt = 69;  // an item text with its leading blank
+constexpr size_t kMaxTitle = 70;
+constexpr size_t kMaxHelp = 70;
+constexpr size_t kIndexLinesShown = 20;
+constexpr double kMaxMenu = 999999;
+
+std::string trimmed(std::string_view s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  const size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+std::string number_text(double v) {
+  if (v == static_cast<double>(static_cast<long long>(v)) && std::abs(v) < 1e15)
+    return std::to_string(static_cast<long long>(v));
+  return number_digits(v, 1);
+}
+
+std::string item_key(const ItemRecord& r) {
+  return fixed_text(r.MENUNUMBER, 6, 0) + fixed_text(r.ITEMNUMBER, 4, 1);
+}
+std::string title_key(const TitleRecord& r) { return fixed_text(r.MENUNUMBER, 6, 0); }
+
+std::string failure_text(const Failure& f) {
+  if (!f.detail_text().empty()) return f.detail_text();
+  std::string s = f.what();
+  if (!f.operands().empty() && f.operands()[0].is_char()) s += ": " + f.operands()[0].chr();
+  return s;
+}
+
+// The kinds a field must have for the runner to read it.
+struct FieldRule {
+  const char* name;
+  const char* kinds;  // type letters accepted
+  const char* as;     // how the runner reads it
+};
+
+const FieldRule kItemRules[] = {
+    {"MENUNUMBER", "N", "a number"}, {"ITEMNUMBER", "N", "a number"},
+    {"NAME", "C", "text"},           {"HELPMSG", "C", "text"},
+    {"ITEMTYPE", "N", "a number"},   {"DOSCOMMAND", "CM", "text"},
+    {"SUBMENUNUM", "N", "a number"}, {"PASSWORD", "C", "text"},
+    {"ARGPROMPT", "C", "text"},      {"LASTARGS", "C", "text"},
+    {"DISPLAYTEX", "MC", "text"},    {"DTWIDTH", "N", "a number"},
+    {"DTLINES", "N", "a number"},
+};
+const FieldRule kTitleRules[] = {
+    {"MENUNUMBER", "N", "a number"}, {"TITLE", "C", "text"},      {"FMFRAMECLR", "N", "a number"},
+    {"FMTITLECLR", "N", "a number"}, {"FMSTDCLR", "N", "a number"}, {"FMENHCLR", "N", "a number"},
+    {"FMMFRAMECL", "N", "a number"}, {"FMMSTDCLR", "N", "a number"}, {"FMMENHCLR", "N", "a number"},
+};
+
+// Builtins of the driver's batch interpreter and of the shell: no program
+// on PATH stands behind them.
+const std::set<std::string> kBuiltins = {
+    "echo", "rem", "cls", "cd", "pause", "choice2", "exit", "set", "export", "true", "false",
+    "test", "[", ".", "source", "exec", "command", "read", "printf", "unset", "umask", "ulimit",
+    "alias", "type", "wait", "trap", "shift", "eval", "if", "for", "while", "until", "case", "then",
+    "do", "done", "fi", "esac", "{", "}", "!", ":", "cd..", "pwd", "kill", "jobs", "times", "local",
+};
+
+class Checker {
+ public:
+  Checker(std::string dir, const CheckOptions& opts) : dir_(std::move(dir)), opts_(opts) {}
+
+  std::vector<SetFault> run() {
+    std::optional<LoadedTable> items = load("vrx.dbf");
+    std::optional<LoadedTable> titles = load("vrxtitle.dbf");
+    if (!items || !titles) return std::move(out_);
+    check_fields(*items, kItemRules);
+    check_fields(*titles, kTitleRules);
+    const auto item_recs = live_items(*items, nullptr, [&](uint32_t recno, const std::string& field,
+                                                           const std::string& why) {
+      fault("vrx.dbf", recno, field + ": " + why + " (" + items->memo_name + ")");
+    });
+    const auto title_recs = live_titles(*titles, nullptr);
+    check_items(item_recs);
+    check_menus(item_recs, title_recs);
+    check_titles(title_recs);
+    check_index(*items, "vrx.ntx", kItemKey, [&](uint32_t recno) {
+      return item_key(record_of(item_recs, recno, *items));
+    });
+    check_index(*titles, "vrxtitle.ntx", kTitleKey, [&](uint32_t recno) {
+      return title_key(record_of(title_recs, recno, *titles));
+    });
+    check_settings();
+    return std::move(out_);
+  }
+
+ private:
+  void add(const std::string& file, long record, std::string what, FaultLevel level) {
+    out_.push_back({file, record, std::move(what), level});
+  }
+  void fault(const std::string& file, long record, std::string what) {
+    add(file, record, std::move(what), FaultLevel::kFault);
+  }
+  void warn(const std::string& file, long record, std::string what) {
+    add(file, record, std::move(what), FaultLevel::kWarning);
+  }
+
+  std::optional<LoadedTable> load(const std::string& file) {
+    try {
+      return load_table(dir_, file);
+    } catch (const Failure& f) {
+      const bool missing = !find_in_dir(dir_, file);
+      add(file, 0, missing ? "missing" : "cannot be read: " + failure_text(f),
+          FaultLevel::kUnreadable);
+    } catch (const std::exception& e) {
+      add(file, 0, std::string("cannot be read: ") + e.what(), FaultLevel::kUnreadable);
+    }
+    return std::nullopt;
+  }
+
+  template <size_t N>
+  void check_fields(const LoadedTable& t, const FieldRule (&rules)[N]) {
+    for (const dbf::Field& f : t.header.fields)
+      if (!std::strchr("CNDLM", f.type) || f.type == 0)
+        fault(t.name, 0, "field " + f.name + " has type " + printable(f.type) +
+                             ", which the runner cannot read");
+    for (const FieldRule& r : rules) {
+      const dbf::Field* f = t.header.find(r.name);
+      if (!f)
+        fault(t.name, 0, std::string("no field ") + r.name + ", which the runner reads");
+      else if (!std::strchr(r.kinds, f->type) || f->type == 0)
+        fault(t.name, 0, std::string("field ") + r.name + " is of type " + printable(f->type) +
+                             "; the runner reads it as " + r.as);
+    }
+  }
+
+  static std::string printable(char c) {
+    if (c > ' ' && c < 127) return std::string(1, c);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned char>(c));
+    return buf;
+  }
+
+  void check_items(const std::vector<LiveRecord<ItemRecord>>& items) {
+    for (const auto& [recno, r] : items) {
+      if (r.MENUNUMBER < 1 || r.MENUNUMBER > kMaxMenu || r.MENUNUMBER != std::floor(r.MENUNUMBER))
+        fault("vrx.dbf", recno, "menu number " + number_text(r.MENUNUMBER) +
+                                    " outside 1 to 999999");
+      const int type = static_cast<int>(r.ITEMTYPE);
+      if (r.ITEMTYPE != type || type < kCommandItem || type > kTextItem)
+        fault("vrx.dbf", recno, "unknown item type " + number_text(r.ITEMTYPE) +
+                                    ": picking the item does nothing");
+      const size_t prompt = trimmed(r.NAME).size() + 1;
+      if (prompt > kMaxPrompt)
+        fault("vrx.dbf", recno, "item text of " + std::to_string(prompt) +
+                                    " characters with its leading blank; the menu window holds " +
+                                    std::to_string(kMaxPrompt));
+      const size_t help = trimmed(r.HELPMSG).size();
+      if (help > kMaxHelp)
+        fault("vrx.dbf", recno, "help text of " + std::to_string(help) +
+                                    " characters; the menu window holds " + std::to_string(kMaxHelp));
+      if (type == kCommandItem && opts_.check_commands) check_command(recno, r.DOSCOMMAND);
+    }
+  }
+
+  // Items in key order: menu number, item number, then record order.
+  static std::vector<const LiveRecord<ItemRecord>*> key_order(
+      const std::vector<LiveRecord<ItemRecord>>& items) {
+    std::vector<const LiveRecord<ItemRecord>*> order;
+    order.reserve(items.size());
+    for (const auto& i : items) order.push_back(&i);
+    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
+      return item_key(a->record) < item_key(b->record);
+    });
+    return order;
+  }
+
+  void check_menus(const std::vector<LiveRecord<ItemRecord>>& items,
+                   const std::vector<LiveRecord<TitleRecord>>& titles) {
+    std::map<double, size_t> counts;
+    std::map<double, long> first_title;
+    std::set<double> opened;
+    for (const auto& t : titles) first_title.emplace(t.record.MENUNUMBER, t.recno);
+    for (const auto& i : items)
+      if (i.record.ITEMTYPE == static_cast<double>(kSubmenuItem)) opened.insert(i.record.SUBMENUNUM);
+    // Numbering within each menu, in key order.
+    const auto order = key_order(items);
+    double menu = -1;
+    size_t place = 0;
+    for (const auto* i : order) {
+      const ItemRecord& r = i->record;
+      if (r.MENUNUMBER != menu) menu = r.MENUNUMBER, place = 0;
+      ++place;
+      ++counts[menu];
+      if (place == kMaxItems + 1)
+        fault("vrx.dbf", i->recno, "menu " + number_text(menu) + " has more than 99 items");
+      if (r.ITEMNUMBER != static_cast<double>(place))
+        fault("vrx.dbf", i->recno, "item number " + number_text(r.ITEMNUMBER) + " in place " +
+                                       std::to_string(place) + " of menu " + number_text(menu) +
+                                       ": items must be numbered 1, 2, ... without gaps");
+    }
+    for (const auto& [recno, r] : items) {
+      if (r.ITEMTYPE != static_cast<double>(kSubmenuItem)) continue;
+      if (!first_title.count(r.SUBMENUNUM))
+        fault("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) +
+                                    ", which has no title record");
+      // An empty menu is shown as one (" Empty menu - Press Esc "), and the
+      // editor makes one for every new submenu: worth a warning only.
+      if (!counts.count(r.SUBMENUNUM))
+        warn("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) +
+                                   ", which has no items");
+    }
+    if (!first_title.count(1)) fault("vrxtitle.dbf", 0, "no title record for the top menu 1");
+    if (!counts.count(1)) warn("vrx.dbf", 0, "the top menu 1 has no items");
+    // Menus that no item opens, on their title record, else their first item.
+    std::set<double> reported;
+    for (const auto& [m, recno] : first_title)
+      if (m != 1 && !opened.count(m) && reported.insert(m).second)
+        fault("vrxtitle.dbf", recno, "menu " + number_text(m) + " is opened by no item");
+    for (const auto* i : order) {
+      const double m = i->record.MENUNUMBER;
+      if (m != 1 && !opened.count(m) && reported.insert(m).second)
+        fault("vrx.dbf", i->recno, "menu " + number_text(m) + " is opened by no item");
+    }
+  }
+
+  void check_titles(const std::vector<LiveRecord<TitleRecord>>& titles) {
+    std::set<double> seen;
+    for (const auto& [recno, r] : titles) {
+      if (r.MENUNUMBER < 1 || r.MENUNUMBER > kMaxMenu || r.MENUNUMBER != std::floor(r.MENUNUMBER))
+        fault("vrxtitle.dbf", recno, "menu number " + number_text(r.MENUNUMBER) +
+                                         " outside 1 to 999999");
+      if (!seen.insert(r.MENUNUMBER).second)
+        fault("vrxtitle.dbf", recno, "a second title record for menu " +
+                                         number_text(r.MENUNUMBER) + ", never shown");
+      const size_t len = trimmed(r.TITLE).size();
+      if (len > kMaxTitle)
+        fault("vrxtitle.dbf", recno, "title of " + std::to_string(len) +
+                                         " characters; the menu window holds " +
+                                         std::to_string(kMaxTitle));
+    }
+  }
+
+  template <typename Record>
+  static Record record_of(const std::vector<LiveRecord<Record>>& live, uint32_t recno,
+                          const LoadedTable& t) {
+    // Live records are in record order; a deleted record still has a key.
+    auto it = std::lower_bound(live.begin(), live.end(), recno,
+                               [](const LiveRecord<Record>& l, uint32_t n) { return l.recno < n; });
+    if (it != live.end() && it->recno == recno) return it->record;
+    return deleted_record<Record>(t, recno);
+  }
+
+  template <typename Record>
+  static Record deleted_record(const LoadedTable& t, uint32_t recno) {
+    Record r;
+    if (const dbf::Field* f = t.header.find("MENUNUMBER"); f && f->type == 'N')
+      r.MENUNUMBER = parse_number(t.record(recno).substr(f->offset, f->width));
+    if constexpr (std::is_same_v<Record, ItemRecord>) {
+      if (const dbf::Field* f = t.header.find("ITEMNUMBER"); f && f->type == 'N')
+        r.ITEMNUMBER = parse_number(t.record(recno).substr(f->offset, f->width));
+    }
+    return r;
+  }
+
+  static std::string squeeze(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+  }
+
+  // A full walk of the index: header, every page once, every record once,
+  // keys in order and equal to their records' keys.
+  void check_index(const LoadedTable& t, const std::string& file, const char* expression,
+                   const std::function<std::string(uint32_t)>& key_of) {
+    const auto host = find_in_dir(dir_, file);
+    if (!host) {
+      fault(file, 0, "missing (the runner builds it only when it can write the set)");
+      return;
+    }
+    const auto bytes = read_whole_file(*host);
+    if (!bytes) {
+      fault(file, 0, "cannot be read");
+      return;
+    }
+    size_t shown = 0, more = 0;
+    auto problem = [&](long record, std::string what) {
+      if (shown < kIndexLinesShown) {
+        fault(file, record, std::move(what));
+        ++shown;
+      } else {
+        ++more;
+      }
+    };
+    try {
+      const ntx::Header h = ntx::parse_header(std::string_view(*bytes).substr(0, ntx::kPageSize),
+                                              bytes->size());
+      if (squeeze(h.expression) != squeeze(expression)) {
+        fault(file, 0, "key expression \"" + h.expression + "\", the runner's is \"" +
+                           expression + "\"");
+        return;
+      }
+      std::vector<ntx::Entry> entries;
+      walk_index(*bytes, h, entries);
+      std::vector<uint8_t> seen(t.header.record_count + 1u, 0);
+      const std::string* last = nullptr;
+      for (const ntx::Entry& e : entries) {
+        if (last && e.key < *last) problem(e.recno, "key \"" + e.key + "\" out of order");
+        last = &e.key;
+        if (e.recno > t.header.record_count) {
+          problem(0, "names record " + std::to_string(e.recno) + ", past the last record");
+          continue;
+        }
+        if (seen[e.recno]++) {
+          problem(e.recno, "holds the record twice");
+          continue;
+        }
+        const std::string want = key_of(e.recno);
+        if (want != e.key)
+          problem(e.recno, "stale: key \"" + e.key + "\" where the record gives \"" + want + "\"");
+      }
+      for (uint32_t n = 1; n <= t.header.record_count; ++n)
+        if (!seen[n]) problem(n, "stale: the record is missing from the index");
+    } catch (const formats::Corrupt& c) {
+      fault(file, 0, std::string("damaged: ") + c.what());
+    }
+    if (more) fault(file, 0, "and " + std::to_string(more) + " more faults like these");
+  }
+
+  // Entries in tree order; damage (a page twice, leaves at different
+  // depths, a bad page) throws formats::Corrupt.
+  static void walk_index(const std::string& bytes, const ntx::Header& h,
+                         std::vector<ntx::Entry>& out) {
+    std::set<uint64_t> pages;
+    int leaf_depth = -1;
+    std::function<void(uint64_t, int)> visit = [&](uint64_t offset, int depth) {
+      if (!ntx::valid_page_offset(offset, bytes.size()))
+        formats::corrupt(formats::FileKind::kIndex, offset, "page outside the file");
+      if (!pages.insert(offset).second || depth > 64)
+        formats::corrupt(formats::FileKind::kIndex, offset, "page reached twice: a loop in the tree");
+      const ntx::Page p = ntx::decode_page(std::string_view(bytes).substr(offset, ntx::kPageSize),
+                                           h, offset, bytes.size());
+      if (p.leaf()) {
+        if (leaf_depth < 0) leaf_depth = depth;
+        if (leaf_depth != depth)
+          formats::corrupt(formats::FileKind::kIndex, offset, "leaves at different depths");
+      }
+      for (size_t i = 0; i <= p.n(); ++i) {
+        if (!p.leaf()) visit(p.child[i], depth + 1);
+        if (i < p.n()) out.push_back({std::string(p.key(i, h.key_size)), p.recno[i]});
+      }
+    };
+    visit(h.root, 0);
+  }
+
+  void check_settings() {
+    const auto host = find_in_dir(dir_, "settings.dat");
+    if (!host) return;
+    const auto bytes = read_whole_file(*host);
+    if (!bytes) {
+      fault("settings.dat", 0, "cannot be read");
+      return;
+    }
+    const memvar::Decoded d = memvar::decode(*bytes);
+    if (d.cut_short) warn("settings.dat", 0, "the last value is cut short; it is ignored");
+    Publics probe;
+    const std::vector<memvar::Record> initial = default_settings("");
+    long n = 0;
+    for (const memvar::Record& r : d.records) {
+      ++n;
+      const SettingAccess* a = find_setting(r.name);
+      if (!a) continue;
+      // Settings that start as logical false are saved that way by the runner.
+      const bool as_initial = std::any_of(initial.begin(), initial.end(), [&](const auto& i) {
+        return i.name == r.name && i.type == r.type;
+      });
+      if (!as_initial && !a->set(probe, record_value(r)))
+        warn("settings.dat", n, r.name + " holds a value of the wrong kind; it is ignored");
+    }
+  }
+
+  static Value record_value(const memvar::Record& r) {
+    switch (r.type) {
+      case memvar::Type::kCharacter: return Value(r.text);
+      case memvar::Type::kNumeric: return Value(Numeric{r.number, r.width, r.decimals});
+      case memvar::Type::kLogical: return Value(r.logical);
+      case memvar::Type::kDate: break;
+    }
+    return Value();
+  }
+
+  // The first program word of a batch text, skipping the driver's own
+  // commands; warns when no program of that name is found.
+  void check_command(uint32_t recno, const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find_first_of("\r\n\x1a", at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = trimmed(std::string_view(text).substr(at, end - at));
+      at = end + 1;
+      if (!line.empty() && line[0] == '@') line = trimmed(line.substr(1));
+      const std::string word = line.substr(0, line.find_first_of(" \t;&|<>("));
+      if (word.empty()) continue;
+      std::string low = word;
+      std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (kBuiltins.count(low) || (low.size() == 2 && low[1] == ':') || low.find('=') != std::string::npos ||
+          low.find('%') != std::string::npos || low.find('$') != std::string::npos ||
+          low.rfind("echo.", 0) == 0)
+        continue;
+      if (!on_path(word))
+        warn("vrx.dbf", recno, "command \"" + word + "\" is not found on PATH");
+      return;
+    }
+  }
+
+  bool on_path(const std::string& word) const {
+    auto runnable = [](const std::string& p) {
+      struct stat st;
+      return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+    };
+    if (word.find('/') != std::string::npos) return runnable(word);
+    std::string path;
+    if (opts_.path) path = *opts_.path;
+    else if (const char* env = std::getenv("PATH")) path = env;
+    size_t at = 0;
+    while (at <= path.size()) {
+      size_t end = path.find(':', at);
+      if (end == std::string::npos) end = path.size();
+      const std::string dir = end > at ? path.substr(at, end - at) : ".";
+      if (runnable(dir + "/" + word)) return true;
+      at = end + 1;
+    }
+    return false;
+  }
+
+  std::string dir_;
+  CheckOptions opts_;
+  std::vector<SetFault> out_;
+};
+
+}  // namespace
+
+std::string SetFault::line() const {
+  std::string s = level == FaultLevel::kWarning ? "warning: " : "";
+  s += file;
+  if (record > 0) s += " record " + std::to_string(record);
+  return s + ": " + what;
+}
+
+std::vector<SetFault> check_menu_set(const std::string& set_dir, const CheckOptions& options) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(set_dir, ec))
+    return {{set_dir, 0, "not a set directory", FaultLevel::kUnreadable}};
+  return Checker(set_dir, options).run();
+}
+
+int check_status(const std::vector<SetFault>& faults) {
+  int status = 0;
+  for (const SetFault& f : faults) {
+    if (f.level == FaultLevel::kUnreadable) return 2;
+    if (f.level == FaultLevel::kFault) status = 1;
+  }
+  return status;
+}
+
+}  // namespace qv

@@ -1,0 +1,156 @@
+// Reading a whole set into memory and writing it back.
+#include "store/set_reader.h"
+
+#include "store/set_tables.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "formats/dbt.h"
+#include "platform/host_file.h"
+#include "runtime/dbf_table.h"
+#include "runtime/failure.h"
+#include "runtime/table_errors.h"
+
+namespace qv {
+namespace {
+
+std::string describe(const dbf::Field& f) {
+  std::string s = f.name;
+  s.append(1, ' ').append(1, f.type).append(1, ' ').append(std::to_string(f.width));
+  if (f.type == 'N') s.append(1, ' ').append(std::to_string(f.decimals));
+  return s;
+}
+
+std::string describe(const dbf::FieldDef& f) {
+  dbf::Field g;
+  g.name = f.name;
+  g.type = f.type;
+  g.width = f.width;
+  g.decimals = f.decimals;
+  return describe(g);
+}
+
+// The fields of `found` against the writer's layout `ours`: one note per
+// field that is missing, extra, or of another type or width.
+void compare_layout(const std::string& file, const std::vector<dbf::Field>& found,
+                    const std::vector<dbf::FieldDef>& ours, std::vector<std::string>& notes) {
+  for (const dbf::FieldDef& o : ours) {
+    auto it = std::find_if(found.begin(), found.end(),
+                           [&](const dbf::Field& f) { return f.name == o.name; });
+    if (it == found.end())
+      notes.push_back(file + ": no field " + o.name + " (read as blank)");
+    else if (it->type != o.type || it->width != o.width || it->decimals != o.decimals)
+      notes.push_back(file + ": field " + describe(*it) + ", the set writer writes " +
+                      describe(o));
+  }
+  for (const dbf::Field& f : found) {
+    auto it = std::find_if(ours.begin(), ours.end(),
+                           [&](const dbf::FieldDef& o) { return o.name == f.name; });
+    if (it == ours.end()) notes.push_back(file + ": extra field " + describe(f) + " left out");
+  }
+}
+
+
+template <typename Record>
+std::vector<Record> records_only(std::vector<LiveRecord<Record>>&& live) {
+  std::vector<Record> out;
+  out.reserve(live.size());
+  for (auto& l : live) out.push_back(std::move(l.record));
+  return out;
+}
+
+void note_deleted(const std::string& file, const std::vector<uint32_t>& deleted,
+                  std::vector<std::string>& notes) {
+  for (uint32_t recno : deleted)
+    notes.push_back(file + " record " + std::to_string(recno) + ": marked deleted, left out");
+}
+
+void read_settings(const std::string& dir, MenuSet& set) {
+  const auto host = find_in_dir(dir, "settings.dat");
+  if (!host) return;
+  const auto bytes = read_whole_file(*host);
+  if (!bytes) {
+    RuntimeStatus status;
+    raise_open_error(status, "RESTORE", "SETTINGS.DAT", 5);
+  }
+  memvar::Decoded d = memvar::decode(*bytes);
+  if (d.cut_short) set.left_out.push_back("settings.dat: the last value is cut short, left out");
+  set.settings = std::move(d.records);
+}
+
+memvar::Record logical(const char* name, bool v) {
+  memvar::Record r;
+  r.name = name;
+  r.type = memvar::Type::kLogical;
+  r.logical = v;
+  return r;
+}
+memvar::Record number(const char* name, double v) {
+  memvar::Record r;
+  r.name = name;
+  r.type = memvar::Type::kNumeric;
+  r.number = v;
+  return r;
+}
+memvar::Record text(const char* name, std::string v) {
+  memvar::Record r;
+  r.name = name;
+  r.type = memvar::Type::kCharacter;
+  r.text = std::move(v);
+  return r;
+}
+
+}  // namespace
+
+MenuSet read_menu_set(const std::string& set_dir) {
+  MenuSet set;
+  const LoadedTable items = load_table(set_dir, "vrx.dbf");
+  const LoadedTable titles = load_table(set_dir, "vrxtitle.dbf");
+  set.item_layout = items.header.fields;
+  set.title_layout = titles.header.fields;
+  const dbf::Field* command = items.header.find("DOSCOMMAND");
+  set.tables.doscommand_memo = !(command && command->type == 'C');
+  compare_layout("vrx.dbf", set.item_layout, item_fields(set.tables.doscommand_memo),
+                 set.left_out);
+  compare_layout("vrxtitle.dbf", set.title_layout, title_fields(), set.left_out);
+  std::vector<uint32_t> deleted_items, deleted_titles;
+  set.tables.items = records_only(live_items(items, &deleted_items));
+  set.tables.titles = records_only(live_titles(titles, &deleted_titles));
+  note_deleted("vrx.dbf", deleted_items, set.left_out);
+  note_deleted("vrxtitle.dbf", deleted_titles, set.left_out);
+  read_settings(set_dir, set);
+  return set;
+}
+
+void write_menu_set(const std::string& dir, const MenuSet& set) {
+  build_menu_set(dir, set.tables);
+  if (!set.settings) return;
+  const std::string path = (std::filesystem::path(dir) / "settings.dat").string();
+  if (replace_file(path, memvar::encode(*set.settings), true) != WriteResult::kWritten) {
+    RuntimeStatus status;
+    raise_host_error(status, "SAVE", "SETTINGS.DAT", errno);
+  }
+}
+
+std::vector<memvar::Record> default_settings(const std::string& set_name) {
+  return {
+      logical("XALLOWESC", true),   logical("XBATCHDIR", false),
+      text("XBATCHDRIV", ""),       number("XCURRCOUNT", 0),
+      number("XCURRITEM", 1),       number("XCURRMENU", 1),
+      text("XCURRSET", set_name),   logical("XCURRTITLE", false),
+      logical("XDISPDATE", true),   logical("XDISPTIME", true),
+      number("XGDATECLR", 30),      number("XGENHCOMMC", 48),
+      number("XGFRAMECLR", 27),     number("XGSTDCOMMC", 31),
+      number("XINACTMINS", 5),      text("XITEMHIST", ""),
+      logical("XLAN_ENV", false),   number("XMENHCLR", 224),
+      text("XMENUHIST", ""),        number("XMFRAMECLR", 63),
+      number("XMMENHCLR", 78),      number("XMMFRAMECL", 79),
+      number("XMMSTDCLR", 78),      number("XMSTDCLR", 63),
+      number("XMTITLECLR", 62),     text("XSCRIMAGE", ""),
+      logical("XSHADOWING", true),  text("XUSERHELP", ""),
+      number("XWRAPPING", 2),
+  };
+}
+
+}  // namespace qv

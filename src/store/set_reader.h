@@ -1,0 +1,50 @@
+// A whole menu set in memory: the live records of both tables and the
+// settings file as read, with what reading left out; and writing such a set
+// into a directory (tables, memo files, indexes, settings.dat).
+//
+// Reading goes through the table engine's file layer, as the runner reads:
+// fields are found by name in whatever layout the table has, deleted
+// records are left out, memo texts are read whole. Writing always uses the
+// set writer's fixed layout.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/dbf.h"
+#include "formats/memvar.h"
+#include "store/set_builder.h"
+#include "store/set_tables.h"
+
+namespace qv {
+
+struct MenuSet {
+  // Live records in record order (no deleted ones, both indexes written,
+  // DOSCOMMAND as a memo unless the table held it as a character field).
+  MenuSetDescription tables;
+  // settings.dat as read, records in file order; nullopt: the set has none.
+  std::optional<std::vector<memvar::Record>> settings;
+  // One line for each thing reading did not keep or could not place in the
+  // writer's layout: "vrx.dbf record 7: marked deleted", "vrx.dbf: field
+  // NAME is C 80, the set writer writes C 60". Empty for a set that the
+  // set writer could have written.
+  std::vector<std::string> left_out;
+  // Field layouts as found (for reports).
+  std::vector<dbf::Field> item_layout, title_layout;
+};
+
+// Reads the set in host directory `set_dir`. Throws qv::Failure when a
+// table is missing or damaged (the failure the runner would meet).
+MenuSet read_menu_set(const std::string& set_dir);
+
+// Writes `set` into the existing host directory `dir`: both tables with
+// their memo files and indexes, and settings.dat when the set has settings
+// (written whole or not at all). Throws qv::Failure when it cannot.
+void write_menu_set(const std::string& dir, const MenuSet& set);
+
+// The 29 settings as initialization gives them before any settings file is
+// read, in the order the runner saves them; XCURRSET holds `set_name`.
+std::vector<memvar::Record> default_settings(const std::string& set_name);
+
+}  // namespace qv

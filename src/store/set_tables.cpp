@@ -1,0 +1,208 @@
+// The table files of a set, read whole.
+#include "store/set_tables.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "formats/corrupt.h"
+#include "formats/dbt.h"
+#include "platform/host_file.h"
+#include "runtime/dbf_table.h"
+#include "runtime/table_errors.h"
+
+namespace qv {
+namespace {
+
+constexpr size_t kMaxMemo = 1 << 20;
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+[[noreturn]] void damaged(const std::string& name, const formats::Corrupt& c) {
+  RuntimeStatus status;
+  raise_damage(status, "USE", name, c);
+}
+
+std::string read_or_fail(const std::string& dir, const std::string& file) {
+  RuntimeStatus status;
+  const auto host = find_in_dir(dir, file);
+  if (!host) raise_open_error(status, "USE", file, 2);
+  auto bytes = read_whole_file(*host);
+  if (!bytes) raise_host_error(status, "USE", file, errno);
+  return std::move(*bytes);
+}
+
+// Where each field of a record goes; a field the record does not name is
+// left out of it.
+template <typename Record>
+struct FieldSlot {
+  const char* name;
+  std::string Record::*text = nullptr;
+  double Record::*number = nullptr;
+};
+
+const std::vector<FieldSlot<ItemRecord>>& item_slots() {
+  static const std::vector<FieldSlot<ItemRecord>> slots = {
+      {"MENUNUMBER", nullptr, &ItemRecord::MENUNUMBER},
+      {"ITEMNUMBER", nullptr, &ItemRecord::ITEMNUMBER},
+      {"NAME", &ItemRecord::NAME},
+      {"HELPMSG", &ItemRecord::HELPMSG},
+      {"ITEMTYPE", nullptr, &ItemRecord::ITEMTYPE},
+      {"DOSCOMMAND", &ItemRecord::DOSCOMMAND},
+      {"SUBMENUNUM", nullptr, &ItemRecord::SUBMENUNUM},
+      {"PASSWORD", &ItemRecord::PASSWORD},
+      {"ARGPROMPT", &ItemRecord::ARGPROMPT},
+      {"LASTARGS", &ItemRecord::LASTARGS},
+      {"DISPLAYTEX", &ItemRecord::DISPLAYTEX},
+      {"DTWIDTH", nullptr, &ItemRecord::DTWIDTH},
+      {"DTLINES", nullptr, &ItemRecord::DTLINES},
+  };
+  return slots;
+}
+
+const std::vector<FieldSlot<TitleRecord>>& title_slots() {
+  static const std::vector<FieldSlot<TitleRecord>> slots = {
+      {"MENUNUMBER", nullptr, &TitleRecord::MENUNUMBER},
+      {"TITLE", &TitleRecord::TITLE},
+      {"FMFRAMECLR", nullptr, &TitleRecord::FMFRAMECLR},
+      {"FMTITLECLR", nullptr, &TitleRecord::FMTITLECLR},
+      {"FMSTDCLR", nullptr, &TitleRecord::FMSTDCLR},
+      {"FMENHCLR", nullptr, &TitleRecord::FMENHCLR},
+      {"FMMFRAMECL", nullptr, &TitleRecord::FMMFRAMECL},
+      {"FMMSTDCLR", nullptr, &TitleRecord::FMMSTDCLR},
+      {"FMMENHCLR", nullptr, &TitleRecord::FMMENHCLR},
+  };
+  return slots;
+}
+
+template <typename Record>
+std::vector<LiveRecord<Record>> live_records(const LoadedTable& t,
+                                             const std::vector<FieldSlot<Record>>& slots,
+                                             std::vector<uint32_t>* deleted,
+                                             const MemoFaultHandler& on_memo) {
+  struct Bound {
+    const dbf::Field* field;
+    const FieldSlot<Record>* slot;
+  };
+  std::vector<Bound> bound;
+  for (const auto& slot : slots) {
+    const dbf::Field* f = t.header.find(slot.name);
+    if (!f) continue;
+    const bool fits = slot.text ? (f->type == 'C' || f->type == 'M') : f->type == 'N';
+    if (fits) bound.push_back({f, &slot});
+  }
+  std::vector<LiveRecord<Record>> out;
+  out.reserve(t.header.record_count);
+  for (uint32_t recno = 1; recno <= t.header.record_count; ++recno) {
+    const std::string_view bytes = t.record(recno);
+    if (bytes[0] == '*') {
+      if (deleted) deleted->push_back(recno);
+      continue;
+    }
+    LiveRecord<Record> live{recno, {}};
+    for (const Bound& b : bound) {
+      if (b.field->type == 'M' && on_memo) {
+        const uint32_t block = dbf::decode_memo_block(bytes.substr(b.field->offset, b.field->width));
+        if (const auto why = memo_problem(t, block)) {
+          on_memo(recno, b.field->name, *why);
+          continue;
+        }
+      }
+      Value v = field_value(t, *b.field, bytes);
+      if (b.slot->text && v.is_char()) live.record.*(b.slot->text) = std::move(v.chr());
+      if (b.slot->number && v.is_numeric()) live.record.*(b.slot->number) = v.num().value;
+    }
+    out.push_back(std::move(live));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector<uint32_t>* deleted,
+                                               const MemoFaultHandler& on_memo) {
+  return live_records(t, item_slots(), deleted, on_memo);
+}
+
+std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
+                                                 std::vector<uint32_t>* deleted) {
+  return live_records(t, title_slots(), deleted, {});
+}
+
+std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exact = fs::path(dir) / name;
+  if (fs::is_regular_file(exact, ec)) return exact.string();
+  const std::string want = lower(name);
+  std::optional<std::string> hit;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (lower(e.path().filename().string()) != want) continue;
+    // Of several spellings, the first in byte order.
+    if (!hit || e.path().string() < *hit) hit = e.path().string();
+  }
+  return hit;
+}
+
+LoadedTable load_table(const std::string& dir, const std::string& file) {
+  LoadedTable t;
+  t.name = file;
+  t.bytes = read_or_fail(dir, file);
+  try {
+    const dbf::Header prefix =
+        dbf::parse_prefix(std::string_view(t.bytes).substr(0, dbf::kPrefixSize), t.bytes.size());
+    t.header = dbf::parse_header(std::string_view(t.bytes).substr(0, prefix.header_length),
+                                 t.bytes.size());
+    const uint64_t end = t.header.header_length +
+                         static_cast<uint64_t>(t.header.record_count) * t.header.record_length;
+    if (end > t.bytes.size())
+      formats::corrupt(formats::FileKind::kTable, t.bytes.size(),
+                       "records cut short by the end of the file");
+  } catch (const formats::Corrupt& c) {
+    damaged(file, c);
+  }
+  if (t.header.has_memo()) {
+    t.memo_name = file.substr(0, file.size() - 4) + ".dbt";
+    t.memo = read_or_fail(dir, t.memo_name);
+    try {
+      dbt::parse_next_free(*t.memo);
+    } catch (const formats::Corrupt& c) {
+      damaged(t.memo_name, c);
+    }
+  }
+  return t;
+}
+
+std::optional<std::string> memo_problem(const LoadedTable& t, uint32_t block) {
+  if (block == 0 || !t.memo) return std::nullopt;
+  const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
+  if (at >= t.memo->size()) return "memo block past the end of the memo file";
+  const dbt::MemoText m = dbt::memo_text(std::string_view(*t.memo).substr(at));
+  if (!m.ended && m.text.size() > kMaxMemo) return "memo runs past 1 MiB without its end byte";
+  return std::nullopt;
+}
+
+std::string memo_at(const LoadedTable& t, uint32_t block) {
+  if (block == 0 || !t.memo) return {};
+  if (const auto why = memo_problem(t, block)) {
+    try {
+      formats::corrupt(formats::FileKind::kMemo, static_cast<uint64_t>(block) * dbt::kBlockSize,
+                       *why);
+    } catch (const formats::Corrupt& c) {
+      damaged(t.memo_name, c);
+    }
+  }
+  const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
+  return std::string(dbt::memo_text(std::string_view(*t.memo).substr(at)).text);
+}
+
+Value field_value(const LoadedTable& t, const dbf::Field& f, std::string_view record) {
+  const std::string_view bytes = record.substr(f.offset, f.width);
+  if (f.type == 'M') return Value(memo_at(t, dbf::decode_memo_block(bytes)));
+  return plain_field_value(f.type, bytes, f.width, f.decimals);
+}
+
+}  // namespace qv

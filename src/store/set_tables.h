@@ -1,0 +1,71 @@
+// The table files of a set read whole into memory, for the whole-set reader
+// and the set check: no open lock is taken (a runner may be showing the
+// set, and reading changes nothing), fields and memo texts are read as the
+// table engine reads them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/dbf.h"
+#include "runtime/value.h"
+#include "store/records.h"
+
+namespace qv {
+
+// The host path of `name` in `dir`, found without regard to case, or
+// nullopt.
+std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name);
+
+struct LoadedTable {
+  std::string name;                 // as the runner names it: "vrx.dbf"
+  std::string bytes;                // the whole file
+  dbf::Header header;
+  std::optional<std::string> memo;  // the memo file's bytes, when the table has memo fields
+  std::string memo_name;            // "vrx.dbt"
+
+  // The bytes of record `recno` (1 to the record count).
+  std::string_view record(uint32_t recno) const {
+    return std::string_view(bytes).substr(header.record_offset(recno), header.record_length);
+  }
+};
+
+// Reads `file` of `dir` (found in any case) with its memo file. Throws the
+// table engine's qv::Failure: "open error" for a missing file, a damaged
+// header, records cut short, or a missing or damaged memo file.
+LoadedTable load_table(const std::string& dir, const std::string& file);
+
+// Why the memo at `block` cannot be read (past the end of the memo file, or
+// a megabyte without its end byte); nullopt when it can.
+std::optional<std::string> memo_problem(const LoadedTable& t, uint32_t block);
+
+// The memo text at `block` (empty for 0): up to its end byte or the end of
+// the file. Throws the engine's failure for a memo_problem.
+std::string memo_at(const LoadedTable& t, uint32_t block);
+
+// The value of field `f` in `record` as the engine reads it (memo fields
+// through the memo file); undefined for a type the engine cannot read.
+Value field_value(const LoadedTable& t, const dbf::Field& f, std::string_view record);
+
+// The live records of an item or title table with their record numbers,
+// fields found by name (a field that is missing or of another kind stays
+// blank or 0); the numbers of deleted records go to `deleted`. A memo that
+// cannot be read throws the engine's failure, unless `on_memo` is given: it
+// is told the record, the field and why, and the field stays blank.
+template <typename Record>
+struct LiveRecord {
+  uint32_t recno = 0;
+  Record record;
+};
+using MemoFaultHandler =
+    std::function<void(uint32_t recno, const std::string& field, const std::string& why)>;
+std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector<uint32_t>* deleted,
+                                               const MemoFaultHandler& on_memo = {});
+std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
+                                                 std::vector<uint32_t>* deleted);
+
+}  // namespace qv

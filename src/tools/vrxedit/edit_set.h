@@ -1,0 +1,97 @@
+// The editor's copy of a menu set in memory: the item and title records and
+// the changes the editor's commands make to them.
+//
+// Every change keeps what the runner relies on: the items of a menu carry
+// the numbers 1..n in order, a menu holds at most 99 items, a submenu item
+// opens a menu that has a title record, and menu numbers are never given
+// twice. Menus are known by number; items by their menu and their place in
+// it (from 1). The records keep no deleted entries: what was marked deleted
+// in the tables is dropped when the set is read.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/records.h"
+#include "store/set_builder.h"
+
+namespace qv::edit {
+
+inline constexpr int kMaxItems = 99;
+
+// The seven colours of a menu, in the order of the title table.
+struct MenuColours {
+  int frame = 0, title = 0, items = 0, highlight = 0;
+  int box_frame = 0, box_text = 0, box_entry = 0;
+  bool operator==(const MenuColours&) const = default;
+};
+MenuColours colours_of(const TitleRecord& t);
+void set_colours(TitleRecord& t, const MenuColours& c);
+// The colours a new set's top menu gets: the runner's default menu colours.
+MenuColours default_menu_colours();
+
+class EditSet {
+ public:
+  EditSet() = default;
+  // The records of a set as read; records marked deleted are dropped.
+  explicit EditSet(MenuSetDescription tables);
+
+  // A new set: menu 1 titled `title`, no items.
+  static EditSet fresh(const std::string& title, const MenuColours& colours);
+
+  // The records as the set writer takes them.
+  const MenuSetDescription& tables() const { return tables_; }
+
+  int item_count(int menu) const;
+  // The item at `place` (1..count) of `menu`; nullptr when there is none.
+  const ItemRecord* item(int menu, int place) const;
+  const TitleRecord* title(int menu) const;
+  std::vector<int> menu_numbers() const;
+
+  // Adds `item` at `place` (1..count+1) of `menu`, the items from there on
+  // moving down one place. False (and nothing changed) when the menu is full.
+  bool insert_item(int menu, int place, ItemRecord item);
+  // Replaces the item at `place`; its menu and number stay.
+  void replace_item(int menu, int place, ItemRecord item);
+  // Removes the item at `place`; with `with_menus`, also the menus that
+  // only it opens (see menus_only_opened_by).
+  void remove_item(int menu, int place, bool with_menus);
+  // Removes whole menus: their items and title records.
+  void remove_menus(const std::set<int>& menus);
+  // Moves the item at `from` to `to` (both 1..count), the items between
+  // closing up.
+  void move_item(int menu, int from, int to);
+
+  // The menus that are reached through the item at `place` and through no
+  // other way from the top menu (following submenu links): what deleting
+  // the item leaves behind unreachable. Never the top menu.
+  std::set<int> menus_only_opened_by(int menu, int place) const;
+
+  // One more than the largest menu number in either table, or a submenu
+  // link (so a number still held by a title record, or linked but not yet
+  // created, is never given twice).
+  int next_menu_number() const;
+  // Makes the submenu item at `place` open a new, empty menu titled with
+  // the item's text and coloured `colours`; returns its number.
+  int add_submenu(int menu, int place, const MenuColours& colours);
+
+  void set_title(int menu, const std::string& title);
+  void set_menu_colours(int menu, const MenuColours& colours);
+
+  // Mending a set that breaks the invariants: items renumbered 1..n in
+  // order (and cut to 99 per menu), title records given to menus that have
+  // items but none, duplicate title records dropped, and items that link to
+  // menus that do not exist dropped. Returns what was changed, one line each.
+  std::vector<std::string> repair();
+
+ private:
+  std::vector<size_t> positions(int menu) const;  // indexes into items, in place order
+  TitleRecord* title_record(int menu);
+  void renumber(int menu);
+
+  MenuSetDescription tables_;
+};
+
+}  // namespace qv::edit

@@ -1,0 +1,411 @@
+// The editor: start-up, the menu loop in edit mode and the commands.
+#include "tools/vrxedit/editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "errors/errorsys.h"
+#include "platform/keys.h"
+#include "routines/strings.h"
+#include "runner/initialize.h"
+#include "runner/menu_loop.h"
+#include "runtime/failure.h"
+#include "runtime/memvars.h"
+#include "screen/boxes.h"
+#include "screen/colors.h"
+#include "screen/menu_window.h"
+#include "screen/redisplay.h"
+#include "store/menu_store.h"
+#include "tools/vrxedit/fields.h"
+#include "tools/vrxedit/form.h"
+#include "tools/vrxedit/item_form.h"
+#include "tools/vrxedit/menu_forms.h"
+#include "tools/vrxedit/settings_form.h"
+
+namespace qv::edit {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kCommandProc = "COMMANDMEN";
+// The key that ends the picker (or the empty-menu wait) when "/" asks for
+// the command box: the picker's callback ends on it without a pick.
+constexpr int kEndPicker = key::kCtrlLeft;
+
+std::string menus_text(size_t n) {
+  return std::to_string(n) + (n == 1 ? " menu" : " menus");
+}
+
+class Editor {
+ public:
+  Editor(Session& s, SetPlace place, SetLock lock)
+      : s_(s), place_(std::move(place)), lock_(std::move(lock)) {}
+
+  // Reads (or creates) the set; false when the user chose to leave.
+  bool open();
+  [[noreturn]] void run();
+
+ private:
+  int menu() const { return whole(s_.pub.XCURRMENU); }
+  int current() const { return whole(s_.pub.XCURRITEM); }
+  int count() const { return set_.item_count(menu()); }
+
+  bool create_set();
+  bool repair_set(const std::vector<std::string>& faults);
+  void start_session(const std::vector<memvar::Record>& settings);
+  bool commit();
+  void refresh_work_copy(const std::vector<memvar::Record>& settings);
+  void bind_commands(bool on);
+  void after_redisplay();
+  void run_command(int command);
+
+  void add_item();
+  void edit_item();
+  void delete_item();
+  void move_item();
+  void edit_title();
+  void edit_colours();
+  void edit_settings();
+  void give_submenu(int place);
+  MenuColours menu_colours() const;
+  void preview(const MenuColours& c);
+
+  Session& s_;
+  SetPlace place_;
+  SetLock lock_;
+  EditSet set_;
+  EditSet published_;
+  bool command_ = false;
+};
+
+// --- Start-up ---
+
+bool Editor::open() {
+  Publics& p = s_.pub;
+  INITCOLORS(p);
+  SETCOLORS(s_);
+  p.SHADOWING = p.COLORMON;
+  if (!set_exists(place_.host_dir)) return create_set();
+  const SetFaults check = set_faults(place_.host_dir);
+  const std::vector<std::string>& faults = check.lines;
+  if (!check.unreadable && !faults.empty() && !repair_set(faults)) return false;
+  // A set that cannot be read at all fails here, on the fatal-error screen.
+  SetOnDisk disk = read_set(place_.host_dir);
+  if (check.unreadable && !repair_set(faults)) return false;
+  set_ = std::move(disk.set);
+  if (!faults.empty()) {
+    set_.repair();
+    publish(lock_, place_.host_dir, set_, disk.settings);
+    const size_t left = set_faults(place_.host_dir).lines.size();
+    if (left > 0)
+      notice(s_, std::to_string(left) + (left == 1 ? " fault remains" : " faults remain") +
+                     " that the editor cannot repair");
+  }
+  published_ = set_;
+  start_session(disk.settings);
+  return true;
+}
+
+bool Editor::create_set() {
+  Screen& scr = s_.rt.screen;
+  scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
+  scr.cls(scr.current_attr());
+  scr.say(11, 2, "Menu set " + place_.display + " does not exist.");
+  scr.say(12, 2, "Create it? (Y/N)");
+  if (!GETYES(s_)) return false;
+  set_ = EditSet::fresh("Main menu", default_menu_colours());
+  published_ = set_;
+  publish(lock_, place_.host_dir, set_, {});
+  start_session({});
+  return true;
+}
+
+bool Editor::repair_set(const std::vector<std::string>& faults) {
+  Screen& scr = s_.rt.screen;
+  scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
+  scr.cls(scr.current_attr());
+  scr.say(0, 2, "Menu set " + place_.display + " has faults:");
+  const size_t shown = std::min<size_t>(faults.size(), 19);
+  for (size_t i = 0; i < shown; ++i)
+    scr.say(static_cast<int>(i) + 2, 2, left(faults[i], 76));
+  if (shown < faults.size())
+    scr.say(21, 2, "... and " + std::to_string(faults.size() - shown) + " more");
+  scr.say(23, 2, "Repair what can be repaired (N leaves without writing)? (Y/N)");
+  return GETYES(s_);
+}
+
+void Editor::start_session(const std::vector<memvar::Record>& settings) {
+  fs::remove_all(place_.work_host);
+  fs::create_directories(place_.work_host);
+  write_set(place_.work_host, set_, settings);
+  Publics& p = s_.pub;
+  if (!INITIALIZE(s_, place_.work_dos, kEditMode, RunOptions{}))
+    throw Failure(FailureKind::kOpenError, "USE", {Value(place_.work_dos)});
+  p.XCURRSET = place_.display;
+  p.XMENUHIST = "";
+  p.XITEMHIST = "";
+  p.XCURRMENU = whole_number(1);
+  p.XCURRITEM = whole_number(1);
+}
+
+// --- Publishing ---
+
+bool Editor::commit() {
+  const std::vector<memvar::Record> settings = settings_records(s_.pub);
+  try {
+    publish(lock_, place_.host_dir, set_, settings);
+  } catch (const std::exception& e) {
+    set_ = published_;
+    refresh_work_copy(settings);
+    notice(s_, std::string("The set could not be written: ") + e.what());
+    return false;
+  }
+  published_ = set_;
+  refresh_work_copy(settings);
+  return true;
+}
+
+void Editor::refresh_work_copy(const std::vector<memvar::Record>& settings) {
+  s_.rt.tables.close_all();
+  write_set(place_.work_host, set_, settings);
+  open_menu_set(s_.rt);
+}
+
+// --- The loop ---
+
+void Editor::bind_commands(bool on) {
+  Keyboard& kb = s_.rt.keyboard;
+  kb.set_key(key::kCtrlQ, on ? kCommandProc : "");
+  kb.set_key('/', on ? kCommandProc : "");
+}
+
+void Editor::run() {
+  ScopedProcedure commands(s_.rt.registry, kCommandProc, [this](Args) {
+    command_ = true;
+    s_.rt.keyboard.push_ahead(kEndPicker);
+    return Value(true);
+  });
+  bind_commands(true);
+  DISPLAYMEN(s_, kEditMode, [this] { after_redisplay(); });
+}
+
+void Editor::after_redisplay() {
+  if (!command_) return;
+  command_ = false;
+  bind_commands(false);
+  const int command = command_box(s_);
+  if (command > 0) run_command(command);
+  bind_commands(true);
+}
+
+void Editor::run_command(int command) {
+  switch (command) {
+    case 1: add_item(); break;
+    case 2: edit_item(); break;
+    case 3: delete_item(); break;
+    case 4: move_item(); break;
+    case 5: edit_title(); break;
+    case 6: edit_colours(); break;
+    case 7: edit_settings(); break;
+    case 8: s_.rt.quit();
+    default: break;
+  }
+}
+
+// --- Items ---
+
+MenuColours Editor::menu_colours() const {
+  const TitleRecord* t = set_.title(menu());
+  return t ? colours_of(*t) : default_menu_colours();
+}
+
+// A submenu item that opens no menu yet gets a new one.
+void Editor::give_submenu(int place) {
+  const ItemRecord* r = set_.item(menu(), place);
+  if (!r || r->ITEMTYPE != static_cast<double>(kSubmenuItem)) return;
+  const int link = static_cast<int>(std::lround(r->SUBMENUNUM));
+  if (link > 0 && (set_.title(link) || set_.item_count(link) > 0)) return;
+  set_.add_submenu(menu(), place, menu_colours());
+}
+
+void Editor::add_item() {
+  if (count() >= kMaxItems) {
+    notice(s_, "A menu holds at most 99 items");
+    return;
+  }
+  ItemRecord blank;
+  blank.PASSWORD = std::string(kPasswordWidth, ' ');
+  const auto item = item_form(s_, blank, "Add an item");
+  if (!item) return;
+  const int place = count() == 0 ? 1 : std::clamp(current(), 0, count()) + 1;
+  set_.insert_item(menu(), place, *item);
+  give_submenu(place);
+  if (commit()) s_.pub.XCURRITEM = whole_number(place);
+}
+
+void Editor::edit_item() {
+  const ItemRecord* old = set_.item(menu(), current());
+  if (!old) {
+    notice(s_, "No item to edit");
+    return;
+  }
+  const auto item = item_form(s_, *old, "Edit item " + std::to_string(current()));
+  if (!item) return;
+  // A submenu item made into another kind leaves the menus only it opened
+  // unreachable: they go with the change, or the change is dropped.
+  const std::set<int> orphans = item->ITEMTYPE == static_cast<double>(kSubmenuItem)
+                                    ? std::set<int>{}
+                                    : set_.menus_only_opened_by(menu(), current());
+  if (!orphans.empty() &&
+      !ask(s_, "The item no longer opens " + menus_text(orphans.size()) +
+                   " that nothing else opens. " + (orphans.size() == 1 ? "Delete it?" : "Delete them?") +
+                   " (Y/N)"))
+    return;
+  set_.remove_menus(orphans);
+  set_.replace_item(menu(), current(), *item);
+  give_submenu(current());
+  commit();
+}
+
+void Editor::delete_item() {
+  const ItemRecord* item = set_.item(menu(), current());
+  if (!item) {
+    notice(s_, "No item to delete");
+    return;
+  }
+  if (!ask(s_, "Delete \"" + alltrim(item->NAME) + "\"? (Y/N)")) return;
+  const std::set<int> menus = set_.menus_only_opened_by(menu(), current());
+  if (!menus.empty() && !ask(s_, "It opens " + menus_text(menus.size()) + " that nothing else opens. " +
+                                     (menus.size() == 1 ? "Delete it too?" : "Delete them too?") +
+                                     " (Y/N)"))
+    return;
+  set_.remove_item(menu(), current(), true);
+  if (commit()) s_.pub.XCURRITEM = whole_number(std::clamp(current(), 1, std::max(count(), 1)));
+}
+
+void Editor::move_item() {
+  const int n = std::min(count(), loaded_count(s_.pub));
+  if (n == 0) {
+    notice(s_, "No item to move");
+    return;
+  }
+  const int from = std::clamp(current(), 1, n);
+  const std::optional<int> to = move_place(s_, from, n);
+  if (!to || *to == from) return;
+  set_.move_item(menu(), from, *to);
+  if (commit()) s_.pub.XCURRITEM = whole_number(*to);
+}
+
+// --- The menu ---
+
+void Editor::edit_title() {
+  const TitleRecord* t = set_.title(menu());
+  const auto title = title_entry(s_, t ? alltrim(t->TITLE) : "");
+  if (!title) return;
+  set_.set_title(menu(), *title);
+  commit();
+}
+
+void Editor::preview(const MenuColours& c) {
+  Publics& p = s_.pub;
+  p.XMFRAMECLR = whole_number(c.frame);
+  p.XMTITLECLR = whole_number(c.title);
+  p.XMSTDCLR = whole_number(c.items);
+  p.XMENHCLR = whole_number(c.highlight);
+  p.XMMFRAMECL = whole_number(c.box_frame);
+  p.XMMSTDCLR = whole_number(c.box_text);
+  p.XMMENHCLR = whole_number(c.box_entry);
+  // Redraw-only mode picks the current item by an Enter put behind the
+  // waiting keys; keys typed ahead are kept out of its way and put back.
+  Keyboard& kb = s_.rt.keyboard;
+  std::vector<int> ahead;
+  while (kb.key_waiting()) ahead.push_back(kb.take());
+  REDISPLAY(s_, kRedrawOnlyMode);
+  for (auto it = ahead.rbegin(); it != ahead.rend(); ++it) kb.push_ahead(*it);
+}
+
+void Editor::edit_colours() {
+  const auto colours = colour_form(s_, menu_colours(), [this](const MenuColours& c) { preview(c); });
+  if (!colours) {
+    // The working copy took the previewed colours; the next pass shows the
+    // menu as it was.
+    refresh_work_copy(settings_records(s_.pub));
+    return;
+  }
+  set_.set_menu_colours(menu(), *colours);
+  commit();
+}
+
+void Editor::edit_settings() {
+  if (!settings_form(s_)) return;
+  commit();
+}
+
+}  // namespace
+
+SetPlace place_set(const DosFs& fs, const std::string& name) {
+  SetPlace place;
+  std::string n = name;
+  while (!n.empty() && (n.back() == '/' || n.back() == '\\')) n.pop_back();
+  const size_t cut = n.find_last_of("/\\");
+  const std::string base = cut == std::string::npos ? n : n.substr(cut + 1);
+  const std::string parent = cut == std::string::npos ? "" : n.substr(0, cut + 1);
+  place.display = upper(alltrim(base));
+  const auto found = fs.find(n);
+  place.host_dir = found ? *found : fs.host_cwd() + "/" + n;
+  const fs::path host(place.host_dir);
+  const std::string work = "." + host.filename().string() + ".edit";
+  place.work_host = (host.parent_path() / work).string();
+  place.work_dos = parent + work;
+  return place;
+}
+
+std::vector<memvar::Record> settings_records(const Publics& pub) {
+  Publics p = pub;
+  p.XCURRMENU = whole_number(1);
+  p.XCURRITEM = whole_number(1);
+  p.XCURRCOUNT = whole_number(0);
+  p.XMENUHIST = "";
+  p.XITEMHIST = "";
+  p.XSCRIMAGE = "";
+  std::vector<memvar::Record> records;
+  for (const SettingAccess& a : settings_table()) {
+    memvar::Record r;
+    if (memvar_record({a.name, a.get(p)}, r)) records.push_back(std::move(r));
+  }
+  return records;
+}
+
+int run_editor(Session& s, const SetPlace& place, SetLock lock,
+               const std::vector<std::string>& contact, std::string* error) {
+  ERRORSYS(s, contact);
+  int status = 0;
+  Editor editor(s, place, std::move(lock));
+  try {
+    try {
+      if (editor.open()) editor.run();
+    } catch (const Failure& f) {
+      dispatch_failure(s, f);
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const Terminated& t) {
+    status = 128 + t.signal;
+  } catch (const std::exception& e) {
+    // The set could not be read or written before the menus came up.
+    if (error) *error = e.what();
+    status = 1;
+  }
+  try {
+    s.rt.tables.close_all();
+  } catch (const Failure&) {
+    // The working copy could not be closed cleanly; it is removed anyway.
+  }
+  std::error_code ignored;
+  fs::remove_all(place.work_host, ignored);
+  s.mouse.shutdown();
+  return status;
+}
+
+}  // namespace qv::edit

@@ -1,0 +1,59 @@
+// The editor's side of whole-set files: the publish lock it holds for its
+// run, reading a set into memory, checking it, publishing the copy in memory
+// whole (built beside the published set and swapped in), and writing the
+// private working copy the editor's screens read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/memvar.h"
+#include "tools/vrxedit/edit_set.h"
+
+namespace qv::edit {
+
+// The publish lock of a set, held while the object lives.
+class SetLock {
+ public:
+  // Throws PublishRefused naming the holder when another editor or a build
+  // holds it, PublishFailed when the lock file cannot be made.
+  static SetLock take(const std::string& set_dir);
+  SetLock(SetLock&&) noexcept;
+  SetLock& operator=(SetLock&&) noexcept;
+  ~SetLock();
+
+  struct Held;
+ private:
+  explicit SetLock(std::unique_ptr<Held> held);
+  std::unique_ptr<Held> held_;
+  friend void publish(const SetLock&, const std::string&, const EditSet&,
+                      const std::vector<memvar::Record>&);
+};
+
+struct SetOnDisk {
+  EditSet set;
+  std::vector<memvar::Record> settings;  // settings.dat, empty when it is missing
+};
+
+// Whether `set_dir` holds a set (its two table files).
+bool set_exists(const std::string& set_dir);
+// Reads the whole set; throws qv::Failure on damage that no reading survives.
+SetOnDisk read_set(const std::string& set_dir);
+// Every broken invariant, one line each (warnings left out); `unreadable`
+// when the set cannot be read at all.
+struct SetFaults {
+  std::vector<std::string> lines;
+  bool unreadable = false;
+};
+SetFaults set_faults(const std::string& set_dir);
+// Publishes the set whole: a kill at any moment leaves the old or the new
+// version. Throws (qv::Failure or std::exception) when it cannot be written;
+// the published set is then as it was.
+void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
+             const std::vector<memvar::Record>& settings);
+// Writes tables, memo, indexes and settings.dat into the existing directory `dir`.
+void write_set(const std::string& dir, const EditSet& set,
+               const std::vector<memvar::Record>& settings);
+
+}  // namespace qv::edit

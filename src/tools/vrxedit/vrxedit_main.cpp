@@ -1,0 +1,101 @@
+// vrxedit: the menu editor's entry point.
+//
+//   vrxedit [SET]      edit menu set SET (DEFAULT when none is given)
+//   vrxedit --help     the usage
+//   vrxedit --version  the version
+//
+// The set is a directory below the start directory: QUORVANE_SETS when it
+// is set, else the current directory. QUORVANE_DRIVES maps drive letters
+// as for vrx.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "errors/errorsys.h"
+#include "platform/cp437.h"
+#include "platform/dos_fs.h"
+#include "platform/terminal.h"
+#include "platform/terminal_settings.h"
+#include "runtime/runtime.h"
+#include "store/publics.h"
+#include "store/session.h"
+#include "tools/vrxedit/editor.h"
+
+namespace {
+
+constexpr const char* kVersion = "vrxedit (Quorvane) 1.1";
+
+void usage(std::FILE* to) {
+  std::fprintf(to,
+               "Usage: vrxedit [SET]\n"
+               "Edit the menu set SET (DEFAULT when none is given) on the screens the\n"
+               "users see. The set is a directory below $QUORVANE_SETS, or below the\n"
+               "current directory when that is not set; a set that does not exist is\n"
+               "created after a question. Press / for the commands.\n"
+               "\n"
+               "  --help     show this help and exit\n"
+               "  --version  show the version and exit\n");
+}
+
+std::string start_dir() {
+  if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) return sets;
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? buf : "/";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty() && words[0] == "--help") {
+    usage(stdout);
+    return 0;
+  }
+  if (!words.empty() && words[0] == "--version") {
+    std::printf("%s\n", kVersion);
+    return 0;
+  }
+  if (words.size() > 1 || (!words.empty() && !words[0].empty() && words[0][0] == '-')) {
+    usage(stderr);
+    return 2;
+  }
+  const std::string start = start_dir();
+  if (::access(start.c_str(), F_OK) != 0) {
+    std::fprintf(stderr, "vrxedit: start directory %s does not exist\n", start.c_str());
+    return 2;
+  }
+  const char* spec = std::getenv("QUORVANE_DRIVES");
+  std::string error;
+  auto drives = qv::DosFs::parse_drives(spec ? spec : "", start, &error);
+  if (!drives) {
+    std::fprintf(stderr, "vrxedit: QUORVANE_DRIVES: %s\n", error.c_str());
+    return 2;
+  }
+  qv::DosFs fs(*drives, start);
+  const std::string name = words.empty() ? "DEFAULT" : qv::cp437::from_utf8(words[0]);
+  const qv::edit::SetPlace place = qv::edit::place_set(fs, name);
+  std::optional<qv::edit::SetLock> lock;
+  try {
+    lock.emplace(qv::edit::SetLock::take(place.host_dir));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), e.what());
+    return 1;
+  }
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "vrxedit: standard input and output must be a terminal\n");
+    return 2;
+  }
+  qv::TerminalPlatform platform(qv::term::settings_from_environment());
+  qv::Runtime rt(platform, fs);
+  qv::Publics pub;
+  qv::Session session(rt, pub);
+  std::string failed;
+  const int status = qv::edit::run_editor(session, place, std::move(*lock),
+                                          qv::contact_lines(std::getenv("QUORVANE_CONTACT")), &failed);
+  platform.shutdown();
+  if (!failed.empty()) std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), failed.c_str());
+  return status;
+}

@@ -1,0 +1,492 @@
+// The TOML text of a set to a whole set in memory: every key checked for
+// its type, range and field width, every problem named with its line.
+#include "tools/vrxset/toml_reader.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <toml++/toml.h>
+
+#include "store/records.h"
+#include "tools/vrxset/colours.h"
+#include "tools/vrxset/set_text.h"
+#include "tools/vrxset/settings_names.h"
+
+namespace qv::vrxset {
+namespace {
+
+constexpr size_t kMaxProblems = 100;
+constexpr size_t kCharacterCommandWidth = 254;
+
+// The seven menu colours: the key, the title field, the default.
+struct ColourKey {
+  const char* key;
+  double TitleRecord::*field;
+};
+constexpr ColourKey kColourKeys[] = {
+    {"frame", &TitleRecord::FMFRAMECLR},      {"title_colour", &TitleRecord::FMTITLECLR},
+    {"items", &TitleRecord::FMSTDCLR},        {"highlight", &TitleRecord::FMENHCLR},
+    {"box_frame", &TitleRecord::FMMFRAMECL},  {"box_text", &TitleRecord::FMMSTDCLR},
+    {"entry", &TitleRecord::FMMENHCLR},
+};
+
+// Large files are parsed in pieces side by side: the text is cut before
+// lines that are exactly "[[menu]]". A cut inside a multi-line string leaves
+// the piece before it with an open string, which fails to parse; then, and
+// whenever the pieces do not join into one document, the whole text is
+// parsed at once, which also gives the problem its true line.
+constexpr size_t kPieceBytes = 1 << 20;
+
+struct Piece {
+  std::string_view text;
+  long first_line = 1;
+  toml::table table;
+  bool ok = false;
+};
+
+std::vector<Piece> cut_pieces(std::string_view text) {
+  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const size_t want = std::max(kPieceBytes, text.size() / threads + 1);
+  std::vector<Piece> pieces;
+  size_t start = 0, at = 0;
+  long line = 1, start_line = 1;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(at, end - at);
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t')) l.remove_suffix(1);
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    if (l == "[[menu]]" && at - start >= want) {
+      pieces.push_back({text.substr(start, at - start), start_line, {}, false});
+      start = at;
+      start_line = line;
+    }
+    at = end + 1;
+    ++line;
+  }
+  pieces.push_back({text.substr(start), start_line, {}, false});
+  return pieces;
+}
+
+void parse_pieces(std::vector<Piece>& pieces) {
+  auto parse = [](Piece& p) {
+    try {
+      p.table = toml::parse(p.text);
+      p.ok = true;
+    } catch (const toml::parse_error&) {
+      p.ok = false;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(parse, std::ref(pieces[i]));
+  parse(pieces[0]);
+  for (auto& w : workers) w.join();
+}
+
+// Whether the pieces make one document: each key but "menu" in one piece
+// only, "menu" an array of tables wherever it stands.
+bool pieces_join(const std::vector<Piece>& pieces) {
+  std::set<std::string> seen;
+  for (const Piece& p : pieces) {
+    if (!p.ok) return false;
+    for (const auto& [k, v] : p.table) {
+      if (k.str() == "menu") {
+        if (!v.is_array_of_tables()) return false;
+      } else if (!seen.insert(std::string(k.str())).second) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view set_name) : set_name_(set_name) {}
+
+  TomlSetResult read(std::string_view text) {
+    TomlSetResult result;
+    std::vector<Piece> pieces = cut_pieces(text);
+    if (pieces.size() > 1) parse_pieces(pieces);
+    if (pieces.size() == 1 || !pieces_join(pieces)) {
+      pieces.resize(1);
+      pieces[0] = {text, 1, {}, false};
+      try {
+        pieces[0].table = toml::parse(text);
+      } catch (const toml::parse_error& e) {
+        problem(static_cast<long>(e.source().begin.line), std::string(e.description()));
+        result.problems = std::move(problems_);
+        return result;
+      }
+    }
+    read_pieces(pieces);
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const SetProblem& a, const SetProblem& b) { return a.line < b.line; });
+    if (problems_.empty()) result.set = std::move(set_);
+    result.problems = std::move(problems_);
+    return result;
+  }
+
+ private:
+  void problem(long line, std::string message) {
+    if (problems_.size() < kMaxProblems) problems_.push_back({line, std::move(message)});
+  }
+
+  // Keys of `t` that are not in `known`.
+  void unknown_keys(const toml::table& t, std::initializer_list<std::string_view> known,
+                    const std::string& where) {
+    for (const auto& [k, v] : t) {
+      bool ok = false;
+      for (auto n : known) ok = ok || k.str() == n;
+      if (!ok) problem(line_of(v), "unknown key " + std::string(k.str()) + " in " + where);
+    }
+  }
+
+  long line_of(const toml::node& n) const {
+    return static_cast<long>(n.source().begin.line) + line_offset_;
+  }
+
+  // [set] and [settings] first, wherever they stand, then the menus in order.
+  void read_pieces(const std::vector<Piece>& pieces) {
+    bool has_set = false;
+    for (const Piece& p : pieces) {
+      line_offset_ = p.first_line - 1;
+      unknown_keys(p.table, {"set", "settings", "menu"}, "the file");
+      if (const toml::node* set = p.table.get("set")) {
+        has_set = true;
+        if (!set->is_table()) problem(line_of(*set), "set must be a table: [set]");
+        else read_set_table(*set->as_table());
+      }
+      if (const toml::node* s = p.table.get("settings")) {
+        if (!s->is_table()) problem(line_of(*s), "settings must be a table: [settings]");
+        else read_settings(*s->as_table());
+      }
+    }
+    if (!has_set) problem(1, "no [set] table (it is required, and may be empty)");
+    // The menus of each piece side by side, each into a reader of its own,
+    // joined in file order.
+    std::vector<Reader> parts(pieces.size(), Reader(set_name_));
+    std::vector<std::thread> workers;
+    auto walk = [&](size_t i) {
+      parts[i].set_.tables.doscommand_memo = set_.tables.doscommand_memo;
+      parts[i].line_offset_ = pieces[i].first_line - 1;
+      parts[i].read_menus(pieces[i].table);
+    };
+    for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(walk, i);
+    walk(0);
+    for (auto& w : workers) w.join();
+    for (Reader& part : parts) join(part);
+    std::map<long long, long> numbers;  // menu number -> line of its [[menu]]
+    for (const MenuNumber& n : menu_numbers_) {
+      auto [it, fresh] = numbers.emplace(n.number, n.header_line);
+      if (!fresh)
+        problem(n.line, "menu " + std::to_string(n.number) + " is defined twice (first at line " +
+                            std::to_string(it->second) + ")");
+    }
+    for (const auto& [menu, line, target] : submenus_)
+      if (!numbers.count(target))
+        problem(line, "submenu " + std::to_string(target) +
+                          " opens a menu that the file does not define");
+  }
+
+  void join(Reader& part) {
+    auto append = [](auto& to, auto& from) {
+      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    append(set_.tables.titles, part.set_.tables.titles);
+    append(set_.tables.items, part.set_.tables.items);
+    for (SetProblem& p : part.problems_) problem(p.line, std::move(p.message));
+    append(menu_numbers_, part.menu_numbers_);
+    append(submenus_, part.submenus_);
+  }
+
+  void read_set_table(const toml::table& t) {
+    unknown_keys(t, {"command_field"}, "[set]");
+    if (const toml::node* n = t.get("command_field")) {
+      const auto v = n->value<std::string>();
+      if (v && *v == "memo") set_.tables.doscommand_memo = true;
+      else if (v && *v == "character") set_.tables.doscommand_memo = false;
+      else problem(line_of(*n), "command_field must be \"memo\" or \"character\"");
+    }
+  }
+
+  // A text of at most `width` characters in CP437; nullopt after a problem.
+  std::optional<std::string> text(const toml::node& n, const std::string& key, size_t width,
+                                  bool one_line) {
+    const auto v = n.value<std::string>();
+    if (!n.is_string() || !v) {
+      problem(line_of(n), key + " must be a string");
+      return std::nullopt;
+    }
+    if (one_line && v->find('\n') != std::string::npos) {
+      problem(line_of(n), key + " must be one line");
+      return std::nullopt;
+    }
+    std::string why;
+    auto bytes = to_cp437(*v, &why);
+    if (!bytes) {
+      problem(line_of(n), key + ": " + why);
+      return std::nullopt;
+    }
+    if (bytes->size() > width) {
+      problem(line_of(n), key + ": text of " + std::to_string(bytes->size()) +
+                              " characters is longer than its field (" + std::to_string(width) +
+                              ")");
+      return std::nullopt;
+    }
+    return bytes;
+  }
+
+  // A memo text: any length up to the limit, without the byte that ends memos.
+  std::optional<std::string> memo(const toml::node& n, const std::string& key, size_t width) {
+    auto bytes = text(n, key, width, false);
+    if (bytes && bytes->find('\x1a') != std::string::npos) {
+      problem(line_of(n), key + ": the character \u2192 (byte 26) ends a stored text and cannot "
+                                "stand in one");
+      return std::nullopt;
+    }
+    return bytes;
+  }
+
+  std::optional<long long> whole(const toml::node& n, const std::string& key, long long low,
+                                 long long high) {
+    const auto v = n.value_exact<int64_t>();
+    if (!v) {
+      problem(line_of(n), key + " must be a whole number");
+      return std::nullopt;
+    }
+    if (*v < low || *v > high) {
+      problem(line_of(n), key + " must be " + std::to_string(low) + " to " + std::to_string(high));
+      return std::nullopt;
+    }
+    return *v;
+  }
+
+  std::optional<int> colour(const toml::node& n, const std::string& key) {
+    if (n.is_integer()) {
+      auto v = whole(n, key, 0, 255);
+      if (v) return static_cast<int>(*v);
+      return std::nullopt;
+    }
+    if (const auto s = n.value_exact<std::string>()) {
+      if (const auto c = parse_colour(*s)) return *c;
+      problem(line_of(n), key + ": no such colour \"" + *s +
+                              "\" (a number 0-255, or FG/BG with N B G BG R RB GR W, + and *)");
+      return std::nullopt;
+    }
+    problem(line_of(n), key + " must be a colour: a number 0-255 or a string like \"W+/B\"");
+    return std::nullopt;
+  }
+
+  void read_settings(const toml::table& t) {
+    std::vector<memvar::Record> records = default_settings(std::string(set_name_));
+    for (const auto& [k, v] : t) {
+      const std::string key(k.str());
+      const SettingName* s = find_setting_key(key);
+      if (!s) {
+        problem(line_of(v), "unknown key " + key + " in [settings]");
+        continue;
+      }
+      for (memvar::Record& r : records)
+        if (r.name == s->variable) set_setting(r, *s, v);
+    }
+    set_.settings = std::move(records);
+  }
+
+  void set_setting(memvar::Record& r, const SettingName& s, const toml::node& v) {
+    const std::string key = s.key;
+    switch (s.kind) {
+      case SettingKind::kFlag:
+        if (const auto b = v.value_exact<bool>()) {
+          r.type = memvar::Type::kLogical;
+          r.logical = *b;
+        } else {
+          problem(line_of(v), key + " must be true or false");
+        }
+        return;
+      case SettingKind::kNumber:
+        if (v.is_integer() || v.is_floating_point()) {
+          r.type = memvar::Type::kNumeric;
+          r.number = *v.value<double>();
+          r.width = 10;
+          r.decimals = 0;
+        } else {
+          problem(line_of(v), key + " must be a number");
+        }
+        return;
+      case SettingKind::kColour:
+        if (const auto c = colour(v, key)) {
+          r.type = memvar::Type::kNumeric;
+          r.number = *c;
+        }
+        return;
+      case SettingKind::kMaybeText:
+        if (const auto b = v.value_exact<bool>(); b && !*b) {
+          r.type = memvar::Type::kLogical;
+          r.logical = false;
+          return;
+        }
+        [[fallthrough]];
+      case SettingKind::kText:
+        if (auto t = text(v, key, memvar::kMaxText, false)) {
+          r.type = memvar::Type::kCharacter;
+          r.text = std::move(*t);
+        }
+        return;
+    }
+  }
+
+  void read_menus(const toml::table& root) {
+    const toml::node* menus = root.get("menu");
+    if (!menus) return;
+    const toml::array* list = menus->as_array();
+    if (!list || !list->is_array_of_tables()) {
+      problem(line_of(*menus), "menu must be written as [[menu]] tables");
+      return;
+    }
+    for (const toml::node& m : *list) read_menu(*m.as_table());
+  }
+
+  void read_menu(const toml::table& m) {
+    unknown_keys(m, {"number", "title", "frame", "title_colour", "items", "highlight",
+                     "box_frame", "box_text", "entry", "item"},
+                 "[[menu]]");
+    const long line = line_of(m);
+    TitleRecord title = menu_title(0, "");
+    std::optional<long long> number;
+    if (const toml::node* n = m.get("number")) number = whole(*n, "number", 1, kMaxMenuNumber);
+    else problem(line, "[[menu]] without number");
+    if (number) {
+      menu_numbers_.push_back({*number, line_of(*m.get("number")), line});
+      title.MENUNUMBER = static_cast<double>(*number);
+    }
+    if (const toml::node* n = m.get("title")) {
+      if (auto t = text(*n, "title", kTitleWidth, true)) title.TITLE = *t;
+    } else {
+      problem(line, "[[menu]] without title");
+    }
+    for (const ColourKey& c : kColourKeys)
+      if (const toml::node* n = m.get(c.key))
+        if (auto v = colour(*n, c.key)) title.*(c.field) = *v;
+    set_.tables.titles.push_back(title);
+    if (const toml::node* items = m.get("item")) {
+      const toml::array* list = items->as_array();
+      if (!list || !list->is_array_of_tables()) {
+        problem(line_of(*items), "items must be written as [[menu.item]] tables");
+        return;
+      }
+      if (list->size() > static_cast<size_t>(kMaxItems))
+        problem(line_of(*list->get(kMaxItems)), "menu " + std::to_string(number.value_or(0)) +
+                                                    " has more than 99 items");
+      int place = 0;
+      for (const toml::node& i : *list) read_item(*i.as_table(), title.MENUNUMBER, ++place);
+    }
+  }
+
+  void read_item(const toml::table& t, double menu, int place) {
+    unknown_keys(t, {"text", "help", "kind", "command", "arguments", "last_arguments", "password",
+                     "submenu", "display", "text_width", "text_lines"},
+                 "[[menu.item]]");
+    const long line = line_of(t);
+    ItemRecord r;
+    r.MENUNUMBER = menu;
+    r.ITEMNUMBER = place;
+    auto get_text = [&](const char* key, size_t width, std::string& out) {
+      if (const toml::node* n = t.get(key))
+        if (auto v = text(*n, key, width, true)) out = *v;
+    };
+    if (!t.get("text")) problem(line, "[[menu.item]] without text");
+    get_text("text", kNameWidth, r.NAME);
+    get_text("help", kHelpWidth, r.HELPMSG);
+    get_text("arguments", kPromptWidth, r.ARGPROMPT);
+    get_text("last_arguments", kLastArgsWidth, r.LASTARGS);
+    get_text("password", kPasswordWidth, r.PASSWORD);
+    const size_t command_width =
+        set_.tables.doscommand_memo ? kMemoLimit : kCharacterCommandWidth;
+    if (const toml::node* n = t.get("command"))
+      if (auto v = memo(*n, "command", command_width)) r.DOSCOMMAND = *v;
+    if (const toml::node* n = t.get("display"))
+      if (auto v = memo(*n, "display", kMemoLimit)) r.DISPLAYTEX = *v;
+    if (const toml::node* n = t.get("submenu"))
+      if (auto v = whole(*n, "submenu", 1, kMaxMenuNumber)) {
+        r.SUBMENUNUM = static_cast<double>(*v);
+        submenus_.push_back({menu, line_of(*n), *v});
+      }
+    const TextSize size = text_size(r.DISPLAYTEX);
+    r.DTWIDTH = static_cast<double>(size.width);
+    r.DTLINES = static_cast<double>(size.lines);
+    if (const toml::node* n = t.get("text_width"))
+      if (auto v = whole(*n, "text_width", 0, kMaxTextWidth)) r.DTWIDTH = static_cast<double>(*v);
+    if (const toml::node* n = t.get("text_lines"))
+      if (auto v = whole(*n, "text_lines", 0, kMaxTextLines)) r.DTLINES = static_cast<double>(*v);
+    read_kind(t, r, line);
+    set_.tables.items.push_back(std::move(r));
+  }
+
+  void read_kind(const toml::table& t, ItemRecord& r, long line) {
+    const toml::node* k = t.get("kind");
+    if (!k) {
+      problem(line, "[[menu.item]] without kind (\"command\", \"submenu\" or \"text\")");
+      return;
+    }
+    const auto kind = k->value_exact<std::string>();
+    auto need = [&](const char* key) {
+      if (!t.get(key)) problem(line, std::string("a ") + *kind + " item needs " + key);
+    };
+    if (kind && *kind == "command") {
+      r.ITEMTYPE = kCommandItem;
+      need("command");
+    } else if (kind && *kind == "submenu") {
+      r.ITEMTYPE = kSubmenuItem;
+      need("submenu");
+    } else if (kind && *kind == "text") {
+      r.ITEMTYPE = kTextItem;
+      need("display");
+      if (r.DTWIDTH > kMaxTextWidth || r.DTLINES > kMaxTextLines)
+        problem(line, "display text too large for text_width (999) or text_lines (9999)");
+    } else {
+      problem(line_of(*k), "kind must be \"command\", \"submenu\" or \"text\"");
+    }
+  }
+
+  struct MenuNumber {
+    long long number;
+    long line;         // of the number
+    long header_line;  // of its [[menu]]
+  };
+  struct SubmenuRef {
+    double menu;
+    long line;
+    long long target;
+  };
+
+  std::string_view set_name_;
+  long line_offset_ = 0;
+  MenuSet set_;
+  std::vector<SetProblem> problems_;
+  std::vector<SubmenuRef> submenus_;
+  std::vector<MenuNumber> menu_numbers_;
+};
+
+}  // namespace
+
+TextSize text_size(std::string_view s) {
+  TextSize size;
+  size_t at = 0;
+  while (at < s.size()) {
+    size_t end = s.find("\r\n", at);
+    if (end == std::string_view::npos) end = s.size();
+    size.width = std::max(size.width, end - at);
+    ++size.lines;
+    at = end + 2;
+  }
+  return size;
+}
+
+TomlSetResult read_toml_set(std::string_view text, std::string_view set_name) {
+  return Reader(set_name).read(text);
+}
+
+}  // namespace qv::vrxset

@@ -1,0 +1,55 @@
+// Reading a menu set from its TOML text.
+//
+//   [set]                   required, may be empty; command_field = "memo"
+//                           (default) or "character" (DOSCOMMAND as C 254)
+//   [settings]              optional: settings by readable name; a name not
+//                           given keeps its initial value (settings_names.h)
+//   [[menu]]                number (1-999999, unique), title, and the colours
+//                           frame, title_colour, items, highlight, box_frame,
+//                           box_text, entry (0-255 or a colour string)
+//   [[menu.item]]           in order, numbered 1, 2, ...: text, help, kind
+//                           ("command", "submenu", "text"), command,
+//                           arguments, last_arguments, password, submenu,
+//                           display, text_width, text_lines
+// Texts are UTF-8 and stored in code page 437; a line break in a command or
+// display text is stored as CR LF. Field widths are those of the set writer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/set_reader.h"
+
+namespace qv::vrxset {
+
+// Widths of the text fields (characters) and of the memo texts.
+inline constexpr size_t kNameWidth = 60, kHelpWidth = 70, kPasswordWidth = 10,
+                        kPromptWidth = 60, kLastArgsWidth = 100, kTitleWidth = 60,
+                        kMemoLimit = 65535;
+inline constexpr int kMaxMenuNumber = 999999, kMaxItems = 99, kMaxTextWidth = 999,
+                     kMaxTextLines = 9999;
+
+struct SetProblem {
+  long line = 0;  // from 1; 0 when the problem has no line
+  std::string message;
+};
+
+struct TomlSetResult {
+  std::optional<MenuSet> set;        // nullopt when there is a problem
+  std::vector<SetProblem> problems;  // in the order of the file
+};
+
+// Reads the TOML text of a set. `set_name` is the name the settings start
+// with (XCURRSET) when the text gives [settings].
+TomlSetResult read_toml_set(std::string_view text, std::string_view set_name);
+
+// Width and number of lines of a display text (lines end at CR LF; a final
+// CR LF ends the last line).
+struct TextSize {
+  size_t width = 0, lines = 0;
+};
+TextSize text_size(std::string_view cp437);
+
+}  // namespace qv::vrxset

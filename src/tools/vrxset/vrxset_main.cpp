@@ -1,0 +1,324 @@
+// vrxset: menu sets as text. Builds a set from TOML, dumps a set as TOML,
+// checks a set, rolls a published set back, imports a pdmenu rc file.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/host_file.h"
+#include "runtime/failure.h"
+#include "store/publish.h"
+#include "store/set_check.h"
+#include "store/set_reader.h"
+#include "tools/vrxset/pdmenu.h"
+#include "tools/vrxset/toml_reader.h"
+#include "tools/vrxset/toml_writer.h"
+
+#ifndef QV_VERSION
+#define QV_VERSION "unknown"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+
+const char* const kMainHelp =
+    "Usage: vrxset COMMAND [OPTION]... ARGUMENT...\n"
+    "Menu sets as text: build a set from TOML, write a set as TOML, check a set.\n"
+    "\n"
+    "Commands:\n"
+    "  build [--replace] SET.toml DIR   write the set described in SET.toml into DIR\n"
+    "  dump DIR                         write the set in DIR as TOML on standard output\n"
+    "  check DIR                        report every fault of the set in DIR\n"
+    "  rollback DIR                     put the previous published version of DIR back\n"
+    "  import-pdmenu RC                 turn a pdmenu rc file into TOML on standard output\n"
+    "\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n"
+    "\n"
+    "'vrxset COMMAND --help' describes one command. The TOML schema is in\n"
+    "quorvane-sets(5).\n";
+
+const char* const kBuildHelp =
+    "Usage: vrxset build [--replace] SET.toml DIR\n"
+    "Write the menu set described in SET.toml into the directory DIR: both tables\n"
+    "with their memo files and indexes, and settings.dat when SET.toml has\n"
+    "[settings]. The set is written beside DIR and renamed into place, so a failed\n"
+    "build leaves nothing behind. Every problem of SET.toml is reported as\n"
+    "FILE:LINE: PROBLEM, and nothing is written.\n"
+    "\n"
+    "  --replace    publish a new version of an existing set, even while users run\n"
+    "               it: the new version is swapped in at once, runners showing the\n"
+    "               old one keep it until they next start; without [settings] the\n"
+    "               old settings.dat is kept; the previous version stays for\n"
+    "               'vrxset rollback'\n"
+    "  -h, --help   show this help and exit\n"
+    "\n"
+    "Without --replace an existing DIR is refused. Exit status: 0 when the set was\n"
+    "written, 1 when it was not.\n";
+
+const char* const kDumpHelp =
+    "Usage: vrxset dump DIR\n"
+    "Write the menu set in DIR as TOML on standard output, in the form that\n"
+    "'vrxset build' reads. What the tables hold and TOML cannot say (deleted\n"
+    "records, misnumbered items, unknown item types, other field layouts) is\n"
+    "listed as comments at the top.\n"
+    "\n"
+    "  -h, --help   show this help and exit\n"
+    "\n"
+    "Exit status: 0 when the dump is complete, 1 when something was left out, 2\n"
+    "when the set could not be read.\n";
+
+const char* const kCheckHelp =
+    "Usage: vrxset check [--no-commands] DIR\n"
+    "Open the menu set in DIR as the runner would and report every fault, one line\n"
+    "each: the file, the record number and what is wrong. Commands whose first word\n"
+    "is not found on PATH are reported as warnings.\n"
+    "\n"
+    "  --no-commands   do not look for the commands on PATH\n"
+    "  -h, --help      show this help and exit\n"
+    "\n"
+    "Exit status: 0 when the set is sound (warnings allowed), 1 when a fault was\n"
+    "found, 2 when the set could not be read at all.\n";
+
+const char* const kRollbackHelp =
+    "Usage: vrxset rollback DIR\n"
+    "Swap the previous published version of the set DIR back into place. The\n"
+    "version it replaces becomes the previous one, so a second rollback undoes the\n"
+    "first.\n"
+    "\n"
+    "  -h, --help   show this help and exit\n"
+    "\n"
+    "Exit status: 0 when the previous version is back, 1 when there is none or the\n"
+    "set is being published.\n";
+
+const char* const kImportHelp =
+    "Usage: vrxset import-pdmenu RC\n"
+    "Turn the pdmenu rc file RC into a TOML menu set on standard output: menus with\n"
+    "their help lines, exec, show and group items, read files read in. What has no\n"
+    "equivalent is listed as comments.\n"
+    "\n"
+    "  -h, --help   show this help and exit\n"
+    "\n"
+    "Exit status: 0 when RC was converted, 1 when it could not be read.\n";
+
+int usage(const std::string& message, const char* command) {
+  std::cerr << "vrxset: " << message << "\n"
+            << "Try 'vrxset " << (command ? std::string(command) + " " : "") << "--help'.\n";
+  return kUsage;
+}
+
+bool wants_help(const Args& args) {
+  for (const std::string& a : args)
+    if (a == "-h" || a == "--help") return true;
+  return false;
+}
+
+// Splits options from operands; unknown options are a usage error.
+bool split_args(const Args& args, const std::vector<std::string>& known, Args& options,
+                Args& operands, const char* command, int* status) {
+  bool only_operands = false;
+  for (const std::string& a : args) {
+    if (!only_operands && a == "--") {
+      only_operands = true;
+    } else if (!only_operands && a.size() > 1 && a[0] == '-') {
+      if (std::find(known.begin(), known.end(), a) == known.end()) {
+        *status = usage("unknown option " + a, command);
+        return false;
+      }
+      options.push_back(a);
+    } else {
+      operands.push_back(a);
+    }
+  }
+  return true;
+}
+
+bool has(const Args& options, const char* o) {
+  return std::find(options.begin(), options.end(), o) != options.end();
+}
+
+std::string set_name_of(const std::string& dir) {
+  fs::path p = fs::path(dir).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  std::string name = p.filename().string();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string failure_text(const qv::Failure& f) {
+  std::string s = f.what();
+  if (!f.detail_text().empty()) return s + ": " + f.detail_text();
+  if (!f.operands().empty() && f.operands()[0].is_char()) s += ": " + f.operands()[0].chr();
+  return s;
+}
+
+int build(const Args& args) {
+  if (wants_help(args)) return std::cout << kBuildHelp, kOk;
+  Args options, operands;
+  int status = kOk;
+  if (!split_args(args, {"--replace"}, options, operands, "build", &status)) return status;
+  if (operands.size() != 2) return usage("build needs SET.toml and DIR", "build");
+  const std::string& file = operands[0];
+  const std::string& dir = operands[1];
+  const bool replace = has(options, "--replace");
+
+  const auto text = qv::read_whole_file(file);
+  if (!text) {
+    std::cerr << "vrxset: cannot read " << file << ": " << std::strerror(errno) << "\n";
+    return kFailed;
+  }
+  qv::vrxset::TomlSetResult result = qv::vrxset::read_toml_set(*text, set_name_of(dir));
+  if (!result.set) {
+    for (const auto& p : result.problems)
+      std::cerr << file << ":" << (p.line > 0 ? std::to_string(p.line) + ":" : "") << " "
+                << p.message << "\n";
+    return kFailed;
+  }
+  try {
+    auto lock = qv::PublishLock::acquire(dir);
+    if (!replace && fs::exists(dir)) {
+      std::cerr << "vrxset: " << dir << " exists; --replace publishes a new version of it\n";
+      return kFailed;
+    }
+    // Without [settings], a new version keeps the settings of the old one.
+    std::optional<std::string> old_settings;
+    if (replace && !result.set->settings)
+      if (auto host = qv::find_in_dir(dir, "settings.dat")) old_settings = qv::read_whole_file(*host);
+    qv::publish_set(lock, dir, replace ? qv::PublishMode::kReplace : qv::PublishMode::kNewOnly,
+                    [&](const std::string& new_dir) {
+                      qv::write_menu_set(new_dir, *result.set);
+                      if (old_settings &&
+                          qv::replace_file(new_dir + "/settings.dat", *old_settings, true) !=
+                              qv::WriteResult::kWritten)
+                        throw qv::PublishFailed("cannot keep the old settings.dat: " +
+                                                std::string(std::strerror(errno)));
+                    });
+  } catch (const qv::PublishRefused& e) {
+    std::cerr << "vrxset: " << e.what() << "\n";
+    return kFailed;
+  } catch (const qv::PublishFailed& e) {
+    std::cerr << "vrxset: " << e.what() << "\n";
+    return kFailed;
+  } catch (const qv::Failure& f) {
+    std::cerr << "vrxset: cannot write " << dir << ": " << failure_text(f) << "\n";
+    return kFailed;
+  } catch (const std::exception& e) {
+    std::cerr << "vrxset: cannot write " << dir << ": " << e.what() << "\n";
+    return kFailed;
+  }
+  return kOk;
+}
+
+int dump(const Args& args) {
+  if (wants_help(args)) return std::cout << kDumpHelp, kOk;
+  Args options, operands;
+  int status = kOk;
+  if (!split_args(args, {}, options, operands, "dump", &status)) return status;
+  if (operands.size() != 1) return usage("dump needs DIR", "dump");
+  const std::string& dir = operands[0];
+  qv::MenuSet set;
+  try {
+    if (!fs::is_directory(dir)) {
+      std::cerr << "vrxset: " << dir << ": no such set directory\n";
+      return 2;
+    }
+    set = qv::read_menu_set(dir);
+  } catch (const qv::Failure& f) {
+    std::cerr << "vrxset: " << dir << ": cannot read the set: " << failure_text(f) << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "vrxset: " << dir << ": cannot read the set: " << e.what() << "\n";
+    return 2;
+  }
+  const qv::vrxset::DumpResult r = qv::vrxset::dump_toml(set, set_name_of(dir));
+  std::cout << r.text;
+  std::cout.flush();
+  if (!r.left_out.empty()) {
+    std::cerr << "vrxset: " << dir << ": " << r.left_out.size()
+              << (r.left_out.size() == 1 ? " thing" : " things")
+              << " left out (listed at the top of the dump)\n";
+    return kFailed;
+  }
+  return std::cout ? kOk : kFailed;
+}
+
+int check(const Args& args) {
+  if (wants_help(args)) return std::cout << kCheckHelp, kOk;
+  Args options, operands;
+  int status = kOk;
+  if (!split_args(args, {"--no-commands"}, options, operands, "check", &status)) return status;
+  if (operands.size() != 1) return usage("check needs DIR", "check");
+  const std::string& dir = operands[0];
+  qv::CheckOptions opts;
+  opts.check_commands = !has(options, "--no-commands");
+  const auto faults = qv::check_menu_set(dir, opts);
+  const std::string prefix = (fs::path(dir) / "").string();
+  for (const qv::SetFault& f : faults) {
+    qv::SetFault shown = f;
+    if (shown.file != dir) shown.file = prefix + shown.file;
+    shown.what = qv::cp437::to_utf8(shown.what);  // names and keys are CP437
+    std::cout << shown.line() << "\n";
+  }
+  return qv::check_status(faults);
+}
+
+int rollback(const Args& args) {
+  if (wants_help(args)) return std::cout << kRollbackHelp, kOk;
+  Args options, operands;
+  int status = kOk;
+  if (!split_args(args, {}, options, operands, "rollback", &status)) return status;
+  if (operands.size() != 1) return usage("rollback needs DIR", "rollback");
+  try {
+    auto lock = qv::PublishLock::acquire(operands[0]);
+    qv::rollback_set(lock, operands[0]);
+  } catch (const std::exception& e) {
+    std::cerr << "vrxset: " << e.what() << "\n";
+    return kFailed;
+  }
+  return kOk;
+}
+
+int import_pdmenu(const Args& args) {
+  if (wants_help(args)) return std::cout << kImportHelp, kOk;
+  Args options, operands;
+  int status = kOk;
+  if (!split_args(args, {}, options, operands, "import-pdmenu", &status)) return status;
+  if (operands.size() != 1) return usage("import-pdmenu needs RC", "import-pdmenu");
+  std::string error;
+  const auto toml = qv::vrxset::import_pdmenu(operands[0], &error);
+  if (!toml) {
+    std::cerr << "vrxset: " << error << "\n";
+    return kFailed;
+  }
+  std::cout << *toml;
+  return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Args all(argv + 1, argv + argc);
+  if (all.empty()) return usage("a command is needed", nullptr);
+  const std::string& command = all[0];
+  const Args rest(all.begin() + 1, all.end());
+  if (command == "-h" || command == "--help") return std::cout << kMainHelp, kOk;
+  if (command == "-V" || command == "--version")
+    return std::cout << "vrxset (Quorvane) " << QV_VERSION << "\n", kOk;
+  if (command == "build") return build(rest);
+  if (command == "dump") return dump(rest);
+  if (command == "check") return check(rest);
+  if (command == "rollback") return rollback(rest);
+  if (command == "import-pdmenu") return import_pdmenu(rest);
+  return usage("unknown command " + command, nullptr);
+}

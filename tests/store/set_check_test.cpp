@@ -1,0 +1,206 @@
+// The set check: a clean set passes; each planted fault is found, on its
+// file and record; a set that cannot be read at all gives status 2.
+#include "store/set_check.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "formats/memvar.h"
+#include "store/set_builder.h"
+#include "support/temp_dir.h"
+#include "support/wide_set.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+MenuSetDescription clean() {
+  MenuSetDescription s;
+  s.items = {command_item(1, 1, "Run the tool", "@echo off\r\ntool -x\r\npause\r\n", "Runs it"),
+             submenu_item(1, 2, "More", 7),
+             text_item(7, 1, "About", "Line one\r\nLine two", 8, 2)};
+  s.titles = {menu_title(1, "Main"), menu_title(7, "More")};
+  return s;
+}
+
+class SetCheckTest : public ::testing::Test {
+ public:
+  SetCheckTest() {
+    tmp.write("bin/tool", "#!/bin/sh\n");
+    ::chmod(tmp.at("bin/tool").c_str(), 0755);
+    opts.path = tmp.at("bin");
+  }
+  std::string build(const MenuSetDescription& d) {
+    fs::remove_all(tmp.at("s"));
+    build_menu_set(tmp.mkdir("s"), d);
+    return tmp.at("s");
+  }
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    for (const SetFault& f : check_menu_set(tmp.at("s"), opts)) out.push_back(f.line());
+    return out;
+  }
+  int status() { return check_status(check_menu_set(tmp.at("s"), opts)); }
+  // The byte offset of field `name`'s descriptor in `file`.
+  void patch(const std::string& file, size_t at, const std::string& bytes) {
+    std::string b = tmp.read("s/" + file);
+    b.replace(at, bytes.size(), bytes);
+    tmp.write("s/" + file, b);
+  }
+  test::TempDir tmp;
+  CheckOptions opts;
+};
+
+TEST_F(SetCheckTest, ACleanSetPasses) {
+  build(clean());
+  EXPECT_EQ(lines(), std::vector<std::string>{});
+  EXPECT_EQ(status(), 0);
+}
+
+// Empty menus are what a new set and every new submenu start as: the runner
+// shows them as empty menus, so the check only warns.
+TEST_F(SetCheckTest, EmptyMenusAreWarningsOnly) {
+  MenuSetDescription d = clean();
+  d.items.pop_back();
+  build(d);
+  EXPECT_EQ(lines(), std::vector<std::string>{"warning: vrx.dbf record 2: opens menu 7, which has no items"});
+  EXPECT_EQ(status(), 0);
+  MenuSetDescription top;
+  top.titles = {menu_title(1, "Main menu")};
+  build(top);
+  EXPECT_EQ(lines(), std::vector<std::string>{"warning: vrx.dbf: the top menu 1 has no items"});
+  EXPECT_EQ(status(), 0);
+}
+
+TEST_F(SetCheckTest, FindsEachPlantedFault) {
+  struct Case {
+    const char* what;
+    std::function<void(MenuSetDescription&)> change;
+    std::function<void(SetCheckTest&)> spoil;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"item numbers with a gap", [](auto& d) { d.items[1].ITEMNUMBER = 3; }, nullptr,
+       "vrx.dbf record 2: item number 3 in place 2 of menu 1: items must be numbered 1, 2, ... "
+       "without gaps"},
+      {"more than 99 items",
+       [](auto& d) {
+         // Item number 100 does not fit the field: the hundredth item is 99.9.
+         for (int i = 2; i <= 100; ++i)
+           d.items.push_back(command_item(7, i == 100 ? 99.9 : i, "x", "tool"));
+       },
+       nullptr, "vrx.dbf record 102: menu 7 has more than 99 items"},
+      {"a submenu to a menu with no title", [](auto& d) { d.titles.pop_back(); }, nullptr,
+       "vrx.dbf record 2: opens menu 7, which has no title record"},
+      {"a menu nobody opens",
+       [](auto& d) {
+         d.items.push_back(command_item(5, 1, "Lost", "tool"));
+         d.titles.push_back(menu_title(5, "Lost"));
+       },
+       nullptr, "vrxtitle.dbf record 3: menu 5 is opened by no item"},
+      {"a missing index", nullptr, [](auto& t) { fs::remove(t.tmp.at("s/vrx.ntx")); },
+       "vrx.ntx: missing (the runner builds it only when it can write the set)"},
+      {"a stale index",
+       nullptr,
+       [](auto& t) {
+         // Menu number of record 3 changed behind the index's back: "     7" -> "     8".
+         std::string b = t.tmp.read("s/vrx.dbf");
+         const size_t rec3 = b.find("     7 1.0") ;
+         b[rec3 + 5] = '8';
+         t.tmp.write("s/vrx.dbf", b);
+       },
+       "vrx.ntx record 3: stale: key \"     7 1.0\" where the record gives \"     8 1.0\""},
+      {"a memo block past the end of the memo file", nullptr,
+       [](auto& t) { t.tmp.write("s/vrx.dbt", t.tmp.read("s/vrx.dbt").substr(0, 512)); },
+       "vrx.dbf record 1: DOSCOMMAND: memo block past the end of the memo file (vrx.dbt)"},
+      {"an unknown item type", [](auto& d) { d.items[0].ITEMTYPE = 7; }, nullptr,
+       "vrx.dbf record 1: unknown item type 7: picking the item does nothing"},
+      {"a field of a type the runner cannot read", nullptr,
+       [](auto& t) { t.patch("vrx.dbf", 32 + 12 * 32 + 11, "Q"); },  // DTLINES
+       "vrx.dbf: field DTLINES has type Q, which the runner cannot read"},
+      {"no top menu title", [](auto& d) { d.titles.erase(d.titles.begin()); }, nullptr,
+       "vrxtitle.dbf: no title record for the top menu 1"},
+  };
+  for (const Case& c : cases) {
+    MenuSetDescription d = clean();
+    if (c.change) c.change(d);
+    build(d);
+    if (c.spoil) c.spoil(*this);
+    const auto got = lines();
+    EXPECT_NE(std::find(got.begin(), got.end(), c.line), got.end())
+        << c.what << "\n  got: " << ::testing::PrintToString(got);
+    EXPECT_EQ(status(), 1) << c.what;
+  }
+}
+
+// Texts wider than the menu window fit only in the wider fields of other
+// writers; one character less fits.
+TEST_F(SetCheckTest, TextsWiderThanTheMenuWindow) {
+  const std::string w69(68, 'n'), w70(70, 't');
+  test::build_wide_set(tmp.mkdir("s"), {{"  " + w69, w70}, {w69 + "n", w70 + "h"}}, w70);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "vrx.dbf record 2: item text of 70 characters with its leading blank; the "
+                         "menu window holds 69",
+                         "vrx.dbf record 2: help text of 71 characters; the menu window holds 70",
+                     }));
+  test::build_wide_set(tmp.at("s"), {{"x", ""}}, w70 + "t");
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "vrxtitle.dbf record 1: title of 71 characters; the menu window holds 70"}));
+}
+
+TEST_F(SetCheckTest, DeletedRecordsAreInvisible) {
+  MenuSetDescription d = clean();
+  // A deleted item 2 between items 1 and 2, and a deleted title of a menu nobody opens.
+  d.items.insert(d.items.begin() + 1, command_item(1, 2, "Old", "tool"));
+  d.deleted_items = {1};
+  d.titles.push_back(menu_title(9, "Old"));
+  d.deleted_titles = {2};
+  build(d);
+  EXPECT_EQ(lines(), std::vector<std::string>{});
+}
+
+TEST_F(SetCheckTest, WarnsOfCommandsNotOnPathWithoutFailing) {
+  MenuSetDescription d = clean();
+  d.items[0].DOSCOMMAND = "cls\r\nnosuchprogram --help\r\n";
+  build(d);
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "warning: vrx.dbf record 1: command \"nosuchprogram\" is not found on PATH"});
+  EXPECT_EQ(status(), 0);
+}
+
+TEST_F(SetCheckTest, ADamagedIndexIsOneFaultNotACrash) {
+  build(clean());
+  // The root page's key count far above max.
+  patch("vrx.ntx", 1024, "\xff\x7f");
+  const auto got = lines();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].rfind("vrx.ntx: damaged: ", 0), 0u) << got[0];
+  EXPECT_EQ(status(), 1);
+}
+
+TEST_F(SetCheckTest, ASetThatCannotBeReadIsStatusTwo) {
+  build(clean());
+  fs::remove(tmp.at("s/vrxtitle.dbf"));
+  EXPECT_EQ(lines(), std::vector<std::string>{"vrxtitle.dbf: missing"});
+  EXPECT_EQ(status(), 2);
+  tmp.write("s/vrx.dbf", std::string(20, 'x'));
+  EXPECT_EQ(status(), 2);
+  EXPECT_EQ(check_status(check_menu_set(tmp.at("nothere"), opts)), 2);
+}
+
+TEST_F(SetCheckTest, SettingsOfTheWrongKindAreWarnings) {
+  build(clean());
+  memvar::Record r;
+  r.name = "XALLOWESC";
+  r.type = memvar::Type::kNumeric;
+  tmp.write("s/settings.dat", memvar::encode({r}));
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "warning: settings.dat record 1: XALLOWESC holds a value of the wrong "
+                         "kind; it is ignored"});
+}
+
+}  // namespace
+}  // namespace qv

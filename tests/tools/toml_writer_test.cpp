@@ -1,0 +1,146 @@
+// Dumping a set as TOML: a build of the dump gives the same live records,
+// memos and settings; what the schema cannot say is named and kept out.
+#include "tools/vrxset/toml_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "store/set_reader.h"
+#include "support/temp_dir.h"
+#include "support/wide_set.h"
+#include "tools/vrxset/toml_reader.h"
+
+namespace qv::vrxset {
+namespace {
+
+MenuSetDescription awkward(bool memo) {
+  MenuSetDescription d;
+  d.doscommand_memo = memo;
+  ItemRecord cmd = command_item(1, 1, " \"Quoted\" \\ and \x01\x02 \xB0\xDB", "echo one\r\necho two\r\n",
+                                "Help with \t a tab");
+  cmd.ARGPROMPT = "Which?";
+  cmd.LASTARGS = "a b  c";
+  cmd.PASSWORD = "Pass word";
+  ItemRecord lone = command_item(1, 2, "Lone bytes", "a\rb\nc\r\r\nd");
+  ItemRecord text = text_item(1, 3, "Text", "\r\n\r\nafter two empty lines\r\n", 70, 3);
+  ItemRecord sub = submenu_item(1, 4, "Sub", 42, "Opens 42");
+  sub.DOSCOMMAND = "left over";  // fields its kind does not use are kept
+  d.items = {cmd, lone, text, sub, command_item(42, 1, "Deep", "true")};
+  d.titles = {menu_title(1, "Main"), menu_title(42, "Forty-two")};
+  d.titles[1].FMENHCLR = 0;
+  d.titles[1].FMFRAMECLR = 255;
+  return d;
+}
+
+std::vector<memvar::Record> odd_settings() {
+  std::vector<memvar::Record> s = default_settings("ONE");
+  for (memvar::Record& r : s) {
+    if (r.name == "XSCRIMAGE") {
+      r.text.clear();
+      for (int i = 0; i < 4000; ++i) r.text.push_back(static_cast<char>(i * 7 % 256));
+      r.text += "\r\n\r";
+    }
+    if (r.name == "XCURRTITLE") r = {"XCURRTITLE", memvar::Type::kCharacter, "Main", 0, 10, 0, false};
+    if (r.name == "XMENUHIST") r.text = "     1    42";
+    if (r.name == "XINACTMINS") r.number = 2.5;
+    if (r.name == "XLAN_ENV") r.logical = true;
+  }
+  return s;
+}
+
+TEST(Dump, BuildOfADumpGivesTheSameSet) {
+  for (bool memo : {true, false}) {
+    test::TempDir tmp;
+    MenuSet original;
+    original.tables = awkward(memo);
+    original.settings = odd_settings();
+    write_menu_set(tmp.mkdir("one"), original);
+    const MenuSet first = read_menu_set(tmp.at("one"));
+
+    const DumpResult dumped = dump_toml(first, "ONE");
+    EXPECT_TRUE(dumped.left_out.empty()) << dumped.left_out.front();
+    const TomlSetResult again = read_toml_set(dumped.text, "TWO");
+    ASSERT_TRUE(again.set) << again.problems.front().line << ": " << again.problems.front().message
+                           << "\n" << dumped.text;
+    write_menu_set(tmp.mkdir("two"), *again.set);
+    const MenuSet second = read_menu_set(tmp.at("two"));
+
+    EXPECT_EQ(second.tables.items, first.tables.items);
+    EXPECT_EQ(second.tables.titles, first.tables.titles);
+    EXPECT_EQ(second.tables.doscommand_memo, memo);
+    EXPECT_EQ(second.settings, first.settings);
+    EXPECT_EQ(dump_toml(second, "ONE").text, dumped.text);
+  }
+}
+
+TEST(Dump, InitialValuesAreLeftOutOfTheText) {
+  test::TempDir tmp;
+  MenuSet set;
+  set.tables.items = {command_item(1, 1, "Only", "true")};
+  set.tables.titles = {menu_title(1, "Main")};
+  set.settings = default_settings("S");
+  write_menu_set(tmp.mkdir("s"), set);
+  EXPECT_EQ(dump_toml(read_menu_set(tmp.at("s")), "S").text,
+            "# Menu set S, written by vrxset dump.\n"
+            "\n[set]\n"
+            "\n[settings]\nset_name = \"S\"\n"
+            "\n[[menu]]\nnumber = 1\ntitle = \"Main\"\n"
+            "\n[[menu.item]]\ntext = \"Only\"\nkind = \"command\"\ncommand = \"true\"\n");
+}
+
+TEST(Dump, NamesWhatTheSchemaCannotSay) {
+  struct Case {
+    const char* what;
+    std::function<void(MenuSetDescription&, std::vector<memvar::Record>&)> change;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {"a deleted record", [](auto& d, auto&) { d.deleted_items = {1}; },
+       "vrx.dbf record 2: marked deleted, left out"},
+      {"misnumbered items", [](auto& d, auto&) { d.items[1].ITEMNUMBER = 5; },
+       "menu 1: items not numbered 1, 2, ... in key order (item number 5 in place 2); the file "
+       "numbers them in order"},
+      {"an unknown type", [](auto& d, auto&) { d.items[0].ITEMTYPE = 7; },
+       "menu 1 item 1: unknown item type 7 (First)"},
+      {"items without a title", [](auto& d, auto&) { d.titles.pop_back(); },
+       "menu 2 has items but no title record; the file gives it one"},
+      {"a second title", [](auto& d, auto&) { d.titles.push_back(menu_title(1, "Again")); },
+       "a second title record of menu 1 (never shown): Again"},
+      {"a setting of no name", [](auto&, auto& s) { s.push_back({"XFOO", memvar::Type::kLogical, "", 0, 10, 0, false}); },
+       "settings.dat: XFOO, which is no setting"},
+      {"a setting of the wrong kind",
+       [](auto&, auto& s) { s[0] = {"XALLOWESC", memvar::Type::kNumeric, "", 1, 10, 0, false}; },
+       "settings.dat: XALLOWESC holds a value of the wrong kind"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir tmp;
+    MenuSet set;
+    set.tables.items = {command_item(1, 1, "First", "true"), submenu_item(1, 2, "Second", 2),
+                        command_item(2, 1, "Inner", "true")};
+    set.tables.titles = {menu_title(1, "Main"), menu_title(2, "Inner")};
+    set.settings = default_settings("S");
+    c.change(set.tables, *set.settings);
+    write_menu_set(tmp.mkdir("s"), set);
+    const DumpResult r = dump_toml(read_menu_set(tmp.at("s")), "S");
+    EXPECT_NE(std::find(r.left_out.begin(), r.left_out.end(), c.note), r.left_out.end())
+        << c.what << "\n" << r.text;
+    EXPECT_NE(r.text.find("#   " + c.note + "\n"), std::string::npos) << c.what;
+  }
+}
+
+TEST(Dump, OtherFieldLayoutsAreNamed) {
+  test::TempDir tmp;
+  test::build_wide_set(tmp.mkdir("w"), {{"An item", "Its help"}}, "Wide");
+  const DumpResult r = dump_toml(read_menu_set(tmp.at("w")), "W");
+  EXPECT_NE(std::find(r.left_out.begin(), r.left_out.end(),
+                      "vrx.dbf: field NAME C 200, the set writer writes NAME C 60"),
+            r.left_out.end());
+  // Texts that fit the set writer's fields still come through.
+  const TomlSetResult back = read_toml_set(r.text, "W");
+  ASSERT_TRUE(back.set);
+  EXPECT_EQ(back.set->tables.items[0].NAME, "An item");
+}
+
+}  // namespace
+}  // namespace qv::vrxset

@@ -1,0 +1,452 @@
+// The menu editor on the headless platform: the edit-mode screen, each
+// command's result in the published tables, refusals, the lock, damaged
+// sets, signals, and a long random run after which every step checks clean.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "editor_rig.h"
+#include "platform/keys.h"
+#include "store/publish.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCtrlW = 23;
+constexpr char kEsc = 27;
+const std::string kEnter = "\r";
+const std::string kUp(1, static_cast<char>(key::kUp));
+const std::string kDown(1, static_cast<char>(key::kDown));
+
+std::string ctrl_w() { return std::string(1, kCtrlW); }
+std::string esc() { return std::string(1, kEsc); }
+
+// The keys that add a command item after the highlighted one.
+std::string add_command(const std::string& text, const std::string& command,
+                        const std::string& help = "") {
+  return "/a" + text + kEnter + help + kEnter + "1" + kEnter + kEnter + kEnter + kEnter + command +
+         ctrl_w() + ctrl_w();
+}
+std::string add_submenu(const std::string& text) {
+  return "/a" + text + kEnter + kEnter + "2" + ctrl_w();
+}
+
+// A set of one menu with the items `names` (command items), written by the
+// editor itself from a new set.
+void build_with_editor(EditorRig& rig, const std::vector<std::string>& names, uint64_t& t) {
+  rig.type_at(t++, "Y");
+  for (const std::string& n : names) rig.type_at(t++, add_command(n, "run " + n));
+}
+
+// --- The screen ---
+
+TEST(VrxeditScreen, EditModeMapOfTheTopMenuAndASubmenu) {
+  EditorRig rig;
+  uint64_t t = 1;
+  build_with_editor(rig, {"Alpha"}, t);
+  rig.type_at(t++, add_submenu("Tools"));
+  rig.type_at(t++, kUp + kEnter);  // a command item: picking it does nothing here
+  rig.snapshot_at(100);
+  rig.type_at(100, kDown + kEnter);  // into the new, empty menu 2
+  rig.snapshot_at(200);
+  rig.type_at(200, esc() + "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_FALSE(rig.runner.start_file("choice1.bat"));
+
+  const ScreenBuffer& top = rig.shot(100);
+  // Frame rows 0-22 in columns 1-78; the set name on row 22 ending at 76.
+  EXPECT_EQ(top.text_utf8(0, 1, 1), "╔");
+  EXPECT_EQ(top.text_utf8(0, 78, 1), "╗");
+  EXPECT_EQ(top.text_utf8(22, 1, 1), "╚");
+  EXPECT_EQ(top.text_utf8(22, 71, 6), "═ NEW ");
+  EXPECT_EQ(top.text_utf8(0, 3, 15), " March 7, 1991 ");
+  // Edit mode puts the window one row higher than the runner: _TOP is
+  // 11 - 10 / 2 for two items without help, the title on _TOP + 2.
+  EXPECT_EQ(row_with(top, "Main menu"), 8);
+  EXPECT_EQ(top.text_utf8(23, 0, 14), "  QUORVANE 1.1");
+  // "Current menu set: " + the name, from 60 - length of the name, ending at 77.
+  EXPECT_EQ(top.text_utf8(23, 57, 21), "Current menu set: NEW");
+  EXPECT_EQ(top.text_utf8(24, 2, 76),
+            "<<< Press / for commands, Enter to go to a submenu, Arrow keys to select >>>");
+  EXPECT_EQ(top.attr(23, 2), rig.pub().GSTDCOMMCL);
+  EXPECT_EQ(top.attr(24, 79), rig.pub().GSTDCOMMCL);
+  EXPECT_GE(row_with(top, "Alpha"), 0);
+  EXPECT_GE(row_with(top, "Tools"), 0);
+
+  const ScreenBuffer& sub = rig.shot(200);
+  EXPECT_EQ(sub.text_utf8(24, 2, 76),
+            "<<< Press / for commands, Enter to go to a submenu, Esc for previous menu>>>");
+  EXPECT_GE(row_with(sub, " Empty menu - Press /A to add an item "), 0);
+  EXPECT_GE(row_with(sub, "Tools"), 0);  // the new menu's title is the item's text
+}
+
+TEST(VrxeditScreen, CommandBoxOpensOnSlashAndClosesOnEsc) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/");
+  rig.snapshot_at(3);
+  rig.type_at(3, esc());
+  rig.snapshot_at(4);
+  rig.type_at(4, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  for (const std::string& c : edit::command_names()) EXPECT_TRUE(shows(rig.shot(3), c)) << c;
+  EXPECT_FALSE(shows(rig.shot(4), "Add an item"));
+  EXPECT_TRUE(shows(rig.shot(4), "Empty menu - Press /A to add an item"));
+}
+
+// --- The scenario of a new user ---
+
+TEST(VrxeditScenario, NewSetTwoItemsAndTheRunnerHandsOffTheCommand) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/a" "Hello item" + kEnter + "Says hello" + kEnter + "1" + kEnter + kEnter +
+                     kEnter + kEnter + "echo hello" + ctrl_w() + ctrl_w());
+  rig.at(50, [&] { EXPECT_EQ(rig.faults(), std::vector<std::string>{}); });
+  rig.type_at(50, "/a" "Tools" + kEnter + "More tools" + kEnter + "2" + ctrl_w());
+  rig.at(100, [&] { EXPECT_EQ(rig.faults(), std::vector<std::string>{}); });
+  rig.type_at(100, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+
+  const auto hello = rig.item(1, 1);
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->NAME.substr(0, 10), "Hello item");
+  EXPECT_EQ(hello->HELPMSG.substr(0, 10), "Says hello");
+  EXPECT_EQ(hello->ITEMTYPE, 1);
+  EXPECT_EQ(hello->DOSCOMMAND, "echo hello");
+  const auto tools = rig.item(1, 2);
+  ASSERT_TRUE(tools);
+  EXPECT_EQ(tools->ITEMTYPE, 2);
+  EXPECT_EQ(tools->SUBMENUNUM, 2);
+  ASSERT_TRUE(rig.title(2));
+  EXPECT_EQ(rig.title(2)->TITLE.substr(0, 6), "Tools ");
+  // The new menu takes the colours of the menu it was made from.
+  EXPECT_EQ(rig.title(2)->FMFRAMECLR, rig.title(1)->FMFRAMECLR);
+  EXPECT_EQ(rig.title(2)->FMMENHCLR, rig.title(1)->FMMENHCLR);
+  EXPECT_FALSE(fs::exists(rig.runner.start_path(".NEW.edit")));  // the working copy is gone
+
+  rig.restart();
+  rig.platform().type_at(1, kEnter);
+  EXPECT_EQ(rig.runner.run({"NEW", "x"}), 0);
+  EXPECT_EQ(rig.runner.start_file("choice1.bat"), std::optional<std::string>("echo hello\x1A"));
+}
+
+// The memo editor takes a command without word wrap: a command wider than
+// its window stays one line, and only Enter starts another.
+TEST(VrxeditScenario, ALongCommandStaysOneLine) {
+  EditorRig rig;
+  const std::string longer = "echo " + std::string(150, 'x');
+  rig.type_at(1, "Y");
+  rig.type_at(2, add_command("Long", longer + kEnter + "echo two"));
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_EQ(rig.item(1, 1)->DOSCOMMAND, longer + "\r\necho two");
+}
+
+TEST(VrxeditScenario, NoToTheQuestionCreatesNothing) {
+  EditorRig rig;
+  rig.type_at(1, "n");
+  ASSERT_EQ(rig.run(), 0);
+  EXPECT_FALSE(fs::exists(rig.set_dir()));
+}
+
+// --- Each command's result in the tables ---
+
+struct CommandCase {
+  const char* what;
+  int highlight;           // item highlighted when the command starts
+  std::string keys;        // the command
+  std::string answer;      // keys typed later (the answers to yes/no questions)
+  std::vector<std::string> names;  // menu 1 afterwards
+};
+
+TEST(VrxeditCommands, EachCommandsResultInTheItemTable) {
+  const std::vector<CommandCase> cases = {
+      {"add after the highlighted item", 2, add_command("New", "x"), "", {"A", "B", "New", "C"}},
+      {"add after the last item", 3, add_command("New", "x"), "", {"A", "B", "C", "New"}},
+      {"edit the text", 2, "/e" + std::string(20, '\x07') + "Bee" + ctrl_w(), "", {"A", "Bee", "C"}},
+      {"edit dropped with Esc", 2, "/eXYZ" + esc(), "", {"A", "B", "C"}},
+      {"delete, yes", 1, "/d", "y", {"B", "C"}},
+      {"delete, no", 1, "/d", "n", {"A", "B", "C"}},
+      {"move down twice", 1, "/m" + kDown + kDown + kEnter, "", {"B", "C", "A"}},
+      {"move up", 3, "/m" + kUp + kEnter, "", {"A", "C", "B"}},
+      {"move put back with Esc", 1, "/m" + kDown + esc(), "", {"A", "B", "C"}},
+      {"an upper-case letter picks the command too", 3, "/E" + std::string(20, '\x07') + "Sea" + ctrl_w(), "",
+       {"A", "B", "Sea"}},
+      {"a slash in a field is typed", 1, add_command("a/b", "x"), "", {"A", "a/b", "B", "C"}},
+      {"PgDn moves between fields and never accepts", 1, "/aZed\x03\x03" "2" + ctrl_w(), "",
+       {"A", "Zed", "B", "C"}},
+  };
+  for (const CommandCase& c : cases) {
+    EditorRig rig;
+    uint64_t t = 1;
+    build_with_editor(rig, {"A", "B", "C"}, t);
+    // After the adds the last item is highlighted; go to the first, then down.
+    std::string go = std::string(1, static_cast<char>(key::kHome));
+    for (int i = 1; i < c.highlight; ++i) go += kDown;
+    // Home walks up by keys it puts behind the waiting ones: the Downs come later.
+    rig.type_at(100, std::string(1, static_cast<char>(key::kHome)));
+    rig.type_at(105, go.substr(1));
+    rig.type_at(110, c.keys);
+    if (!c.answer.empty()) rig.type_at(150, c.answer);
+    rig.type_at(300, "/q");
+    ASSERT_EQ(rig.run(), 0) << c.what << ": " << rig.error;
+    EXPECT_EQ(rig.names(1), c.names) << c.what;
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{}) << c.what;
+  }
+}
+
+// The terminal's Ctrl-C drops a form from any of its fields, the memo rows
+// included; the PgDn key of the same code only moves (above).
+TEST(VrxeditCommands, TheTerminalsCtrlCDropsTheItemForm) {
+  for (const std::string& before : {std::string("Zed"), "Zed" + kEnter + kEnter + "1" + kEnter + kEnter + kEnter}) {
+    EditorRig rig;
+    uint64_t t = 1;
+    build_with_editor(rig, {"A"}, t);
+    rig.type_at(50, "/a" + before);
+    rig.key_at(60, key::kTerminalCtrlC);
+    rig.type_at(70, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(rig.names(1), std::vector<std::string>{"A"});
+  }
+}
+
+TEST(VrxeditCommands, DeletingASubmenuItemTakesTheMenusOnlyItOpensAfterASecondQuestion) {
+  for (const bool second : {true, false}) {
+    EditorRig rig;
+    uint64_t t = 1;
+    build_with_editor(rig, {"A"}, t);
+    rig.type_at(t++, add_submenu("Sub"));                 // menu 2
+    rig.type_at(t++, kEnter + add_submenu("Deeper") + esc());  // menu 3, inside menu 2
+    rig.type_at(50, std::string(1, static_cast<char>(key::kEnd)) + "/d");
+    rig.type_at(60, "y");
+    rig.type_at(70, second ? "y" : "n");
+    rig.type_at(100, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    if (second) {
+      EXPECT_EQ(rig.names(1), std::vector<std::string>{"A"});
+      EXPECT_FALSE(rig.title(2));
+      EXPECT_FALSE(rig.title(3));
+      EXPECT_EQ(rig.names(2), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(rig.names(1), (std::vector<std::string>{"A", "Sub"}));
+      EXPECT_EQ(rig.names(2), std::vector<std::string>{"Deeper"});
+    }
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{}) << second;
+  }
+}
+
+TEST(VrxeditCommands, ASubmenuItemMadeACommandAsksAboutTheMenusItLeavesBehind) {
+  for (const bool yes : {true, false}) {
+    EditorRig rig;
+    uint64_t t = 1;
+    build_with_editor(rig, {"A"}, t);
+    rig.type_at(t++, add_submenu("Sub"));
+    rig.type_at(t++, kEnter + add_command("Inside", "x") + esc());
+    rig.type_at(50, "/e" + kEnter + kEnter + "1" + ctrl_w());
+    rig.type_at(60, yes ? "y" : "n");
+    rig.type_at(100, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(rig.item(1, 2)->ITEMTYPE, yes ? 1 : 2);
+    EXPECT_EQ(rig.names(2), yes ? std::vector<std::string>{} : std::vector<std::string>{"Inside"});
+    EXPECT_EQ(rig.title(2).has_value(), !yes);
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{}) << yes;
+  }
+}
+
+TEST(VrxeditCommands, TitleTextItemAndSettingsReachTheSet) {
+  EditorRig rig;
+  uint64_t t = 1;
+  rig.type_at(t++, "Y");
+  rig.type_at(t++, "/t" + std::string(20, '\x07') + "Office" + kEnter);
+  // A text item: width and lines are computed from the display text.
+  rig.type_at(t++, "/aNotes" + kEnter + kEnter + "3" + kEnter + kEnter + kEnter + "one" + kEnter +
+                       "three" + ctrl_w() + ctrl_w());
+  // Settings: the help text (second field) and the clock off (fifth).
+  rig.type_at(t++, "/s" + kEnter + "Use the arrows" + kEnter + kEnter + kEnter + "N" + ctrl_w());
+  rig.type_at(100, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_EQ(rig.title(1)->TITLE.substr(0, 7), "Office ");
+  const auto notes = rig.item(1, 1);
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->ITEMTYPE, 3);
+  EXPECT_EQ(notes->DISPLAYTEX, "one\r\nthree");
+  EXPECT_EQ(notes->DTWIDTH, 5);
+  EXPECT_EQ(notes->DTLINES, 2);
+  const auto settings = rig.runner.settings();
+  EXPECT_EQ(settings.at("XUSERHELP").text, "Use the arrows");
+  EXPECT_FALSE(settings.at("XDISPTIME").logical);
+  EXPECT_TRUE(settings.at("XDISPDATE").logical);
+  EXPECT_EQ(settings.at("XCURRMENU").number, 1);
+  EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+}
+
+TEST(VrxeditCommands, ColourPreviewLeavesThePublishedSetUntilAccepted) {
+  for (const bool accept : {true, false}) {
+    EditorRig rig;
+    uint64_t t = 1;
+    build_with_editor(rig, {"A"}, t);
+    // Frame colour 63 -> 23 (grey on blue, used by nothing else), then the title field.
+    rig.type_at(50, "/c23" + kEnter);
+    rig.snapshot_at(60);
+    std::optional<double> during;
+    rig.at(60, [&] { during = rig.title(1)->FMFRAMECLR; });
+    rig.type_at(60, accept ? ctrl_w() : esc());
+    rig.snapshot_at(70);
+    rig.type_at(70, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(during, std::optional<double>(63)) << "published while previewing";
+    auto cells = [](const ScreenBuffer& b) {
+      int n = 0;
+      for (int r = 1; r < 22; ++r)
+        for (int c = 2; c < 78; ++c) n += b.attr(r, c) == 23;
+      return n;
+    };
+    EXPECT_GT(cells(rig.shot(60)), 0) << "no preview";
+    EXPECT_EQ(cells(rig.shot(70)) > 0, accept);
+    EXPECT_EQ(rig.title(1)->FMFRAMECLR, accept ? 23 : 63);
+  }
+}
+
+// --- Refusals ---
+
+TEST(VrxeditRefusals, AnEmptyTextAndAHundredthItemAreRefusedWithANotice) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/a" + ctrl_w());
+  rig.snapshot_at(3);
+  rig.type_at(3, " ");  // ends the notice
+  rig.type_at(4, "Named" + kEnter + kEnter + "2" + ctrl_w());
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_TRUE(shows(rig.shot(3), "The text may not be empty"));
+  EXPECT_EQ(rig.names(1), std::vector<std::string>{"Named"});
+
+  EditorRig full;
+  full.runner.build([] {
+    MenuSetDescription d;
+    d.titles = {menu_title(1, "Main")};
+    for (int i = 1; i <= 99; ++i) d.items.push_back(command_item(1, i, std::string("I").append(std::to_string(i)), "x"));
+    return d;
+  }());
+  full.type_at(1, "/a");
+  full.snapshot_at(2);
+  full.type_at(2, std::string(1, 'x'));
+  full.type_at(50, "/q");
+  ASSERT_EQ(full.run(), 0) << full.error;
+  EXPECT_TRUE(shows(full.shot(2), "A menu holds at most 99 items"));
+  EXPECT_EQ(full.names(1).size(), 99u);
+}
+
+// --- The lock, damaged sets, signals ---
+
+TEST(VrxeditLock, ASecondEditorIsRefusedNamingTheHolder) {
+  EditorRig rig;
+  fs::create_directories(rig.runner.start_path());
+  auto held = edit::SetLock::take(rig.set_dir());
+  try {
+    edit::SetLock::take(rig.set_dir());
+    FAIL() << "a second lock was given";
+  } catch (const PublishRefused& e) {
+    EXPECT_NE(std::string(e.what()).find(std::to_string(::getpid())), std::string::npos) << e.what();
+  }
+}
+
+TEST(VrxeditDamage, FaultsAreListedAndRepairedOnlyWhenAsked) {
+  auto damaged = [] {
+    MenuSetDescription d;
+    d.titles = {menu_title(1, "Main")};
+    d.items = {command_item(1, 1, "One", "x"), command_item(1, 3, "Three", "x"),
+               submenu_item(1, 4, "Gone", 9)};
+    return d;
+  };
+  {
+    EditorRig rig("OLD");
+    rig.runner.build(damaged());
+    const DirSnapshot before = snapshot(rig.set_dir());
+    rig.snapshot_at(1);
+    rig.type_at(1, "n");
+    ASSERT_EQ(rig.run(), 0);
+    EXPECT_TRUE(shows(rig.shot(1), "vrx.dbf record 2: item number 3 in place 2 of menu 1"));
+    EXPECT_TRUE(shows(rig.shot(1), "Repair what can be repaired"));
+    EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
+  }
+  {
+    EditorRig rig("OLD");
+    rig.runner.build(damaged());
+    rig.type_at(1, "y");
+    rig.type_at(10, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+    // Renumbered, and the item that only linked to a missing menu dropped.
+    EXPECT_EQ(rig.names(1), (std::vector<std::string>{"One", "Three"}));
+  }
+}
+
+TEST(VrxeditSignals, ATerminationLeavesTheSetAsAfterTheLastAcceptedChange) {
+  EditorRig rig;
+  uint64_t t = 1;
+  build_with_editor(rig, {"Kept"}, t);
+  rig.type_at(50, "/aHalf typed");  // a form left open
+  rig.platform().signal_at(60, 15);
+  EXPECT_EQ(rig.run(), 128 + 15);
+  EXPECT_EQ(rig.names(1), std::vector<std::string>{"Kept"});
+  EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(rig.runner.start_path(".NEW.edit")));
+}
+
+// --- A long random run ---
+
+// Keys of one random command; `answers` gets the keys typed a little later.
+std::string random_command(std::mt19937& rng, int n, std::string& answers) {
+  auto pick = [&rng](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+  const std::string name = std::string(1, static_cast<char>('A' + pick(26))) + std::to_string(n);
+  switch (pick(13)) {
+    case 0:
+    case 1: return add_command(name, "echo " + name);
+    case 2: return add_submenu(name);
+    case 3: return "/a" + name + kEnter + kEnter + "3" + kEnter + kEnter + kEnter + "text of " + name + ctrl_w() + ctrl_w();
+    case 4: return "/e" + std::string(3, '\x08') + name + (pick(2) ? ctrl_w() : esc());
+    case 5:
+      answers = pick(3) ? "y" : "n";
+      answers += pick(2) ? "y" : "n";
+      return "/d";
+    case 6: return "/m" + (pick(2) ? kUp : kDown) + (pick(2) ? kDown : "") + (pick(4) ? kEnter : esc());
+    case 7: return "/t" + name + kEnter;
+    case 8: return "/c" + std::to_string(pick(256)) + kEnter + (pick(2) ? ctrl_w() : esc());
+    case 9: return kEnter;  // into a submenu, or nothing
+    case 10: return esc();  // back one menu
+    case 11: return "/s" + kEnter + "Help " + name + (pick(2) ? ctrl_w() : esc());
+    default: return pick(2) ? kDown : kUp;
+  }
+}
+
+TEST(VrxeditRandom, TwoHundredRandomCommandsEachLeaveASetThatChecksClean) {
+  EditorRig rig;
+  rig.platform().set_idle_limit(1000000);
+  std::mt19937 rng(20261220);
+  rig.type_at(1, "Y");
+  constexpr uint64_t kStep = 200;
+  std::vector<std::string> problems;
+  for (int n = 1; n <= 200; ++n) {
+    const uint64_t t = kStep * static_cast<uint64_t>(n);
+    std::string answers;
+    rig.type_at(t, random_command(rng, n, answers));
+    // Answers come one by one: a yes/no question empties the type-ahead first.
+    for (size_t i = 0; i < answers.size(); ++i) rig.type_at(t + 50 + 50 * i, answers.substr(i, 1));
+    rig.at(t + kStep - 1, [&rig, &problems, n] {
+      for (const std::string& f : rig.faults()) problems.push_back(std::to_string(n) + ": " + f);
+    });
+  }
+  rig.type_at(kStep * 201, esc() + esc() + esc() + esc() + esc() + esc() + esc() + esc() + "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  // The run did build something, submenus among it.
+  EXPECT_GT(rig.published().tables.items.size(), 10u);
+  EXPECT_GT(rig.published().tables.titles.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,114 @@
+// vrxset build --replace and rollback against a runner that shows the set:
+// the runner reads on in its version, the next start shows the new one; the
+// old settings stay without [settings]; a second publisher is refused.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "runner/initialize.h"
+#include "store/menu_store.h"
+#include "store/publish.h"
+#include "support/session.h"
+
+namespace qv {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+ToolRun vrxset(const std::string& args) {
+  ToolRun r;
+  FILE* p = ::popen(("'" QV_VRXSET_BINARY "' " + args + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  const int status = ::pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string menu_toml(const std::string& title, const std::string& item, bool settings,
+                      const std::string& help = "") {
+  std::string s = "[set]\n";
+  if (settings) s += "[settings]\nhelp_text = \"" + help + "\"\n";
+  return s + "[[menu]]\nnumber = 1\ntitle = \"" + title + "\"\n[[menu.item]]\ntext = \"" + item +
+         "\"\nkind = \"command\"\ncommand = \"true\"\n";
+}
+
+std::string shown_item(Runtime& rt) {
+  POSITIONPT(rt, 1, 1);
+  std::string name = current_item(rt).NAME;
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+class VrxsetPublish : public ::testing::Test {
+ protected:
+  std::string set() { return f.tmp.at("SALES"); }
+  std::string file(const std::string& name, const std::string& text) {
+    f.tmp.write(name, text);
+    std::string quoted = "'";
+    quoted.append(f.tmp.at(name)).append("'");
+    return quoted;
+  }
+  test::SessionFixture f;
+};
+
+TEST_F(VrxsetPublish, ARunnerKeepsItsVersionAndTheNextStartShowsTheNewOne) {
+  ASSERT_EQ(vrxset("build " + file("v1.toml", menu_toml("Old", "Old item", true, "One")) + " '" +
+                   set() + "'").status, 0);
+  ASSERT_TRUE(INITIALIZE(*f.session, "SALES", 0, {}));  // the runner shows the set
+  EXPECT_EQ(shown_item(*f.rt), "Old item");
+
+  const ToolRun replaced = vrxset("build --replace " +
+                              file("v2.toml", menu_toml("New", "New item", false)) + " '" + set() + "'");
+  ASSERT_EQ(replaced.status, 0) << replaced.output;
+  EXPECT_EQ(shown_item(*f.rt), "Old item");  // reads on in the files it has open
+  EXPECT_TRUE(set_in_use(f.tmp.at(".SALES.v1")));
+
+  f.restart();
+  ASSERT_TRUE(INITIALIZE(*f.session, "SALES", 0, {}));
+  EXPECT_EQ(shown_item(*f.rt), "New item");
+  EXPECT_EQ(f.pub.XUSERHELP, "One");  // no [settings]: the old settings.dat stays
+
+  f.restart();
+  ASSERT_EQ(vrxset("rollback '" + set() + "'").status, 0);
+  ASSERT_TRUE(INITIALIZE(*f.session, "SALES", 0, {}));
+  EXPECT_EQ(shown_item(*f.rt), "Old item");
+}
+
+TEST_F(VrxsetPublish, ASecondPublisherIsRefusedAndAnExistingSetNeedsReplace) {
+  const std::string toml = file("v.toml", menu_toml("T", "I", false));
+  ASSERT_EQ(vrxset("build " + toml + " '" + set() + "'").status, 0);
+  const ToolRun again = vrxset("build " + toml + " '" + set() + "'");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.output.find("exists; --replace publishes a new version of it"), std::string::npos)
+      << again.output;
+  {
+    auto lock = PublishLock::acquire(set());  // an editor saving the set
+    const ToolRun busy = vrxset("build --replace " + toml + " '" + set() + "'");
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.output.find("is being published by process " + std::to_string(::getpid())),
+              std::string::npos)
+        << busy.output;
+    EXPECT_EQ(vrxset("rollback '" + set() + "'").status, 1);
+  }
+  EXPECT_EQ(vrxset("build --replace " + toml + " '" + set() + "'").status, 0);
+}
+
+TEST_F(VrxsetPublish, BadInputWritesNothing) {
+  const ToolRun bad = vrxset("build " + file("bad.toml", "[set]\n[[menu]]\nnumber = 1\n") + " '" +
+                         set() + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.output, f.tmp.at("bad.toml") + ":2: [[menu]] without title\n");
+  for (const auto& e : std::filesystem::directory_iterator(f.tmp.path()))
+    EXPECT_NE(e.path().filename().string().rfind(".SALES.new", 0), 0u) << e.path();
+  EXPECT_FALSE(std::filesystem::exists(set()));
+}
+
+}  // namespace
+}  // namespace qv
