@@ -43,6 +43,7 @@ DEL = "\x1b[3~"
 OLD_CHOICE1 = b"choice2 OLD\x1a"
 OLD_CHOICE2 = b"echo OLD COMMAND\x1a"
 STRICT_PAIR = False
+FREE_PAGES = [0, 1, 3, 8]
 
 
 def snapshot(root):
@@ -112,7 +113,9 @@ class Handoff:
                                                       new.get(name))
             elif name in now and now[name] not in (old.get(name), new.get(name)):
                 faults.append("%s is neither the old nor the new file" % name)
-            elif name not in now and name in old and name in new:
+            elif name not in now and name in old and name in new and not name.endswith(".bat"):
+                # A hand-off file that cannot be written is removed on purpose
+                # (never the previous run's command); anything else gone is lost.
                 faults.append("%s is gone" % name)
         # The runner writes choice1.bat before choice2.bat, so a kill between
         # the two leaves a new choice1.bat beside the old choice2.bat. The
@@ -210,7 +213,68 @@ class Driver(Handoff):
         return faults, temps
 
 
-SCENARIOS = {"handoff": Handoff, "driver": Driver}
+def set_toml(version, items):
+    """A set description for vrxset: `items` commands in one menu, and the
+    argument prompt of the stress set."""
+    out = ['[set]', '', '[settings]', 'idle_minutes = 5', '', '[[menu]]', 'number = 1',
+           'title = "Stress menu"', '', '[[menu.item]]', 'text = "Show arguments"',
+           'kind = "command"', "command = \"printf '[%s]\\\\n' %1 %2 %3\"",
+           'arguments = "Arguments:"', 'last_arguments = "v%d"' % version, '']
+    for i in range(items):
+        out += ['[[menu.item]]', 'text = "Version %d item %d"' % (version, i + 1),
+                'help = "Help of item %d"' % (i + 1), 'kind = "command"',
+                'command = "echo %d.%d"' % (version, i + 1), '']
+    return "\n".join(out) + "\n"
+
+
+class Build(Handoff):
+    """vrxset build --replace publishes a new version of the set: the set
+    directory must be the old or the new version whole, every table must
+    open, the runner must start on it and a next build must succeed."""
+
+    name = "build"
+
+    def __init__(self, bin_dir):
+        super().__init__(bin_dir)
+        self.vrxset = os.path.join(bin_dir, "src/tools/vrxset")
+
+    def prepare(self, root):
+        for v, n in ((1, 6), (2, 30)):
+            with open(os.path.join(root, "v%d.toml" % v), "w") as f:
+                f.write(set_toml(v, n))
+        subprocess.run([self.vrxset, "build", os.path.join(root, "v1.toml"),
+                        os.path.join(root, "stress")], check=True, capture_output=True)
+
+    def run(self, root, wrap=(), kill_after=None):
+        p = subprocess.Popen(list(wrap) + [self.vrxset, "build", "--replace", "v2.toml", "stress"],
+                             cwd=root, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            p.wait(kill_after)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+        return "exit %d" % p.returncode if p.returncode >= 0 else "signal %d" % -p.returncode
+
+    def check(self, root, old, new):
+        faults = []
+        now = snapshot(root)
+
+        def version(files):
+            return {k: v for k, v in files.items() if k.startswith("stress/")}
+        if version(now) not in (version(old), version(new)):
+            faults.append("the set directory is neither the old nor the new version whole")
+        faults += dbfcheck.tables_open(os.path.join(root, "stress"))
+        faults += self.next_start(root)
+        again = subprocess.run([self.vrxset, "build", "--replace", "v1.toml", "stress"], cwd=root,
+                               capture_output=True, text=True)
+        if again.returncode != 0:
+            faults.append("the next build fails: " + again.stderr.strip()[:200])
+        temps = sorted({k.split("/")[0] for k in now if not k.startswith("stress/")
+                        and k not in old and k not in new})
+        return faults, temps
+
+
+SCENARIOS = {"handoff": Handoff, "driver": Driver, "build": Build}
 
 
 def count_calls(scenario, base):
@@ -289,6 +353,49 @@ def campaign(name, bin_dir, points, jobs, seed):
         shutil.rmtree(base, ignore_errors=True)
 
 
+def full_disk(name, bin_dir, pages):
+    """The scenario on a small tmpfs filled up to `pages` free pages, for
+    each count: every file stays old or new, the tables open, the runner
+    starts. Needs root (mount); None when not root."""
+    if os.geteuid() != 0:
+        return None
+    scenario = SCENARIOS[name](bin_dir)
+    base = tempfile.mkdtemp(prefix="qv-full-base-")
+    ref = tempfile.mkdtemp(prefix="qv-full-ref-")
+    scenario.prepare(base)
+    old = snapshot(base)
+    shutil.copytree(base, ref, dirs_exist_ok=True)
+    scenario.run(ref)
+    new = snapshot(ref)
+    shutil.rmtree(ref)
+    results = []
+    for free in pages:
+        mnt = tempfile.mkdtemp(prefix="qv-full-")
+        try:
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", mnt], check=True)
+            root = os.path.join(mnt, "root")
+            shutil.copytree(base, root)
+            filler = os.path.join(mnt, "filler")
+            fd = os.open(filler, os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"\0" * 4096):
+                    pass
+            except OSError:
+                pass
+            os.close(fd)
+            size = os.path.getsize(filler)
+            os.truncate(filler, max(0, size - free * 4096))
+            ended = scenario.run(root)
+            os.unlink(filler)  # room again for the checks' own runs
+            faults, temps = scenario.check(root, old, new)
+            results.append({"free_pages": free, "ended": ended, "faults": faults, "temps": temps})
+        finally:
+            subprocess.run(["umount", mnt])
+            os.rmdir(mnt)
+    shutil.rmtree(base, ignore_errors=True)
+    return results
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--bin", required=True, help="the build directory")
@@ -299,7 +406,10 @@ def main():
     ap.add_argument("--json", help="write every result here")
     ap.add_argument("--strict-pair", action="store_true",
                     help="a new choice1.bat beside an old choice2.bat on disk is a failure")
+    ap.add_argument("--free-pages", default=",".join(map(str, FREE_PAGES)),
+                    help="free 4 KiB pages left on the full tmpfs, one run each")
     args = ap.parse_args()
+    pages = [int(x) for x in args.free_pages.split(",") if x]
     global STRICT_PAIR
     STRICT_PAIR = args.strict_pair
     failed = False
@@ -320,6 +430,19 @@ def main():
         for x in bad[:20]:
             print("  at %s (%s): %s" % (x["point"], x["ended"], "; ".join(x["faults"])))
         failed = failed or bool(bad)
+        full = full_disk(name, os.path.abspath(args.bin), pages)
+        if full is None:
+            print("%s on a full disk: skipped (mounting a tmpfs needs root)" % name)
+        else:
+            bad_full = [x for x in full if x["faults"]]
+            print("%s on a full disk: %d runs with 0..%d pages free (%s), %d with faults" %
+                  (name, len(full), max(pages),
+                   ", ".join(sorted({x["ended"] for x in full})), len(bad_full)))
+            for x in bad_full:
+                print("  %d pages free (%s): %s" % (x["free_pages"], x["ended"],
+                                                  "; ".join(x["faults"])))
+            failed = failed or bool(bad_full)
+            r["full_disk"] = full
     if args.json:
         with open(args.json, "w") as f:
             json.dump(report, f, indent=1)
