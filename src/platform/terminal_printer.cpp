@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "platform/child_wait.h"
+
 extern char** environ;
 
 namespace qv::term {
@@ -22,14 +24,6 @@ bool write_all(int fd, std::string_view text) {
     text.remove_prefix(static_cast<size_t>(n));
   }
   return true;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
 }
 
 // Spawns `/bin/sh -c command` reading from `in_fd`, writing to /dev/null.
@@ -93,8 +87,7 @@ bool run_printer(const std::string& command, std::string_view text) {
   write_all(fds[1], text);
   ::close(fds[1]);
   ::sigaction(SIGPIPE, &old, nullptr);
-  const int status = wait_for(pid);
-  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return shell_status(wait_child(pid), -1) == 0;
 }
 
 }  // namespace qv::term

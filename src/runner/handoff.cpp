@@ -1,6 +1,12 @@
 // The hand-off batch files, CHGTOLOCAL and RESETSTUFF.
 #include "runner/handoff.h"
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/handoff_report.h"
+#include "platform/host_file.h"
 #include "routines/strings.h"
 #include "routines/system.h"
 #include "runtime/failure.h"
@@ -53,6 +59,40 @@ void write_handoff(Session& s, std::string_view file_name, std::string_view text
   memowrit(s.rt.fs, file_name, text);
 }
 
+std::string batch_dir_for(Session& s, std::string_view mdir) {
+  if (!s.place.batch_dir.empty()) return s.place.batch_dir;
+  if (s.pub.XLAN_ENV || s.place.default_batch.empty()) {
+    CHGTOLOCAL(s, mdir);
+    return s.rt.fs.host_cwd();
+  }
+  return s.place.default_batch;
+}
+
+void leave_files(Session& s, const std::string& dir, const std::string& position,
+                 const std::string& choice1, const std::optional<std::string>& choice2) {
+  HandoffReport report;
+  const bool in_fs_cwd = dir == s.rt.fs.host_cwd();
+  for (const auto& [name, text] : {std::pair<std::string, const std::string*>{"choice1.bat", &choice1},
+                                   {"choice2.bat", choice2 ? &*choice2 : nullptr}}) {
+    if (!text) continue;
+    bool ok = false;
+    if (in_fs_cwd) {
+      ok = memowrit(s.rt.fs, name, *text);
+    } else {
+      std::string bytes = *text;
+      bytes.push_back('\x1a');
+      ok = replace_file(dir + "/" + name, bytes, /*remove_on_failure=*/true) == WriteResult::kWritten;
+    }
+    if (!ok && report.failed.empty()) report.failed = name + " in " + dir + ": " + std::strerror(errno);
+  }
+  if (report.failed.empty()) {
+    report.dir = dir;
+    report.position = position;
+    report.set = s.set_host_dir;
+  }
+  send_report(s.place.report_fd, report);
+}
+
 bool CHGTOLOCAL(Session& s, std::string_view mdir) {
   Publics& p = s.pub;
   DosFs& fs = s.rt.fs;
@@ -96,15 +136,19 @@ void hand_off(Session& s, int fromeditor, const std::string& choice1,
   RESETSTUFF(s, fromeditor);
   s.rt.screen.set_cursor(false);
   s.pub.DUMMY = Value(false);
-  CHGTOLOCAL(s, "..");
+  std::string position;
+  if (s.pub.NETWORKRUN)
+    position = s.user_state ? s.user_state->path() : "";
+  else
+    position = fs.find("settings.dat").value_or("");
+  const std::string batch_dir = batch_dir_for(s, "..");
   if (s.pub.DUMMY == Value::number(27)) {
     fs.set_current_drive(drive);
     fs.change_dir(std::string(1, drive) + ":\\" + dir);
     if (s.mouse.present()) s.mouse.trap_set();
     return;
   }
-  write_handoff(s, "choice1.bat", choice1);
-  if (choice2) write_handoff(s, "choice2.bat", *choice2);
+  leave_files(s, batch_dir, position, choice1, choice2);
   s.rt.tables.close_all();
   s.rt.screen.set_cursor(true);
   s.rt.quit();

@@ -35,6 +35,18 @@ std::string args_batch(std::string_view typed_args);
 // leaves no file of that name (never the previous run's command).
 void write_handoff(Session& s, std::string_view file_name, std::string_view text);
 
+// The host directory of this hand-off's files, first match: the session's
+// QUORVANE_BATCHDIR; in LAN batch mode the batch directory of the settings
+// (CHGTOLOCAL); the default batch directory of the user's; else `mdir` made
+// current by CHGTOLOCAL.
+std::string batch_dir_for(Session& s, std::string_view mdir);
+
+// Writes choice1.bat (and choice2.bat) into `dir` and reports to the driver
+// where they are and which file holds the position just saved, or why they
+// could not be written.
+void leave_files(Session& s, const std::string& dir, const std::string& position,
+                 const std::string& choice1, const std::optional<std::string>& choice2);
+
 // CHGTOLOCAL: makes the batch directory current. In LAN batch mode the
 // directory XBATCHDIR (default "\vrx", not saved) on drive XBATCHDRIV,
 // created when missing; otherwise `mdir` when not empty.

@@ -3,6 +3,11 @@
 // overrides them.
 #include "runner/initialize.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
 #include "input/keymodes.h"
 #include "routines/attrs.h"
 #include "routines/strings.h"
@@ -51,6 +56,24 @@ std::string display_name(const DosFs& fs) {
   return upper(alltrim(std::string_view(dir).substr(static_cast<size_t>(slash))));
 }
 
+// A set that this user must not write, or that runners already hold in
+// network-run mode, is run in network-run mode: nothing is written into it.
+bool set_is_shared(Runtime& rt) {
+  return ::access(rt.fs.host_cwd().c_str(), W_OK) != 0 || held_by_shared_openers(rt);
+}
+
+// In network-run mode each user's position lives in a state file of their
+// own, named after the set directory's canonical path.
+void keep_users_own_place(Session& s) {
+  if (s.place.state_dir.empty()) return;
+  char* canonical = ::realpath(s.rt.fs.host_cwd().c_str(), nullptr);
+  if (!canonical) return;
+  const std::string name = UserState::file_name_for(canonical);
+  std::free(canonical);
+  s.user_state.emplace(s.place.state_dir + "/" + name, ::geteuid());
+  restore_user_place(s);
+}
+
 void set_up_mouse(Session& s) {
   if (!s.mouse.present()) return;
   s.mouse.set_speed(32);
@@ -74,6 +97,11 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.CRLF = "\r\n";
   p.XCURRSET = std::string(directory);
   if (!chdir_routine(rt.fs, p.XCURRSET)) return false;
+  s.set_host_dir = rt.fs.host_cwd();
+  if (fromeditor == kRunMode && !p.NETWORKRUN && set_is_shared(rt)) {
+    p.NETWORKRUN = true;
+    rt.tables.set_exclusive(false);
+  }
   INITCOLORS(p);
   rt.gets.set_insert(true);
   set_defaults(p);
@@ -89,6 +117,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.XCURRCOUNT = whole_number(0);
   ProcFrame::line(15);
   restore_settings(s);
+  if (p.NETWORKRUN) keep_users_own_place(s);
   p.XCURRSET = display_name(rt.fs);
   SETCOLORS(s);
   p.SHADOWING = p.COLORMON && p.XSHADOWING;

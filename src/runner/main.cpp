@@ -1,42 +1,120 @@
 // vrx: the menu runner's entry point.
+//
+//   vrx [SET [x]]       the start-up contract: the set name and the start
+//   vrx --help          this usage; vrx --version: the version
+//
+// The start directory, which holds the set directories, is QUORVANE_SETS,
+// else the current directory. The hand-off files go to QUORVANE_BATCHDIR,
+// else the LAN batch directory of the set's settings, else the start
+// directory when it is the user's own and nobody else can write it, else a
+// private directory of the user's (platform/user_dirs.h).
+#include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "errors/errorsys.h"
+#include "platform/audit_log.h"
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
+#include "platform/handoff_report.h"
 #include "platform/terminal.h"
 #include "platform/terminal_settings.h"
-#include "errors/errorsys.h"
+#include "platform/user_dirs.h"
 #include "runner/program.h"
 #include "runtime/failure.h"
 #include "runtime/runtime.h"
 #include "store/publics.h"
 
+#ifndef QV_VERSION
+#define QV_VERSION "unknown"
+#endif
+
 namespace {
 
-std::string current_dir() {
-  char buf[4096];
-  return ::getcwd(buf, sizeof buf) ? buf : "/";
+constexpr const char* kUsage =
+    "usage: vrx [SET [x]]\n"
+    "Shows the menus of the menu set SET (default DEFAULT); with a second word it\n"
+    "starts at the top menu, else where the last run left off. It is started by\n"
+    "the driver, menu, which runs the command picked and starts it again.\n"
+    "Environment: QUORVANE_SETS (the directory of the sets), QUORVANE_BATCHDIR,\n"
+    "QUORVANE_NETWORK=1, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
+    "QUORVANE_PRINTER, QUORVANE_CONTACT. See vrx(1).\n";
+
+// The start directory: QUORVANE_SETS, else the current directory. A
+// current directory that the system cannot name is not replaced by another:
+// the runner stops and says so.
+std::optional<std::string> start_directory() {
+  if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) {
+    if (::chdir(sets) != 0) {
+      std::fprintf(stderr, "vrx: QUORVANE_SETS %s: %s\n", sets, std::strerror(errno));
+      return std::nullopt;
+    }
+  }
+  // A name longer than PATH_MAX (glibc can still work one out) would be of
+  // no use: no file below it could be opened by its path.
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) {
+    std::fprintf(stderr,
+                 "vrx: the current directory has no name the system can give (%s); "
+                 "start in another directory or set QUORVANE_SETS\n",
+                 std::strerror(errno));
+    return std::nullopt;
+  }
+  return std::string(buf);
 }
 
-std::optional<qv::DosFs> make_fs() {
+std::optional<qv::DosFs> make_fs(const std::string& start) {
   const char* spec = std::getenv("QUORVANE_DRIVES");
   std::string error;
-  auto drives = qv::DosFs::parse_drives(spec ? spec : "", current_dir(), &error);
+  auto drives = qv::DosFs::parse_drives(spec ? spec : "", start, &error);
   if (!drives) {
     std::fprintf(stderr, "vrx: QUORVANE_DRIVES: %s\n", error.c_str());
     return std::nullopt;
   }
-  return qv::DosFs(*drives, current_dir());
+  return qv::DosFs(*drives, start);
+}
+
+// Where the files of this run go; false (with the reason printed) when no
+// batch directory of the user's can be found or made.
+bool make_placement(const std::string& start, qv::Placement* place) {
+  const qv::UserEnv env = qv::UserEnv::from_environment();
+  place->report_fd = qv::report_fd_from(std::getenv(qv::kHandoffFdVariable));
+  place->state_dir = qv::state_dir(env);
+  if (const char* bd = std::getenv("QUORVANE_BATCHDIR"); bd && *bd) {
+    place->batch_dir = bd[0] == '/' ? bd : start + "/" + bd;
+    return true;
+  }
+  std::string error;
+  auto dir = qv::default_batch_dir(start, env, &error);
+  if (!dir) {
+    std::fprintf(stderr, "vrx: no batch directory of your own: %s\n", error.c_str());
+    return false;
+  }
+  place->default_batch = *dir;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vrx (Quorvane) %s\n", QV_VERSION);
+    return 0;
+  }
+  ::signal(SIGCHLD, SIG_DFL);  // the printer's exit status must be learnt
+  const auto start = start_directory();
+  if (!start) return 2;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "vrx: standard input and output must be a terminal\n");
     return 2;
@@ -48,7 +126,7 @@ int main(int argc, char** argv) {
                  term && *term ? term : "not set");
     return 2;
   }
-  auto fs = make_fs();
+  auto fs = make_fs(*start);
   if (!fs) return 2;
   std::vector<std::string> words;
   // Command-line words come in the terminal's encoding; the runner works in CP437.
@@ -56,11 +134,16 @@ int main(int argc, char** argv) {
   qv::RunOptions opts;
   const char* net = std::getenv("QUORVANE_NETWORK");
   opts.network = net && std::string(net) == "1";
+  opts.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
+
+  qv::Placement place;
+  if (!make_placement(*start, &place)) return 2;
 
   qv::TerminalPlatform platform(qv::term::settings_from_environment());
   qv::Runtime rt(platform, *fs);
   qv::Publics pub;
   qv::Session session(rt, pub);
+  session.place = place;
   const int status =
       qv::run_program(session, words, opts, qv::contact_lines(std::getenv("QUORVANE_CONTACT")));
   platform.shutdown();

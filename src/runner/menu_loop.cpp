@@ -67,6 +67,18 @@ void enter_submenu(Session& s, const ItemRecord& item) {
   p.XCURRITEM = whole_number(1);
 }
 
+// The arguments offered at the prompt: in network-run mode what this user
+// typed last for the item, while its prompt and command are unchanged (else
+// the item's own remembered arguments); otherwise the item's.
+std::string offered_arguments(Session& s, const ItemRecord& item) {
+  if (s.pub.NETWORKRUN && s.user_state) {
+    if (auto mine = s.user_state->args_for(item.MENUNUMBER, item.ITEMNUMBER, item.ARGPROMPT,
+                                           item.DOSCOMMAND))
+      return *mine;
+  }
+  return item.LASTARGS;
+}
+
 // The argument entry: the typed text, or nullopt when the user backed out
 // with Esc or the terminal's Ctrl-C. A text that could change what the command does is refused with
 // a notice, and the user stays in the entry.
@@ -83,7 +95,7 @@ std::optional<std::string> read_arguments(Session& s, const ItemRecord& item, in
   SUPERBOX(s, row, left, row + 1, right);
   scr.say(row, left, prompt);
   const std::string width = std::to_string(length);
-  Value args(untrim(item.LASTARGS, kArgumentLength));
+  Value args(untrim(offered_arguments(s, item), kArgumentLength));
   std::string picture = "@K@S" + width;
   const bool escape = gets.settings.escape;
   gets.settings.escape = true;  // Esc backs out of the entry
@@ -112,7 +124,11 @@ void command_with_arguments(Session& s, int fromeditor, const ItemRecord& item, 
   s.rt.screen.set_cursor(false);
   s.rt.screen.restore(s.pub.XSCRIMAGE);
   if (!typed) return;
-  if (!s.pub.NETWORKRUN) remember_args(s.rt, *typed);
+  if (!s.pub.NETWORKRUN)
+    remember_args(s.rt, *typed);
+  else if (s.user_state)
+    s.user_state->remember(item.MENUNUMBER, item.ITEMNUMBER, item.ARGPROMPT, item.DOSCOMMAND,
+                           *typed);
   hand_off(s, fromeditor, args_batch(*typed), item.DOSCOMMAND);
 }
 

@@ -4,17 +4,31 @@
 #include <new>
 
 #include "errors/errorsys.h"
+#include "platform/audit_log.h"
 #include "runner/vrx_run.h"
 #include "runtime/failure.h"
 
 namespace qv {
 namespace {
 
+// A fatal-error screen in the system log, so that an administrator learns
+// of a broken set without a user reporting it.
+void audit_failure(Session& s, const Failure& f) {
+  std::string line = "fatal error: user=" + audit_user() + " tty=" + audit_terminal() +
+                     " set=" + (s.set_host_dir.empty() ? "-" : s.set_host_dir) +
+                     " info=\"" + f.info() + "\"";
+  if (!f.model().empty()) line += " model=\"" + f.model() + "\"";
+  if (!f.proc().empty()) line += " proc=" + f.proc();
+  if (!f.detail_text().empty()) line += " detail=\"" + f.detail_text() + "\"";
+  audit_log("vrx", line);
+}
+
 // VRX_RUN, with every failure routed to its handler.
 void run_with_handlers(Session& s, const std::vector<std::string>& words, const RunOptions& opts) {
   try {
     VRX_RUN(s, words, opts);
   } catch (const Failure& f) {
+    if (opts.audit && f.kind() != FailureKind::kPrinterNotReady) audit_failure(s, f);
     dispatch_failure(s, f);
   } catch (const std::bad_alloc&) {
     one_line_report(s, ProcFrame::current_name(), ProcFrame::current_line(), "out of memory");

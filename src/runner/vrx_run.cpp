@@ -24,8 +24,8 @@ namespace {
                                     const std::string& start_dir) {
   const std::string text = no_set_batch(set_name);
   s.rt.fs.change_dir(start_dir);
-  CHGTOLOCAL(s, "");
-  write_handoff(s, "choice1.bat", text);
+  s.set_host_dir.clear();
+  leave_files(s, batch_dir_for(s, ""), "", text, std::nullopt);
   s.rt.screen.set_cursor(true);
   s.rt.quit();
 }

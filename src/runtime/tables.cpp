@@ -190,11 +190,11 @@ void Tables::open_index(Area& a, std::string_view name, std::string_view model) 
                                      lookup_for(a.alias, a.number, a.table->header()), model));
 }
 
-void Tables::index_on(std::string_view key, std::string_view name) {
+void Tables::index_on(std::string_view key, std::string_view name, const std::string& host_path) {
   Area& a = require_table("INDEX ON");
   status_.dos_error = 0;
   const std::string tried = with_extension(name, ".NTX");
-  auto host = fs_.place(tried);
+  auto host = host_path.empty() ? fs_.place(tried) : std::optional<std::string>(host_path);
   if (!host) raise_open_error(status_, "INDEX ON", tried, 3);
   a.indexes.clear();
   const Access access = a.table->shared() ? Access::kShared : Access::kExclusive;

@@ -64,8 +64,10 @@ class Tables {
   std::string alias() const;
 
   // INDEX ON key TO name: builds the index over every record of the current
-  // table, opens it as the only index and goes to the first record.
-  void index_on(std::string_view key, std::string_view name);
+  // table, opens it as the only index and goes to the first record. With
+  // `host_path` the file is built there instead of beside the table (a set
+  // that must not be written gets its missing index in a private place).
+  void index_on(std::string_view key, std::string_view name, const std::string& host_path = {});
   // SET INDEX TO names: closes the area's indexes, opens these; the first
   // controls the order. An empty list leaves natural order.
   void set_index(const std::vector<std::string>& names);

@@ -1,11 +1,48 @@
 // The menu tables: opening a set, menus, items, titles and the history.
 #include "store/menu_store.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "formats/number_text.h"
 #include "runtime/files.h"
+#include "runtime/table_file.h"
 
 namespace qv {
 namespace {
+
+// A directory of our own for building an index that must not go into the
+// set: in memory (/dev/shm) where the host has it, else the temporary
+// directory. "" when none can be made.
+std::string private_index_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  for (std::string base : {std::string("/dev/shm"), std::string(tmp && *tmp == '/' ? tmp : "/tmp")}) {
+    std::string dir = base + "/quorvane-index-XXXXXX";
+    if (::mkdtemp(dir.data())) return dir;
+  }
+  return "";
+}
+
+// A missing index of a set opened shared: built for this run only, the
+// file removed again at once (the open index keeps it until the end).
+void index_in_memory(Runtime& rt, const char* base, const char* key) {
+  const std::string dir = private_index_dir();
+  if (dir.empty()) {
+    rt.tables.index_on(key, base);  // fails as any unwritable index does
+    return;
+  }
+  const std::string host = dir + "/" + base + ".ntx";
+  try {
+    rt.tables.index_on(key, base, host);
+  } catch (...) {
+    ::unlink(host.c_str());
+    ::rmdir(dir.c_str());
+    throw;
+  }
+  ::unlink(host.c_str());
+  ::rmdir(dir.c_str());
+}
 
 // Steps of one table: test the table file, build a missing index, open the
 // table with its index and go to its first record.
@@ -15,6 +52,10 @@ bool open_one(Runtime& rt, int area, const char* dbf_file, const char* ntx_file,
   rt.tables.select(area);
   if (!file_exists(rt.fs, ntx_file)) {
     rt.tables.use(base);
+    if (!rt.tables.exclusive()) {
+      index_in_memory(rt, base, key);
+      return true;
+    }
     rt.tables.index_on(key, base);
   }
   rt.tables.use(base, {base});
@@ -31,6 +72,16 @@ double number(Tables& t, const char* alias, const char* field) {
 std::string menu_key(double menu) { return fixed_text(menu, 6, 0); }
 
 }  // namespace
+
+bool held_by_shared_openers(Runtime& rt) {
+  const auto host = rt.fs.find("vrx.dbf");
+  if (!host) return false;
+  TableFile::OpenResult result{};
+  int err = 0;
+  if (TableFile::open(*host, Access::kExclusive, &result, &err)) return false;
+  if (result != TableFile::OpenResult::kLocked) return false;
+  return TableFile::open(*host, Access::kShared, &result, &err) != nullptr;
+}
 
 bool open_menu_set(Runtime& rt) {
   if (!open_one(rt, kItemArea, "vrx.dbf", "vrx.ntx", "VRX", kItemKey)) return false;

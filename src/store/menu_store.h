@@ -24,7 +24,14 @@ inline constexpr int kTitleArea = 2;
 // Opens the item and title tables with their indexes, building a missing
 // index first; goes to the first record of each and selects area A. False
 // when vrx.dbf is missing, or vrxtitle.dbf (the item table then stays open).
+// In a set opened shared (network-run mode) a missing index is built for
+// this run in a private place and never written into the set.
 bool open_menu_set(Runtime& rt);
+
+// Whether the item table of the set in the current directory is held by
+// runners that opened it shared, and by no exclusive one: a runner that
+// would open it exclusively can still join them in network-run mode.
+bool held_by_shared_openers(Runtime& rt);
 
 // Record numbers of menu `menu`'s items in key order: a seek of
 // str(menu,6) in area A, then forward while MENUNUMBER equals `menu`.

@@ -7,8 +7,17 @@
 #include "routines/clock.h"
 #include "runtime/runtime.h"
 #include "store/publics.h"
+#include "store/user_state.h"
 
 namespace qv {
+
+// Where this run's files go, as the program was started with them.
+struct Placement {
+  std::string batch_dir;      // QUORVANE_BATCHDIR: every hand-off goes here ("" unset)
+  std::string default_batch;  // outside LAN batch mode ("" the parent of the set directory)
+  std::string state_dir;      // the user's state files ("" keeps none)
+  int report_fd = -1;         // the driver's hand-off report pipe (-1 none)
+};
 
 class Session {
  public:
@@ -23,6 +32,10 @@ class Session {
   Publics& pub;
   Clock clock;
   MouseTranslator mouse;
+  Placement place;
+  std::string set_host_dir;  // the set directory on the host, once entered
+  // The user's own state file in network-run mode (none otherwise).
+  std::optional<UserState> user_state;
 
  private:
   int clock_hook_ = 0;

@@ -137,7 +137,9 @@ TEST(ErrorRun, ATableHeldByAnotherOpenerIsALanErrorOnUse) {
     bool other_exclusive;
     bool network;
   };
-  for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
+  // (A table held only by shared openers is joined in network-run mode:
+  // tests/runner/team_test.cpp.)
+  for (const Case& c : {Case{true, false}, Case{true, true}}) {
     test::RunnerRig r;
     r.build(small_set());
     // Another workstation holds the item table.

@@ -1,37 +1,71 @@
 // menu: the driver. Starts the runner, runs the hand-off batch it leaves,
 // and starts it again, until the runner leaves a farewell.
 //
-//   menu [SET [x]]     the words go to vrx unchanged on the first start;
-//                      later starts pass the set name alone, so that the
-//                      runner resumes where the user left it
+//   menu [--sets DIR] [SET [x]]  the words go to vrx unchanged on the first
+//                                start; later starts pass the set name alone,
+//                                so that the runner resumes where the user
+//                                left it
+//   menu --help | --version
 //
-// QUORVANE_VRX names the runner (default: vrx beside this program, else on
-// PATH); QUORVANE_BATCHDIR the directory where the runner leaves its
-// hand-off files in LAN batch mode (default: the start directory).
+// The start directory is --sets DIR, else QUORVANE_SETS, else the current
+// directory; every command runs there. QUORVANE_VRX names the runner
+// (default, and always for a login shell: vrx beside this program, else on
+// PATH). As a login shell
+// (-menu) it reads /etc/default/quorvane (tools/menu/driver_options.h).
+// The runner reports where it left its batch (platform/handoff_report.h);
+// the driver runs only a batch that passes the checks of
+// tools/menu/handoff_check.h. QUORVANE_AUDIT=1 logs each hand-off run,
+// QUORVANE_PAUSE=1 waits for a key after a command that failed.
+#include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/audit_log.h"
+#include "platform/child_wait.h"
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
+#include "platform/handoff_report.h"
 #include "platform/host_file.h"
+#include "platform/user_dirs.h"
+#include "tools/menu/audit_line.h"
 #include "tools/menu/batch.h"
+#include "tools/menu/driver_options.h"
+#include "tools/menu/handoff_check.h"
+#include "tools/menu/terminal_modes.h"
+
+#ifndef QV_VERSION
+#define QV_VERSION "unknown"
+#endif
 
 namespace {
 
-std::string current_dir() {
-  char buf[PATH_MAX];
-  return ::getcwd(buf, sizeof buf) ? buf : "/";
-}
+using qv::driver::Options;
 
-std::string runner_path() {
-  if (const char* v = std::getenv("QUORVANE_VRX")) return v;
+constexpr const char* kUsage =
+    "usage: menu [--sets DIR] [SET [x]]\n"
+    "Runs the menus of the menu set SET (default DEFAULT) from the directory of\n"
+    "the sets (DIR, else QUORVANE_SETS, else the current directory): starts vrx,\n"
+    "runs the command picked, and starts vrx again, until the menus are left.\n"
+    "As a login shell it reads /etc/default/quorvane. Environment: QUORVANE_SETS,\n"
+    "QUORVANE_BATCHDIR, QUORVANE_NETWORK=1, QUORVANE_AUDIT=1, QUORVANE_PAUSE=1,\n"
+    "QUORVANE_DRIVES, QUORVANE_VRX. See menu(1).\n";
+
+constexpr const char* kDefaultsFile = "/etc/default/quorvane";
+
+// The runner: QUORVANE_VRX, except for a login shell, whose user must not
+// choose another program to run in the menus' place.
+std::string runner_path(bool login) {
+  if (const char* v = std::getenv("QUORVANE_VRX"); v && !login) return v;
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) {
@@ -43,26 +77,31 @@ std::string runner_path() {
   return "vrx";
 }
 
-// Runs `argv` in `dir` with the terminal; returns its exit status.
-int spawn(const std::vector<std::string>& argv, const std::string& dir) {
+void default_signals() {
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGPIPE})
+    ::signal(sig, SIG_DFL);
+}
+
+// Runs `argv` in `dir` with the terminal; `report_fd` is handed to the
+// child as QUORVANE_HANDOFF_FD. A child stopped with Ctrl-Z is continued at
+// once: a menu has no job control to bring it back.
+qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir,
+                   int report_fd = -1) {
   const pid_t pid = ::fork();
-  if (pid < 0) return 127;
+  if (pid < 0) return {};
   if (pid == 0) {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGQUIT, SIG_DFL);
+    default_signals();
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (report_fd >= 0) ::setenv(qv::kHandoffFdVariable, std::to_string(report_fd).c_str(), 1);
+    else ::unsetenv(qv::kHandoffFdVariable);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
-    std::fprintf(stderr, "menu: cannot run %s\n", args[0]);
+    std::fprintf(stderr, "menu: cannot run %s: %s\n", args[0], std::strerror(errno));
     ::_exit(127);
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  return qv::wait_child(pid, /*continue_stopped=*/true);
 }
 
 // The words for the starts after the first: the set name alone.
@@ -71,39 +110,109 @@ std::vector<std::string> restart_words(const std::vector<std::string>& words) {
   return {words[0]};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ::signal(SIGINT, SIG_IGN);  // the runner and the commands get Ctrl-C, not the driver
-  ::signal(SIGQUIT, SIG_IGN);
-  const std::string start = current_dir();
-  const char* bd = std::getenv("QUORVANE_BATCHDIR");
-  const std::string batch_dir = bd ? bd : start;
-  const std::string vrx = runner_path();
-  std::vector<std::string> words(argv + 1, argv + argc);
-
-  std::string error;
-  const char* spec = std::getenv("QUORVANE_DRIVES");
-  auto drives = qv::DosFs::parse_drives(spec ? spec : "", start, &error);
-  if (!drives) {
-    std::fprintf(stderr, "menu: QUORVANE_DRIVES: %s\n", error.c_str());
-    return 2;
+// The start directory, made current; nullopt (message printed) when it
+// cannot be entered or named. A directory without a name is never replaced
+// by another one.
+std::optional<std::string> enter_start_dir(const Options& o) {
+  std::string dir = o.sets;
+  if (dir.empty())
+    if (const char* v = std::getenv("QUORVANE_SETS"); v && *v) dir = v;
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "menu: cannot enter the directory of the sets %s: %s\n", dir.c_str(),
+                 std::strerror(errno));
+    return std::nullopt;
   }
+  // A name longer than PATH_MAX (glibc can still work one out) would be of
+  // no use: no file below it could be opened by its path.
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) {
+    std::fprintf(stderr,
+                 "menu: the current directory has no name the system can give (%s); "
+                 "start in another directory or use --sets DIR\n",
+                 std::strerror(errno));
+    return std::nullopt;
+  }
+  return std::string(buf);
+}
+
+// Reads what the runner reported, without waiting: it has ended.
+std::optional<qv::HandoffReport> read_report(int fd) {
+  std::string text;
+  char buf[4096];
   for (;;) {
-    const std::string choice1 = batch_dir + "/choice1.bat";
-    const std::string choice2 = batch_dir + "/choice2.bat";
-    ::unlink(choice1.c_str());
-    ::unlink(choice2.c_str());
-    std::vector<std::string> cmd{vrx};
-    cmd.insert(cmd.end(), words.begin(), words.end());
-    const int status = spawn(cmd, start);
-    if (status != 0) return status;
-    auto text = qv::read_whole_file(choice1);
-    if (!text) {
-      std::fprintf(stderr, "menu: the runner left no %s\n", choice1.c_str());
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  return qv::decode_report(text);
+}
+
+std::string login_name() {
+  const uid_t uid = ::geteuid();
+  const std::string number = std::to_string(uid);
+  if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name) return pw->pw_name + ("(" + number + ")");
+  return number;
+}
+
+// A login environment may lack HOME; the runner needs it for the user's
+// own directories.
+void complete_environment() {
+  if (std::getenv("HOME")) return;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) ::setenv("HOME", pw->pw_dir, 1);
+}
+
+struct Cycle {
+  std::string start;
+  std::string expected_dir;
+  std::string vrx;
+  qv::DosFs::DriveMap drives;
+  bool audit = false;
+  bool pause = false;
+};
+
+int run_cycles(const Cycle& c, std::vector<std::string> words) {
+  std::string last_dir;
+  qv::driver::TerminalModes modes;
+  for (;;) {
+    for (const std::string& dir : {c.expected_dir, last_dir}) {
+      if (dir.empty()) continue;
+      if (auto problem = qv::driver::clear_old_batch(dir)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+      }
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      std::fprintf(stderr, "menu: %s\n", std::strerror(errno));
       return 1;
     }
-    qv::DosFs fs(*drives, batch_dir);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    std::vector<std::string> cmd{c.vrx};
+    cmd.insert(cmd.end(), words.begin(), words.end());
+    modes.save();
+    timespec since{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
+    const int child_fd = ::fcntl(fds[1], F_DUPFD, 3);  // without close-on-exec, for the runner
+    const qv::ChildEnd end = spawn(cmd, c.start, child_fd);
+    ::close(child_fd);
+    ::close(fds[1]);
+    if (end.known && WIFSIGNALED(end.status)) modes.restore();
+    const int status = qv::shell_status(end, 0);
+    if (status != 0) {
+      ::close(fds[0]);
+      return status;
+    }
+    const auto report = read_report(fds[0]);
+    ::close(fds[0]);
+    auto taken = qv::driver::take_batch(report, c.expected_dir, since, ::geteuid());
+    if (auto* problem = std::get_if<std::string>(&taken)) {
+      std::fprintf(stderr, "%s\n", problem->c_str());
+      return 1;
+    }
+    const qv::driver::Batch& batch = std::get<qv::driver::Batch>(taken);
+    last_dir = batch.dir;
+    qv::DosFs fs(c.drives, c.start);
     qv::batch::Host host;
     host.fs = &fs;
     host.print = [](std::string_view s) {
@@ -111,11 +220,78 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     };
     host.shell = [](const std::string& command, const std::string& dir) {
-      return spawn({"/bin/sh", "-c", command}, dir);
+      return qv::shell_status(spawn({"/bin/sh", "-c", command}, dir), 0);
     };
-    host.read_batch = [&](std::string_view) { return qv::read_whole_file(choice2); };
-    qv::batch::run(host, *text);
-    if (qv::batch::is_farewell(*text)) return 0;
+    host.read_batch = [&](std::string_view) { return batch.choice2; };
+    const int ran = qv::batch::run(host, batch.choice1);
+    if (c.audit)
+      qv::audit_log("menu", qv::driver::audit_line(login_name(), qv::audit_terminal(), report->set,
+                                                    report->position, batch, ran));
+    if (qv::batch::is_farewell(batch.choice1)) return 0;
+    if (c.pause && ran != 0) qv::driver::wait_for_key("Press a key to return to the menus...");
     words = restart_words(words);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = qv::driver::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  switch (o.action) {
+    case Options::Action::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case Options::Action::kVersion:
+      std::printf("menu (Quorvane) %s\n", QV_VERSION);
+      return 0;
+    case Options::Action::kRefuse:
+      std::fprintf(stderr, "menu: %s\n", o.message.c_str());
+      return 1;
+    case Options::Action::kRun:
+      break;
+  }
+  std::string defaults_path = kDefaultsFile;
+  if (const char* alt = std::getenv("QUORVANE_DEFAULTS"); alt && ::getuid() == 0) defaults_path = alt;
+  std::string warning;
+  qv::driver::apply_defaults(qv::driver::read_defaults(defaults_path, &warning), o.login);
+  if (!warning.empty()) std::fprintf(stderr, "menu: %s\n", warning.c_str());
+  std::vector<std::string> words = o.words;
+  if (o.login && words.empty())
+    if (const char* set = std::getenv("QUORVANE_SET"); set && *set) words = {set};
+
+  // The runner and the commands get Ctrl-C and Ctrl-Z, not the driver.
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(sig, SIG_IGN);
+  ::signal(SIGCHLD, SIG_DFL);  // started with it ignored, no exit status could be learnt
+  complete_environment();
+
+  Cycle c;
+  const auto start = enter_start_dir(o);
+  if (!start) return 1;
+  c.start = *start;
+  ::setenv("QUORVANE_SETS", c.start.c_str(), 1);  // the runner starts from the same place
+  const qv::UserEnv env = qv::UserEnv::from_environment();
+  if (const char* bd = std::getenv("QUORVANE_BATCHDIR"); bd && *bd) {
+    c.expected_dir = bd[0] == '/' ? bd : c.start + "/" + bd;
+  } else {
+    std::string error;
+    auto dir = qv::default_batch_dir(c.start, env, &error);
+    if (!dir) {
+      std::fprintf(stderr, "menu: no batch directory of your own: %s\n", error.c_str());
+      return 1;
+    }
+    c.expected_dir = *dir;
+  }
+  std::string error;
+  const char* spec = std::getenv("QUORVANE_DRIVES");
+  auto drives = qv::DosFs::parse_drives(spec ? spec : "", c.start, &error);
+  if (!drives) {
+    std::fprintf(stderr, "menu: QUORVANE_DRIVES: %s\n", error.c_str());
+    return 2;
+  }
+  c.drives = *drives;
+  c.vrx = runner_path(o.login);
+  c.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
+  const char* pause = std::getenv("QUORVANE_PAUSE");
+  c.pause = pause && std::string(pause) == "1";
+  return run_cycles(c, words);
 }

@@ -1,0 +1,42 @@
+// Audit lines through syslog.
+#include "platform/audit_log.h"
+
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace qv {
+
+bool audit_wanted(const char* value) { return value && std::string_view(value) == "1"; }
+
+std::string audit_safe(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(b < 32 || b == 127 ? '?' : c);
+  }
+  return out;
+}
+
+void audit_log(const char* ident, std::string_view line) {
+  ::openlog(ident, LOG_PID, LOG_USER);
+  ::syslog(LOG_NOTICE, "%s", audit_safe(line).c_str());
+  ::closelog();
+}
+
+std::string audit_user() {
+  const std::string uid = std::to_string(::geteuid());
+  for (const char* name : {"LOGNAME", "USER"})
+    if (const char* v = std::getenv(name); v && *v) return std::string(v) + "(" + uid + ")";
+  return uid;
+}
+
+std::string audit_terminal() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (const char* name = ::ttyname(fd)) return name;
+  return "-";
+}
+
+}  // namespace qv

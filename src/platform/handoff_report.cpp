@@ -1,0 +1,75 @@
+// The hand-off report between the runner and the driver.
+#include "platform/handoff_report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace qv {
+
+std::string encode_report(const HandoffReport& r) {
+  const auto line = [](std::string_view name, const std::string& v) {
+    std::string out(name);
+    out += '=';
+    for (char c : v) out.push_back(c == '\n' ? ' ' : c);
+    return out + "\n";
+  };
+  if (!r.failed.empty()) return line("failed", r.failed);
+  return line("dir", r.dir) + line("set", r.set) + line("position", r.position);
+}
+
+std::optional<HandoffReport> decode_report(std::string_view text) {
+  HandoffReport r;
+  bool any = false;
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    if (nl == std::string_view::npos) break;  // a line cut short is not used
+    const std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl + 1);
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, eq);
+    const std::string value(line.substr(eq + 1));
+    if (name == "dir")
+      r.dir = value;
+    else if (name == "set")
+      r.set = value;
+    else if (name == "position")
+      r.position = value;
+    else if (name == "failed")
+      r.failed = value;
+    else
+      continue;
+    any = true;
+  }
+  if (!any || (r.dir.empty() && r.failed.empty())) return std::nullopt;
+  return r;
+}
+
+int report_fd_from(const char* value) {
+  if (!value || !*value) return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(value, &end, 10);
+  if (*end != '\0' || fd < 3 || fd > 1 << 20) return -1;
+  const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+  if (flags < 0) return -1;
+  ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+  return static_cast<int>(fd);
+}
+
+void send_report(int fd, const HandoffReport& r) {
+  if (fd < 0) return;
+  std::string_view bytes;
+  const std::string text = encode_report(r);
+  bytes = text;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace qv

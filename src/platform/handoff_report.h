@@ -1,0 +1,44 @@
+// What the runner tells the driver about its hand-off.
+//
+// The driver starts the runner with QUORVANE_HANDOFF_FD naming the write end
+// of a pipe. When the runner has written its hand-off files, it writes one
+// report there, lines of NAME=VALUE:
+//
+//   dir=/home/ann/.local/state/quorvane/batch   where choice1.bat now is
+//   set=/srv/menus/sales                         the set directory ("" none)
+//   position=/home/ann/.local/state/quorvane/%2Fsrv%2Fmenus%2Fsales.dat
+//                                                the state or settings file
+//                                                just written ("" none)
+//   failed=choice1.bat: Permission denied        the files could not be
+//                                                written (no dir= then)
+//
+// A runner that ends without a report wrote no batch this cycle: the driver
+// runs nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+inline constexpr const char* kHandoffFdVariable = "QUORVANE_HANDOFF_FD";
+
+struct HandoffReport {
+  std::string dir;
+  std::string set;
+  std::string position;
+  std::string failed;
+};
+
+std::string encode_report(const HandoffReport& r);
+// nullopt when the text holds no report (an empty or garbled text).
+std::optional<HandoffReport> decode_report(std::string_view text);
+
+// The report descriptor from the environment's value, marked close-on-exec
+// so that no program the runner starts holds the pipe open; -1 when none.
+int report_fd_from(const char* value);
+// Writes the report to `fd` (nothing when `fd` is -1).
+void send_report(int fd, const HandoffReport& r);
+
+}  // namespace qv

@@ -1,0 +1,90 @@
+// The checks of a hand-off batch.
+#include "tools/menu/handoff_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host_file.h"
+#include "platform/user_dirs.h"
+#include "tools/menu/batch.h"
+
+namespace qv::driver {
+namespace {
+
+// Files on a file server carry the server's clock: this much older than the
+// runner's start still counts as written by it. An earlier cycle's batch in
+// the same directory was removed before the runner started.
+constexpr time_t kClockSlack = 2;
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// The reason `path` must not run, or nullopt.
+std::optional<std::string> file_problem(const std::string& path, timespec since, uid_t uid) {
+  if (auto why = unsafe_batch_reason(path, uid)) return why;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
+  if (st.st_ctim.tv_sec + kClockSlack < since.tv_sec) return std::string("it is older than this run");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> clear_old_batch(const std::string& dir) {
+  for (const char* name : {"choice1.bat", "choice2.bat"}) {
+    const std::string path = dir + "/" + name;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+      return "menu: cannot remove the old " + std::string(name) + " in " + dir + ": " +
+             std::strerror(errno) + "; nothing is run";
+  }
+  return std::nullopt;
+}
+
+bool calls_choice2(const std::string& choice1, int* argument_count) {
+  const auto lines = batch::lines_of(choice1);
+  for (const std::string& line : lines) {
+    std::string_view body = line;
+    while (!body.empty() && (body.front() == ' ' || body.front() == '@')) body.remove_prefix(1);
+    if (body.empty()) continue;
+    const std::string word = lower(std::string(body.substr(0, 7)));
+    if (word != "choice2" || (body.size() > 7 && body[7] != ' ')) return false;
+    *argument_count = static_cast<int>(batch::parameters_of(body.substr(7)).size());
+    return true;
+  }
+  return false;
+}
+
+std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& report,
+                                            const std::string& expected, timespec since,
+                                            uid_t uid) {
+  if (!report)
+    return "menu: the runner wrote no batch into " + expected + " this time; nothing is run";
+  if (!report->failed.empty())
+    return "menu: the runner could not write " + report->failed + "; nothing is run";
+  Batch b;
+  b.dir = report->dir;
+  if (auto why = unsafe_dir_reason(b.dir, uid))
+    return "menu: not running batches from " + b.dir + ": " + *why;
+  const std::string c1 = b.dir + "/choice1.bat";
+  if (auto why = file_problem(c1, since, uid))
+    return "menu: not running " + c1 + ": " + *why;
+  auto text = read_whole_file(c1);
+  if (!text) return "menu: cannot read " + c1 + ": " + std::strerror(errno);
+  b.choice1 = std::move(*text);
+  int args = 0;
+  if (calls_choice2(b.choice1, &args)) {
+    const std::string c2 = b.dir + "/choice2.bat";
+    if (auto why = file_problem(c2, since, uid)) return "menu: not running " + c2 + ": " + *why;
+    b.choice2 = read_whole_file(c2);
+    if (!b.choice2) return "menu: cannot read " + c2 + ": " + std::strerror(errno);
+  }
+  return b;
+}
+
+}  // namespace qv::driver
