@@ -274,7 +274,69 @@ class Build(Handoff):
         return faults, temps
 
 
-SCENARIOS = {"handoff": Handoff, "driver": Driver, "build": Build}
+class EditorSave(Build):
+    """vrxedit changes the text of the first item (Edit, one letter typed,
+    Ctrl-W) and publishes the set, then quits. The set directory must be the
+    old or the new version whole, every table must open, the runner must
+    start on it, and the editor must start again."""
+
+    name = "editor"
+
+    def __init__(self, bin_dir):
+        super().__init__(bin_dir)
+        self.vrxedit = os.path.join(bin_dir, "src/tools/vrxedit")
+
+    def prepare(self, root):
+        Handoff.prepare(self, root)
+        for bat in ("choice1.bat", "choice2.bat"):
+            os.unlink(os.path.join(root, bat))
+
+    def editor(self, root, wrap=(), keys=True, kill_after=None):
+        p = ptyrun.Pty(list(wrap) + [self.vrxedit, "stress"], cwd=root,
+                       env={"QUORVANE_MOUSE": "0"})
+        start = time.monotonic()
+        try:
+            steps = [(b"Show arguments", "/"), (None, "E"), (None, "X"), (None, "\x17"),
+                     (None, "/"), (None, "Q")] if keys else [(b"Show arguments", "/"), (None, "Q")]
+            for needle, k in steps:
+                if needle and not p.wait_for(needle, 5):
+                    break
+                p.quiet(0.15, 3)
+                if kill_after is not None and time.monotonic() - start >= kill_after:
+                    break
+                p.send(k)
+            if kill_after is not None:
+                left = kill_after - (time.monotonic() - start)
+                if left > 0:
+                    p.pump(left)
+                p.signal(signal.SIGKILL)
+            p.wait(10)
+            return p.exit_text(), bytes(p.out)
+        finally:
+            p.close()
+
+    def run(self, root, wrap=(), kill_after=None):
+        return self.editor(root, wrap, kill_after=kill_after)[0]
+
+    def check(self, root, old, new):
+        faults = []
+        now = snapshot(root)
+
+        def version(files):
+            return {k: v for k, v in files.items() if k.startswith("stress/")}
+        if version(now) not in (version(old), version(new)):
+            faults.append("the set directory is neither the old nor the new version whole")
+        faults += dbfcheck.tables_open(os.path.join(root, "stress"))
+        faults += self.next_start(root)
+        ended, out = self.editor(root, keys=False)
+        if ended != "exit 0":
+            faults.append("the editor's next start ended with %s" % ended)
+        temps = sorted({k.split("/")[0] for k in now if not k.startswith("stress/")
+                        and k not in old and k not in new})
+        return faults, temps
+
+
+SCENARIOS = {"handoff": Handoff, "driver": Driver, "build": Build, "editor": EditorSave}
 
 
 def count_calls(scenario, base):

@@ -3,7 +3,7 @@
 
 Each trial starts vrx on a fresh copy of the stress set, goes to one place
 (the opening animation, the screen saver, the text viewer, the argument
-entry field) and sends a storm of SIGWINCH (with a new size, sometimes too
+entry field; the editor's item form) and sends a storm of SIGWINCH (with a new size, sometimes too
 small), SIGTSTP/SIGCONT pairs and keys at random moments; most trials end
 with one of SIGINT, SIGTERM, SIGHUP or SIGQUIT, the rest by leaving with
 Esc. Afterwards:
@@ -13,7 +13,8 @@ Esc. Afterwards:
     and bracketed-paste reporting off, not on the alternate screen;
   - the exit status is the documented one: 128 + n after SIGHUP, SIGTERM
     or SIGINT, the default action of SIGQUIT, 0 after Esc;
-  - a terminating signal left no batch, Esc left the farewell batch;
+  - a terminating signal left no batch, Esc left the farewell batch; the
+    editor removed its working copy;
   - settings.dat reads whole and every table opens in python3-dbfread.
 
     signals.py --bin BUILD_DIR --trials N [--jobs J] [--seed S]
@@ -38,7 +39,7 @@ import memvar  # noqa: E402
 import ptyrun  # noqa: E402
 
 TERMINATING = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]
-PLACES = ["opening", "saver", "viewer", "entry"]
+PLACES = ["opening", "saver", "viewer", "entry", "editor"]
 
 
 def go_to(p, place, rng):
@@ -56,6 +57,11 @@ def go_to(p, place, rng):
     if place == "viewer":
         p.send("\x1b[B\r")
         return p.wait_for(b"Line 1 of", 3)
+    if place == "editor":
+        p.send("/")
+        p.quiet(0.1, 2)
+        p.send("E")  # the item form
+        return p.wait_for(b"Argument prompt", 3)
     p.send("\r")
     return p.wait_for(b"Arguments:", 3)
 
@@ -84,7 +90,9 @@ def trial(vrx, base, place, seed):
     work = tempfile.mkdtemp(prefix="qv-sig-")
     try:
         shutil.copytree(base, work, dirs_exist_ok=True)
-        p = ptyrun.Pty([vrx, "stress", "x"], cwd=work, env={"QUORVANE_MOUSE": "1"})
+        argv = [vrx.replace("src/runner/vrx", "src/tools/vrxedit"), "stress"] \
+            if place == "editor" else [vrx, "stress", "x"]
+        p = ptyrun.Pty(argv, cwd=work, env={"QUORVANE_MOUSE": "1"})
         faults = []
         try:
             if not go_to(p, place, rng):
@@ -97,10 +105,13 @@ def trial(vrx, base, place, seed):
                 p.signal(ending)
             else:
                 p.quiet(0.15, 3)
-                for _ in range(4):
+                # Esc leaves the runner; the editor's form drops on Esc and
+                # the editor quits on /Q.
+                for key in (["\x1b", "/", "Q", "\x1b", "/", "Q"] if place == "editor" else
+                            ["\x1b"] * 4):
                     if p.poll() is not None:
                         break
-                    p.send("\x1b")
+                    p.send(key)
                     p.pump(0.3)
             if p.wait(10) is None:
                 faults.append("still running 10 s after the storm")
@@ -111,14 +122,32 @@ def trial(vrx, base, place, seed):
             faults += p.faults()
         finally:
             p.close()
-        faults += check_end(work, ending, ended)
+        faults += check_end(work, ending, ended, place)
+        if place == "editor":
+            faults += editor_starts(argv, work)
         return {"place": place, "seed": seed, "ending": ending and ending.name, "ended": ended,
                 "faults": faults}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def check_end(work, ending, ended):
+def editor_starts(argv, work):
+    p = ptyrun.Pty(argv, cwd=work, env={"QUORVANE_MOUSE": "0"})
+    try:
+        if not p.wait_for(b"Show arguments", 5):
+            return ["the editor's next start shows no menu"]
+        p.quiet(0.15, 2)
+        p.send("/")
+        p.quiet(0.15, 2)
+        p.send("Q")
+        if p.wait(5) is None or p.exit_text() != "exit 0":
+            return ["the editor's next start ended with %s" % p.exit_text()]
+        return []
+    finally:
+        p.close()
+
+
+def check_end(work, ending, ended, place):
     faults = []
     if ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         if ended != "exit %d" % (128 + ending):
@@ -131,10 +160,16 @@ def check_end(work, ending, ended):
     batch = os.path.join(work, "choice1.bat")
     if ending and os.path.exists(batch):
         faults.append("a batch was left after %s" % ending.name)
-    if not ending and ended == "exit 0":
+    if not ending and ended == "exit 0" and place != "editor":
         with open(batch, "rb") as f:
             if b"redisplay the menus" not in f.read():
                 faults.append("Esc left no farewell batch")
+    # SIGQUIT ends the editor as a crash does (its default action, after the
+    # terminal is restored), so its working copy may stay; the next start
+    # must cope with that.
+    if place == "editor" and ending != signal.SIGQUIT and \
+            os.path.exists(os.path.join(work, ".stress.edit")):
+        faults.append("the editor left its working copy")
     settings = os.path.join(work, "stress", "settings.dat")
     if os.path.exists(settings):
         with open(settings, "rb") as f:

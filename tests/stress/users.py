@@ -6,8 +6,7 @@ the driver on one set in a pty, in network-run mode, picking items with
 scripted keys for S seconds. The set belongs to root and the users cannot
 write it; every P seconds it is published again with
 `vrxset build --replace` (each version names its items "Version V item K"
-and their commands print "@V.K@"). Meanwhile root opens the set once with a
-runner that wants it exclusively. Checks:
+and their commands print "@V.K@"). Checks:
 
   - no runner fails: no fatal-error screen, every menu comes back, every
     driver ends with status 0 after Esc;
@@ -15,7 +14,8 @@ runner that wants it exclusively. Checks:
   - nothing is written into the set directory: at the end it holds exactly
     what vrxset wrote for the last version;
   - each user's state files read whole;
-  - the exclusive runner gets the "LAN error" screen, and the set still opens.
+  - afterwards, of two runners of root that open the set exclusively the
+    second gets the "LAN error" screen, and the set stays as it was.
 
     users.py --bin BUILD_DIR [--users N] [--seconds S] [--publish-every P]
 
@@ -113,7 +113,7 @@ class Runner(threading.Thread):
                 self.faults.append("no menu within 10 s" + (" (%s)" % p.exit_text()
                                                           if p.poll() is not None else ""))
                 return
-            p.quiet(0.1, 3)
+            p.quiet(0.3, 3)
             shown = re.findall(rb"Version (\d+) item", bytes(p.out[mark:]))
             if not shown or len(set(shown)) != 1:
                 self.faults.append("the menu showed versions %s" % sorted(set(shown)))
@@ -121,8 +121,9 @@ class Runner(threading.Thread):
             version = int(shown[-1])
             k = self.rng.randint(1, ITEMS)
             mark = len(p.out)
-            p.send("\x1b[H" + "\x1b[B" * (k - 1))
-            p.quiet(0.05, 2)
+            for key in ["\x1b[H"] + ["\x1b[B"] * (k - 1):
+                p.send(key)
+                p.quiet(0.05, 2)
             p.send("\r")
             if not p.wait_for(b"@", 10, start=mark):
                 self.faults.append("no command ran within 10 s")
@@ -140,22 +141,34 @@ class Runner(threading.Thread):
 
 
 def exclusive_writer(bin_dir, start):
-    """Root's runner without network-run mode on the set the users hold."""
-    p = ptyrun.Pty([os.path.join(bin_dir, "src/runner/vrx"), "team", "x"], cwd=start,
-                   env={"QUORVANE_MOUSE": "0"})
+    """Two runners of root that open the set exclusively, one after the other:
+    the second gets the "LAN error" screen. The first then ends on SIGTERM,
+    so that neither writes anything."""
+    env = {"QUORVANE_MOUSE": "0"}
+    vrx = os.path.join(bin_dir, "src/runner/vrx")
+    first = ptyrun.Pty([vrx, "team", "x"], cwd=start, env=env)
+    second = None
     try:
-        got = p.wait_for(b"LAN error", 10)
-        p.quiet(0.2, 3)
+        if not first.wait_for(b"Team menu", 10):
+            return ["the first exclusive runner shows no menu"]
+        first.quiet(0.2, 3)
+        second = ptyrun.Pty([vrx, "team", "x"], cwd=start, env=env)
+        got = second.wait_for(b"LAN error", 10)
+        second.quiet(0.2, 3)
         for key in ("n", "\r", "\x1b", "n"):
-            if p.poll() is not None:
+            if second.poll() is not None:
                 break
-            p.send(key)
-            p.quiet(0.3, 2)
-        p.wait(5)
-        faults = [] if got else ["the exclusive runner did not get the LAN error screen"]
-        return faults + p.faults()
+            second.send(key)
+            second.quiet(0.3, 2)
+        second.wait(5)
+        first.signal(15)
+        first.wait(5)
+        faults = [] if got else ["the second exclusive runner did not get the LAN error screen"]
+        return faults + second.faults() + first.faults()
     finally:
-        p.close()
+        first.close()
+        if second:
+            second.close()
 
 
 def snapshot(d):
@@ -206,11 +219,8 @@ def main():
             r.start()
         published, publish_faults, version = 1, [], 1
         deadline = time.monotonic() + args.seconds
-        writer_faults = None
         while time.monotonic() < deadline:
             time.sleep(args.publish_every)
-            if writer_faults is None:
-                writer_faults = exclusive_writer(bin_dir, start)
             version += 1
             with open(toml, "w") as f:
                 f.write(set_toml(version))
@@ -233,6 +243,10 @@ def main():
         for name in sorted(set(a) | set(b)):
             if a.get(name) != b.get(name):
                 set_faults.append("the set directory's %s is not what vrxset wrote" % name)
+        set_faults += dbfcheck.tables_open(live)
+        writer_faults = exclusive_writer(bin_dir, start)
+        if snapshot(live) != a:
+            set_faults.append("the exclusive runners changed the set directory")
         set_faults += dbfcheck.tables_open(live)
         state_faults = []
         states = 0
