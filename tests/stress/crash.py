@@ -97,7 +97,7 @@ class Handoff:
                 left = kill_after - (time.monotonic() - start)
                 if left > 0:
                     p.pump(left)
-                p.signal(signal.SIGKILL)
+                p.kill_session()
             p.wait(15)
             return p.exit_text()
         finally:
@@ -188,7 +188,7 @@ class Driver(Handoff):
                 left = kill_after - (time.monotonic() - start)
                 if left > 0:
                     p.pump(left)
-                p.signal(signal.SIGKILL)
+                p.kill_session()
             p.wait(15)
             self.outputs[root] = bytes(p.out)
             return p.exit_text()
@@ -309,7 +309,7 @@ class EditorSave(Build):
                 left = kill_after - (time.monotonic() - start)
                 if left > 0:
                     p.pump(left)
-                p.signal(signal.SIGKILL)
+                p.kill_session()
             p.wait(10)
             return p.exit_text(), bytes(p.out)
         finally:

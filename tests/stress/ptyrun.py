@@ -148,6 +148,23 @@ class Pty:
         except ProcessLookupError:
             pass
 
+    def kill_session(self, timeout=5.0):
+        """SIGKILL to every process of the program's session (it leads its
+        own process group), then waits until none is left: a driver killed
+        alone leaves its runner holding the tables for a moment."""
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            return
+        self.wait(timeout)
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                os.killpg(self.pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.01)
+
     def resize(self, rows, cols):
         set_winsize(self.master, rows, cols)
         self.signal(signal.SIGWINCH)
@@ -179,12 +196,7 @@ class Pty:
         return terminal_faults(bytes(self.out), self.modes_before, termios.tcgetattr(self.slave))
 
     def close(self):
-        if self.poll() is None:
-            self.signal(signal.SIGKILL)
-            try:
-                os.waitpid(self.pid, 0)
-            except ChildProcessError:
-                pass
+        self.kill_session(2.0)
         for fd in (self.master, self.slave):
             try:
                 os.close(fd)
