@@ -35,6 +35,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dbfcheck  # noqa: E402
+import memvar  # noqa: E402
 import ptyrun  # noqa: E402
 
 FILE_CALLS = ["write", "pwrite64", "writev", "fsync", "fdatasync", "rename", "renameat",
@@ -112,7 +113,13 @@ class Handoff:
                 faults += dbfcheck.records_old_or_new(os.path.join(root, name), old.get(name),
                                                       new.get(name))
             elif name in now and now[name] not in (old.get(name), new.get(name)):
-                faults.append("%s is neither the old nor the new file" % name)
+                why = ""
+                if name.endswith(".dat") and new.get(name):
+                    a, b = memvar.records(now[name]), memvar.records(new[name])
+                    why = " (differs from the new one in %s)" % ", ".join(
+                        "%s=%r" % (k, a.get(k)) for k in sorted(set(a) | set(b))
+                        if a.get(k) != b.get(k))
+                faults.append("%s is neither the old nor the new file%s" % (name, why))
             elif name not in now and name in old and name in new and not name.endswith(".bat"):
                 # A hand-off file that cannot be written is removed on purpose
                 # (never the previous run's command); anything else gone is lost.

@@ -44,3 +44,19 @@ def whole(data):
     if data[pos:] != b"\x1a":
         return "the file does not end with its end byte"
     return None
+
+
+def records(data):
+    """{name: value bytes} of a memory-variable file, as far as it reads."""
+    out, pos = {}, 0
+    while pos + 32 <= len(data):
+        head = data[pos:pos + 32]
+        kind = head[11] & 0x7F
+        size = {ord("N"): 8, ord("D"): 8, ord("L"): 1}.get(kind)
+        if kind == ord("C"):
+            size = head[16] | head[17] << 8
+        if size is None:
+            break
+        out[head[:11].split(b"\0")[0].decode("latin-1")] = data[pos + 32:pos + 32 + size]
+        pos += 32 + size
+    return out
