@@ -47,6 +47,17 @@ STRICT_PAIR = False
 FREE_PAGES = [0, 1, 3, 8]
 
 
+def same_but_screen(data, new):
+    """Whether a settings file is the new one whole, up to the screen image
+    it keeps (XSCRIMAGE holds the screen at the save, clock included)."""
+    if memvar.whole(data):
+        return False
+    a, b = memvar.records(data), memvar.records(new)
+    a.pop("XSCRIMAGE", None)
+    b.pop("XSCRIMAGE", None)
+    return a == b
+
+
 def snapshot(root):
     """{relative path: bytes} of every file under root."""
     files = {}
@@ -112,6 +123,9 @@ class Handoff:
             if name.endswith(".dbf"):
                 faults += dbfcheck.records_old_or_new(os.path.join(root, name), old.get(name),
                                                       new.get(name))
+            elif name in now and name.endswith(".dat") and new.get(name) and \
+                    same_but_screen(now[name], new[name]):
+                pass
             elif name in now and now[name] not in (old.get(name), new.get(name)):
                 why = ""
                 if name.endswith(".dat") and new.get(name):
