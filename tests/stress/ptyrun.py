@@ -79,6 +79,11 @@ class Pty:
                 os.close(self.master)
                 if self.slave > 2:
                     os.close(self.slave)
+                # A harness started under nohup (or any ignoring parent)
+                # must not hand its ignored signals on to the program.
+                for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM,
+                            signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGPIPE):
+                    signal.signal(sig, signal.SIG_DFL)
                 if cwd:
                     os.chdir(cwd)
                 if preexec:
