@@ -16,12 +16,14 @@ using qv::vrxset::rtrim;
 // Character fields lose their trailing blanks in a dump, as the tables
 // store them blank-filled.
 bool same_item(const qv::ItemRecord& a, const qv::ItemRecord& b, bool memo) {
-  const bool command = memo ? a.DOSCOMMAND == b.DOSCOMMAND : rtrim(a.DOSCOMMAND) == rtrim(b.DOSCOMMAND);
-  return a.MENUNUMBER == b.MENUNUMBER && a.ITEMNUMBER == b.ITEMNUMBER && rtrim(a.NAME) == rtrim(b.NAME) &&
-         rtrim(a.HELPMSG) == rtrim(b.HELPMSG) && a.ITEMTYPE == b.ITEMTYPE && command &&
-         a.SUBMENUNUM == b.SUBMENUNUM && rtrim(a.PASSWORD) == rtrim(b.PASSWORD) &&
-         rtrim(a.ARGPROMPT) == rtrim(b.ARGPROMPT) && rtrim(a.LASTARGS) == rtrim(b.LASTARGS) &&
-         a.DISPLAYTEX == b.DISPLAYTEX && a.DTWIDTH == b.DTWIDTH && a.DTLINES == b.DTLINES;
+  const bool command =
+      memo ? a.DOSCOMMAND == b.DOSCOMMAND : rtrim(a.DOSCOMMAND) == rtrim(b.DOSCOMMAND);
+  return a.MENUNUMBER == b.MENUNUMBER && a.ITEMNUMBER == b.ITEMNUMBER &&
+         rtrim(a.NAME) == rtrim(b.NAME) && rtrim(a.HELPMSG) == rtrim(b.HELPMSG) &&
+         a.ITEMTYPE == b.ITEMTYPE && command && a.SUBMENUNUM == b.SUBMENUNUM &&
+         rtrim(a.PASSWORD) == rtrim(b.PASSWORD) && rtrim(a.ARGPROMPT) == rtrim(b.ARGPROMPT) &&
+         rtrim(a.LASTARGS) == rtrim(b.LASTARGS) && a.DISPLAYTEX == b.DISPLAYTEX &&
+         a.DTWIDTH == b.DTWIDTH && a.DTLINES == b.DTLINES;
 }
 
 bool same_title(qv::TitleRecord a, qv::TitleRecord b) {

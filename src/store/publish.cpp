@@ -85,13 +85,13 @@ void sync_tree(const std::string& dir) {
 }
 
 int exchange(const std::string& from, const std::string& to) {
-  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                                    RENAME_EXCHANGE));
+  return static_cast<int>(
+      ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE));
 }
 
 int rename_noreplace(const std::string& from, const std::string& to) {
-  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                                    RENAME_NOREPLACE));
+  return static_cast<int>(
+      ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
 }
 
 // Kept versions as (number, host path), ascending.
@@ -146,6 +146,24 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A new version takes the permissions (and, where allowed, the owner) of the
+// version it replaces, the directory and each file of the same name, so
+// that who may read or write the set stays as the administrator made it.
+void keep_permissions(const std::string& old_dir, const std::string& new_dir) {
+  struct stat st;
+  if (::stat(old_dir.c_str(), &st) != 0) return;
+  [[maybe_unused]] int rc = ::chmod(new_dir.c_str(), st.st_mode & 07777);
+  rc = ::chown(new_dir.c_str(), st.st_uid, st.st_gid);  // refused unless we may
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(new_dir, ec)) {
+    const std::string old_file = (fs::path(old_dir) / e.path().filename()).string();
+    struct stat f;
+    if (::stat(old_file.c_str(), &f) != 0 || !S_ISREG(f.st_mode)) continue;
+    rc = ::chmod(e.path().c_str(), f.st_mode & 07777);
+    rc = ::chown(e.path().c_str(), f.st_uid, f.st_gid);
+  }
+}
+
 void check_guard(const PublishLock& lock, const std::string& set_dir) {
   const SetPath a = split(lock.set_dir()), b = split(set_dir);
   if (a.base != b.base || fs::weakly_canonical(a.parent) != fs::weakly_canonical(b.parent))
@@ -165,8 +183,15 @@ void keep_version(const SetPath& s, const std::string& old_path) {
 PublishLock PublishLock::acquire(const std::string& set_dir) {
   const SetPath s = split(set_dir);
   const std::string path = beside(s, ".lock");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symlink: the holder's pid is written into the file, and
+  // a link planted in a shared directory must not make us cut another file.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) host_failure("cannot create the publish lock", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw PublishFailed("the publish lock " + path + " is not a plain file");
+  }
   if (set_lock(fd, F_WRLCK) != 0) {
     const int err = errno;
     const std::string holder = holder_of(fd);
@@ -207,6 +232,7 @@ void publish_set(const PublishLock& lock, const std::string& set_dir, PublishMod
   const std::string dir = fresh_dir(s);
   try {
     write(dir);
+    if (mode == PublishMode::kReplace) keep_permissions(target, dir);
     sync_tree(dir);
     if (rename_noreplace(dir, target) != 0) {
       if (errno != EEXIST) host_failure("cannot rename", dir, errno);

@@ -27,11 +27,13 @@ class TableImage {
     auto h = dbf::make_header(fields, &why);
     if (!h) throw Failure(FailureKind::kOpenError, "CREATE").detail(why);
     header_ = std::move(*h);
+    blank_ = dbf::blank_record(header_);
+    records_.assign(header_.header_length, '\0');  // the header goes here once the count is known
     if (header_.has_memo()) memo_ = dbt::new_file();
   }
 
   void begin_record(bool deleted) {
-    record_ = dbf::blank_record(header_);
+    record_.assign(blank_);
     if (deleted) record_[0] = '*';
     field_ = 0;
   }
@@ -47,8 +49,9 @@ class TableImage {
       record_.replace(f.offset, f.width, dbf::encode_memo_block(append_memo(v), f.width));
       return;
     }
-    record_.replace(f.offset, f.width, v.substr(0, f.width));
-    if (v.size() < f.width) record_.replace(f.offset + v.size(), f.width - v.size(), f.width - v.size(), ' ');
+    // Blank-filled already: the text goes over the blanks, cut to the width.
+    const size_t n = std::min<size_t>(v.size(), f.width);
+    std::copy_n(v.data(), n, record_.data() + f.offset);
   }
   void end_record() {
     records_ += record_;
@@ -57,7 +60,7 @@ class TableImage {
 
   // Room for `records` records and memo texts of `memo_bytes` in all.
   void reserve(size_t records, uint64_t memo_bytes) {
-    records_.reserve(records * header_.record_length);
+    records_.reserve(header_.header_length + records * header_.record_length + 1);
     if (header_.has_memo()) memo_.reserve(dbt::kBlockSize + memo_bytes);
   }
 
@@ -66,12 +69,11 @@ class TableImage {
   // once. The returned thread must be joined (its result says whether the
   // memo file was written).
   std::thread write(DosFs& fs, const std::string& table, const std::string& memo,
-                    std::atomic<int>& memo_error) const {
-    std::string bytes = dbf::encode_header(header_, system_today());
-    bytes.reserve(bytes.size() + records_.size() + 1);
-    bytes += records_;
-    bytes.push_back(dbf::kEndOfFile);
-    save(fs, table, bytes);
+                    std::atomic<int>& memo_error) {
+    const std::string head = dbf::encode_header(header_, system_today());
+    records_.replace(0, head.size(), head);
+    records_.push_back(dbf::kEndOfFile);
+    save(fs, table, records_);
     if (!header_.has_memo()) return {};
     const std::string host = place(fs, memo);
     if (replace_file(host, dbt::new_file(), true) != WriteResult::kWritten) {
@@ -79,7 +81,8 @@ class TableImage {
       raise_host_error(status, "CREATE", memo, errno);
     }
     return std::thread([this, host, &memo_error] {
-      if (replace_file(host, memo_, true) != WriteResult::kWritten) memo_error = errno ? errno : EIO;
+      if (replace_file(host, memo_, true) != WriteResult::kWritten)
+        memo_error = errno ? errno : EIO;
     });
   }
 
@@ -113,7 +116,8 @@ class TableImage {
   }
 
   dbf::Header header_;
-  std::string records_, record_, memo_;
+  std::string records_;  // the whole table file: header, records, end byte
+  std::string record_, blank_, memo_;
   size_t field_ = 0;
 };
 
@@ -148,11 +152,15 @@ void write_title(TableImage& t, const TitleRecord& r) {
 // Bytes the memo texts of `r` take in the memo file, whole blocks each.
 uint64_t memo_size(const ItemRecord& r) {
   auto blocks = [](const std::string& text) -> uint64_t {
-    return text.empty() ? 0 : (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
+    return text.empty()
+               ? 0
+               : (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
   };
   return blocks(r.DOSCOMMAND) + blocks(r.DISPLAYTEX);
 }
-uint64_t memo_size(const TitleRecord&) { return 0; }
+uint64_t memo_size(const TitleRecord&) {
+  return 0;
+}
 
 template <typename Record, typename Write>
 void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool with_index,
@@ -171,7 +179,8 @@ void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool w
     image.end_record();
   }
   std::atomic<int> memo_error{0};
-  std::thread memo = image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT", memo_error);
+  std::thread memo =
+      image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT", memo_error);
   try {
     if (with_index) {
       t.use(base);
@@ -212,9 +221,9 @@ std::vector<dbf::FieldDef> item_fields(bool doscommand_memo) {
 
 std::vector<dbf::FieldDef> title_fields() {
   return {
-      {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},     {"FMFRAMECLR", 'N', 3, 0},
-      {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},   {"FMENHCLR", 'N', 3, 0},
-      {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0},  {"FMMENHCLR", 'N', 3, 0},
+      {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},    {"FMFRAMECLR", 'N', 3, 0},
+      {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},  {"FMENHCLR", 'N', 3, 0},
+      {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0}, {"FMMENHCLR", 'N', 3, 0},
   };
 }
 

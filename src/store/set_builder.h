@@ -26,9 +26,9 @@ namespace qv {
 struct MenuSetDescription {
   std::vector<ItemRecord> items;
   std::vector<TitleRecord> titles;
-  bool item_index = true;        // write vrx.ntx
-  bool title_index = true;       // write vrxtitle.ntx
-  bool doscommand_memo = true;   // DOSCOMMAND as a memo; false: C 254
+  bool item_index = true;              // write vrx.ntx
+  bool title_index = true;             // write vrxtitle.ntx
+  bool doscommand_memo = true;         // DOSCOMMAND as a memo; false: C 254
   std::vector<size_t> deleted_items;   // positions in `items` marked deleted
   std::vector<size_t> deleted_titles;  // positions in `titles` marked deleted
 };

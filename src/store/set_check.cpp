@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -51,7 +51,9 @@ std::string number_text(double v) {
 std::string item_key(const ItemRecord& r) {
   return fixed_text(r.MENUNUMBER, 6, 0) + fixed_text(r.ITEMNUMBER, 4, 1);
 }
-std::string title_key(const TitleRecord& r) { return fixed_text(r.MENUNUMBER, 6, 0); }
+std::string title_key(const TitleRecord& r) {
+  return fixed_text(r.MENUNUMBER, 6, 0);
+}
 
 std::string failure_text(const Failure& f) {
   if (!f.detail_text().empty()) return f.detail_text();
@@ -68,27 +70,28 @@ struct FieldRule {
 };
 
 const FieldRule kItemRules[] = {
-    {"MENUNUMBER", "N", "a number"}, {"ITEMNUMBER", "N", "a number"},
-    {"NAME", "C", "text"},           {"HELPMSG", "C", "text"},
-    {"ITEMTYPE", "N", "a number"},   {"DOSCOMMAND", "CM", "text"},
-    {"SUBMENUNUM", "N", "a number"}, {"PASSWORD", "C", "text"},
-    {"ARGPROMPT", "C", "text"},      {"LASTARGS", "C", "text"},
-    {"DISPLAYTEX", "MC", "text"},    {"DTWIDTH", "N", "a number"},
+    {"MENUNUMBER", "N", "a number"}, {"ITEMNUMBER", "N", "a number"}, {"NAME", "C", "text"},
+    {"HELPMSG", "C", "text"},        {"ITEMTYPE", "N", "a number"},   {"DOSCOMMAND", "CM", "text"},
+    {"SUBMENUNUM", "N", "a number"}, {"PASSWORD", "C", "text"},       {"ARGPROMPT", "C", "text"},
+    {"LASTARGS", "C", "text"},       {"DISPLAYTEX", "MC", "text"},    {"DTWIDTH", "N", "a number"},
     {"DTLINES", "N", "a number"},
 };
 const FieldRule kTitleRules[] = {
-    {"MENUNUMBER", "N", "a number"}, {"TITLE", "C", "text"},      {"FMFRAMECLR", "N", "a number"},
-    {"FMTITLECLR", "N", "a number"}, {"FMSTDCLR", "N", "a number"}, {"FMENHCLR", "N", "a number"},
-    {"FMMFRAMECL", "N", "a number"}, {"FMMSTDCLR", "N", "a number"}, {"FMMENHCLR", "N", "a number"},
+    {"MENUNUMBER", "N", "a number"}, {"TITLE", "C", "text"},
+    {"FMFRAMECLR", "N", "a number"}, {"FMTITLECLR", "N", "a number"},
+    {"FMSTDCLR", "N", "a number"},   {"FMENHCLR", "N", "a number"},
+    {"FMMFRAMECL", "N", "a number"}, {"FMMSTDCLR", "N", "a number"},
+    {"FMMENHCLR", "N", "a number"},
 };
 
 // Builtins of the driver's batch interpreter and of the shell: no program
 // on PATH stands behind them.
 const std::set<std::string> kBuiltins = {
-    "echo", "rem", "cls", "cd", "pause", "choice2", "exit", "set", "export", "true", "false",
-    "test", "[", ".", "source", "exec", "command", "read", "printf", "unset", "umask", "ulimit",
-    "alias", "type", "wait", "trap", "shift", "eval", "if", "for", "while", "until", "case", "then",
-    "do", "done", "fi", "esac", "{", "}", "!", ":", "cd..", "pwd", "kill", "jobs", "times", "local",
+    "echo",  "rem",    "cls",   "cd",   "pause",  "choice2", "exit",    "set",   "export", "true",
+    "false", "test",   "[",     ".",    "source", "exec",    "command", "read",  "printf", "unset",
+    "umask", "ulimit", "alias", "type", "wait",   "trap",    "shift",   "eval",  "if",     "for",
+    "while", "until",  "case",  "then", "do",     "done",    "fi",      "esac",  "{",      "}",
+    "!",     ":",      "cd..",  "pwd",  "kill",   "jobs",    "times",   "local",
 };
 
 class Checker {
@@ -101,19 +104,21 @@ class Checker {
     if (!items || !titles) return std::move(out_);
     check_fields(*items, kItemRules);
     check_fields(*titles, kTitleRules);
-    const auto item_recs = live_items(*items, nullptr, [&](uint32_t recno, const std::string& field,
-                                                           const std::string& why) {
-      fault("vrx.dbf", recno, field + ": " + why + " (" + items->memo_name + ")");
-    });
+    const auto item_recs = live_items(
+        *items, nullptr, [&](uint32_t recno, const std::string& field, const std::string& why) {
+          fault("vrx.dbf", recno, field + ": " + why + " (" + items->memo_name + ")");
+        });
     const auto title_recs = live_titles(*titles, nullptr);
     check_items(item_recs);
     check_menus(item_recs, title_recs);
     check_titles(title_recs);
     check_index(*items, "vrx.ntx", kItemKey, [&](uint32_t recno) {
-      return item_key(record_of(item_recs, recno, *items));
+      const ItemRecord* r = live_record(item_recs, recno);
+      return item_key(r ? *r : deleted_record<ItemRecord>(*items, recno));
     });
     check_index(*titles, "vrxtitle.ntx", kTitleKey, [&](uint32_t recno) {
-      return title_key(record_of(title_recs, recno, *titles));
+      const TitleRecord* r = live_record(title_recs, recno);
+      return title_key(r ? *r : deleted_record<TitleRecord>(*titles, recno));
     });
     check_settings();
     return std::move(out_);
@@ -147,15 +152,17 @@ class Checker {
   void check_fields(const LoadedTable& t, const FieldRule (&rules)[N]) {
     for (const dbf::Field& f : t.header.fields)
       if (!std::strchr("CNDLM", f.type) || f.type == 0)
-        fault(t.name, 0, "field " + f.name + " has type " + printable(f.type) +
-                             ", which the runner cannot read");
+        fault(t.name, 0,
+              "field " + f.name + " has type " + printable(f.type) +
+                  ", which the runner cannot read");
     for (const FieldRule& r : rules) {
       const dbf::Field* f = t.header.find(r.name);
       if (!f)
         fault(t.name, 0, std::string("no field ") + r.name + ", which the runner reads");
       else if (!std::strchr(r.kinds, f->type) || f->type == 0)
-        fault(t.name, 0, std::string("field ") + r.name + " is of type " + printable(f->type) +
-                             "; the runner reads it as " + r.as);
+        fault(t.name, 0,
+              std::string("field ") + r.name + " is of type " + printable(f->type) +
+                  "; the runner reads it as " + r.as);
     }
   }
 
@@ -169,21 +176,23 @@ class Checker {
   void check_items(const std::vector<LiveRecord<ItemRecord>>& items) {
     for (const auto& [recno, r] : items) {
       if (r.MENUNUMBER < 1 || r.MENUNUMBER > kMaxMenu || r.MENUNUMBER != std::floor(r.MENUNUMBER))
-        fault("vrx.dbf", recno, "menu number " + number_text(r.MENUNUMBER) +
-                                    " outside 1 to 999999");
+        fault("vrx.dbf", recno,
+              "menu number " + number_text(r.MENUNUMBER) + " outside 1 to 999999");
       const int type = static_cast<int>(r.ITEMTYPE);
       if (r.ITEMTYPE != type || type < kCommandItem || type > kTextItem)
-        fault("vrx.dbf", recno, "unknown item type " + number_text(r.ITEMTYPE) +
-                                    ": picking the item does nothing");
+        fault("vrx.dbf", recno,
+              "unknown item type " + number_text(r.ITEMTYPE) + ": picking the item does nothing");
       const size_t prompt = trimmed(r.NAME).size() + 1;
       if (prompt > kMaxPrompt)
-        fault("vrx.dbf", recno, "item text of " + std::to_string(prompt) +
-                                    " characters with its leading blank; the menu window holds " +
-                                    std::to_string(kMaxPrompt));
+        fault("vrx.dbf", recno,
+              "item text of " + std::to_string(prompt) +
+                  " characters with its leading blank; the menu window holds " +
+                  std::to_string(kMaxPrompt));
       const size_t help = trimmed(r.HELPMSG).size();
       if (help > kMaxHelp)
-        fault("vrx.dbf", recno, "help text of " + std::to_string(help) +
-                                    " characters; the menu window holds " + std::to_string(kMaxHelp));
+        fault("vrx.dbf", recno,
+              "help text of " + std::to_string(help) + " characters; the menu window holds " +
+                  std::to_string(kMaxHelp));
       if (type == kCommandItem && opts_.check_commands) check_command(recno, r.DOSCOMMAND);
     }
   }
@@ -191,12 +200,14 @@ class Checker {
   // Items in key order: menu number, item number, then record order.
   static std::vector<const LiveRecord<ItemRecord>*> key_order(
       const std::vector<LiveRecord<ItemRecord>>& items) {
+    std::vector<std::pair<std::string, const LiveRecord<ItemRecord>*>> keyed;
+    keyed.reserve(items.size());
+    for (const auto& i : items) keyed.emplace_back(item_key(i.record), &i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const LiveRecord<ItemRecord>*> order;
     order.reserve(items.size());
-    for (const auto& i : items) order.push_back(&i);
-    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) {
-      return item_key(a->record) < item_key(b->record);
-    });
+    for (const auto& k : keyed) order.push_back(k.second);
     return order;
   }
 
@@ -207,7 +218,8 @@ class Checker {
     std::set<double> opened;
     for (const auto& t : titles) first_title.emplace(t.record.MENUNUMBER, t.recno);
     for (const auto& i : items)
-      if (i.record.ITEMTYPE == static_cast<double>(kSubmenuItem)) opened.insert(i.record.SUBMENUNUM);
+      if (i.record.ITEMTYPE == static_cast<double>(kSubmenuItem))
+        opened.insert(i.record.SUBMENUNUM);
     // Numbering within each menu, in key order.
     const auto order = key_order(items);
     double menu = -1;
@@ -220,20 +232,20 @@ class Checker {
       if (place == kMaxItems + 1)
         fault("vrx.dbf", i->recno, "menu " + number_text(menu) + " has more than 99 items");
       if (r.ITEMNUMBER != static_cast<double>(place))
-        fault("vrx.dbf", i->recno, "item number " + number_text(r.ITEMNUMBER) + " in place " +
-                                       std::to_string(place) + " of menu " + number_text(menu) +
-                                       ": items must be numbered 1, 2, ... without gaps");
+        fault("vrx.dbf", i->recno,
+              "item number " + number_text(r.ITEMNUMBER) + " in place " + std::to_string(place) +
+                  " of menu " + number_text(menu) +
+                  ": items must be numbered 1, 2, ... without gaps");
     }
     for (const auto& [recno, r] : items) {
       if (r.ITEMTYPE != static_cast<double>(kSubmenuItem)) continue;
       if (!first_title.count(r.SUBMENUNUM))
-        fault("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) +
-                                    ", which has no title record");
+        fault("vrx.dbf", recno,
+              "opens menu " + number_text(r.SUBMENUNUM) + ", which has no title record");
       // An empty menu is shown as one (" Empty menu - Press Esc "), and the
       // editor makes one for every new submenu: worth a warning only.
       if (!counts.count(r.SUBMENUNUM))
-        warn("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) +
-                                   ", which has no items");
+        warn("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) + ", which has no items");
     }
     if (!first_title.count(1)) fault("vrxtitle.dbf", 0, "no title record for the top menu 1");
     if (!counts.count(1)) warn("vrx.dbf", 0, "the top menu 1 has no items");
@@ -253,27 +265,26 @@ class Checker {
     std::set<double> seen;
     for (const auto& [recno, r] : titles) {
       if (r.MENUNUMBER < 1 || r.MENUNUMBER > kMaxMenu || r.MENUNUMBER != std::floor(r.MENUNUMBER))
-        fault("vrxtitle.dbf", recno, "menu number " + number_text(r.MENUNUMBER) +
-                                         " outside 1 to 999999");
+        fault("vrxtitle.dbf", recno,
+              "menu number " + number_text(r.MENUNUMBER) + " outside 1 to 999999");
       if (!seen.insert(r.MENUNUMBER).second)
-        fault("vrxtitle.dbf", recno, "a second title record for menu " +
-                                         number_text(r.MENUNUMBER) + ", never shown");
+        fault("vrxtitle.dbf", recno,
+              "a second title record for menu " + number_text(r.MENUNUMBER) + ", never shown");
       const size_t len = trimmed(r.TITLE).size();
       if (len > kMaxTitle)
-        fault("vrxtitle.dbf", recno, "title of " + std::to_string(len) +
-                                         " characters; the menu window holds " +
-                                         std::to_string(kMaxTitle));
+        fault("vrxtitle.dbf", recno,
+              "title of " + std::to_string(len) + " characters; the menu window holds " +
+                  std::to_string(kMaxTitle));
     }
   }
 
+  // The live record `recno` (live records are in record order), or nullptr
+  // for a deleted one, which still has a key in the index.
   template <typename Record>
-  static Record record_of(const std::vector<LiveRecord<Record>>& live, uint32_t recno,
-                          const LoadedTable& t) {
-    // Live records are in record order; a deleted record still has a key.
+  static const Record* live_record(const std::vector<LiveRecord<Record>>& live, uint32_t recno) {
     auto it = std::lower_bound(live.begin(), live.end(), recno,
                                [](const LiveRecord<Record>& l, uint32_t n) { return l.recno < n; });
-    if (it != live.end() && it->recno == recno) return it->record;
-    return deleted_record<Record>(t, recno);
+    return it != live.end() && it->recno == recno ? &it->record : nullptr;
   }
 
   template <typename Record>
@@ -318,11 +329,11 @@ class Checker {
       }
     };
     try {
-      const ntx::Header h = ntx::parse_header(std::string_view(*bytes).substr(0, ntx::kPageSize),
-                                              bytes->size());
+      const ntx::Header h =
+          ntx::parse_header(std::string_view(*bytes).substr(0, ntx::kPageSize), bytes->size());
       if (squeeze(h.expression) != squeeze(expression)) {
-        fault(file, 0, "key expression \"" + h.expression + "\", the runner's is \"" +
-                           expression + "\"");
+        fault(file, 0,
+              "key expression \"" + h.expression + "\", the runner's is \"" + expression + "\"");
         return;
       }
       std::vector<ntx::Entry> entries;
@@ -362,7 +373,8 @@ class Checker {
       if (!ntx::valid_page_offset(offset, bytes.size()))
         formats::corrupt(formats::FileKind::kIndex, offset, "page outside the file");
       if (!pages.insert(offset).second || depth > 64)
-        formats::corrupt(formats::FileKind::kIndex, offset, "page reached twice: a loop in the tree");
+        formats::corrupt(formats::FileKind::kIndex, offset,
+                         "page reached twice: a loop in the tree");
       const ntx::Page p = ntx::decode_page(std::string_view(bytes).substr(offset, ntx::kPageSize),
                                            h, offset, bytes.size());
       if (p.leaf()) {
@@ -406,10 +418,14 @@ class Checker {
 
   static Value record_value(const memvar::Record& r) {
     switch (r.type) {
-      case memvar::Type::kCharacter: return Value(r.text);
-      case memvar::Type::kNumeric: return Value(Numeric{r.number, r.width, r.decimals});
-      case memvar::Type::kLogical: return Value(r.logical);
-      case memvar::Type::kDate: break;
+      case memvar::Type::kCharacter:
+        return Value(r.text);
+      case memvar::Type::kNumeric:
+        return Value(Numeric{r.number, r.width, r.decimals});
+      case memvar::Type::kLogical:
+        return Value(r.logical);
+      case memvar::Type::kDate:
+        break;
     }
     return Value();
   }
@@ -427,13 +443,13 @@ class Checker {
       const std::string word = line.substr(0, line.find_first_of(" \t;&|<>("));
       if (word.empty()) continue;
       std::string low = word;
-      std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (kBuiltins.count(low) || (low.size() == 2 && low[1] == ':') || low.find('=') != std::string::npos ||
-          low.find('%') != std::string::npos || low.find('$') != std::string::npos ||
-          low.rfind("echo.", 0) == 0)
+      std::transform(low.begin(), low.end(), low.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      if (kBuiltins.count(low) || (low.size() == 2 && low[1] == ':') ||
+          low.find('=') != std::string::npos || low.find('%') != std::string::npos ||
+          low.find('$') != std::string::npos || low.rfind("echo.", 0) == 0)
         continue;
-      if (!on_path(word))
-        warn("vrx.dbf", recno, "command \"" + word + "\" is not found on PATH");
+      if (!on_path(word)) warn("vrx.dbf", recno, "command \"" + word + "\" is not found on PATH");
       return;
     }
   }
@@ -445,8 +461,10 @@ class Checker {
     };
     if (word.find('/') != std::string::npos) return runnable(word);
     std::string path;
-    if (opts_.path) path = *opts_.path;
-    else if (const char* env = std::getenv("PATH")) path = env;
+    if (opts_.path)
+      path = *opts_.path;
+    else if (const char* env = std::getenv("PATH"))
+      path = env;
     size_t at = 0;
     while (at <= path.size()) {
       size_t end = path.find(':', at);

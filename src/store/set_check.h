@@ -4,13 +4,14 @@
 // Faults: fields the runner cannot read, memo blocks past the end of the
 // memo file, unknown item types, menu numbers out of range, items not
 // numbered 1..n in key order, menus of more than 99 items, submenus that
-// open a menu without a title record or without items, menus that no item
-// opens, a missing top menu, second title records, texts wider than the
-// menu window (an item text over 69 characters with its leading blank, a
-// title or help text over 70), and missing, damaged or stale indexes (a
-// full walk: the key expression, every page once, every record once, keys
-// in order and matching their records). Warnings: a command whose first
-// word is not found on PATH, a setting of the wrong kind (ignored at start).
+// open a menu without a title record, menus that no item opens, a top menu
+// without a title record, second title records, texts wider than the menu
+// window (an item text over 69 characters with its leading blank, a title
+// or help text over 70), and missing, damaged or stale indexes (a full
+// walk: the key expression, every page once, every record once, keys in
+// order and matching their records). Warnings: a submenu or top menu
+// without items (an empty menu), a command whose first word is not found
+// on PATH, a setting of the wrong kind (ignored at start).
 #pragma once
 
 #include <optional>

@@ -1,8 +1,6 @@
 // Reading a whole set into memory and writing it back.
 #include "store/set_reader.h"
 
-#include "store/set_tables.h"
-
 #include <algorithm>
 #include <filesystem>
 
@@ -11,6 +9,7 @@
 #include "runtime/dbf_table.h"
 #include "runtime/failure.h"
 #include "runtime/table_errors.h"
+#include "store/set_tables.h"
 
 namespace qv {
 namespace {
@@ -41,8 +40,7 @@ void compare_layout(const std::string& file, const std::vector<dbf::Field>& foun
     if (it == found.end())
       notes.push_back(file + ": no field " + o.name + " (read as blank)");
     else if (it->type != o.type || it->width != o.width || it->decimals != o.decimals)
-      notes.push_back(file + ": field " + describe(*it) + ", the set writer writes " +
-                      describe(o));
+      notes.push_back(file + ": field " + describe(*it) + ", the set writer writes " + describe(o));
   }
   for (const dbf::Field& f : found) {
     auto it = std::find_if(ours.begin(), ours.end(),
@@ -50,7 +48,6 @@ void compare_layout(const std::string& file, const std::vector<dbf::Field>& foun
     if (it == ours.end()) notes.push_back(file + ": extra field " + describe(f) + " left out");
   }
 }
-
 
 template <typename Record>
 std::vector<Record> records_only(std::vector<LiveRecord<Record>>&& live) {
@@ -111,8 +108,7 @@ MenuSet read_menu_set(const std::string& set_dir) {
   set.title_layout = titles.header.fields;
   const dbf::Field* command = items.header.find("DOSCOMMAND");
   set.tables.doscommand_memo = !(command && command->type == 'C');
-  compare_layout("vrx.dbf", set.item_layout, item_fields(set.tables.doscommand_memo),
-                 set.left_out);
+  compare_layout("vrx.dbf", set.item_layout, item_fields(set.tables.doscommand_memo), set.left_out);
   compare_layout("vrxtitle.dbf", set.title_layout, title_fields(), set.left_out);
   std::vector<uint32_t> deleted_items, deleted_titles;
   set.tables.items = records_only(live_items(items, &deleted_items));
@@ -135,21 +131,16 @@ void write_menu_set(const std::string& dir, const MenuSet& set) {
 
 std::vector<memvar::Record> default_settings(const std::string& set_name) {
   return {
-      logical("XALLOWESC", true),   logical("XBATCHDIR", false),
-      text("XBATCHDRIV", ""),       number("XCURRCOUNT", 0),
-      number("XCURRITEM", 1),       number("XCURRMENU", 1),
-      text("XCURRSET", set_name),   logical("XCURRTITLE", false),
-      logical("XDISPDATE", true),   logical("XDISPTIME", true),
-      number("XGDATECLR", 30),      number("XGENHCOMMC", 48),
-      number("XGFRAMECLR", 27),     number("XGSTDCOMMC", 31),
-      number("XINACTMINS", 5),      text("XITEMHIST", ""),
-      logical("XLAN_ENV", false),   number("XMENHCLR", 224),
-      text("XMENUHIST", ""),        number("XMFRAMECLR", 63),
-      number("XMMENHCLR", 78),      number("XMMFRAMECL", 79),
-      number("XMMSTDCLR", 78),      number("XMSTDCLR", 63),
-      number("XMTITLECLR", 62),     text("XSCRIMAGE", ""),
-      logical("XSHADOWING", true),  text("XUSERHELP", ""),
-      number("XWRAPPING", 2),
+      logical("XALLOWESC", true), logical("XBATCHDIR", false),  text("XBATCHDRIV", ""),
+      number("XCURRCOUNT", 0),    number("XCURRITEM", 1),       number("XCURRMENU", 1),
+      text("XCURRSET", set_name), logical("XCURRTITLE", false), logical("XDISPDATE", true),
+      logical("XDISPTIME", true), number("XGDATECLR", 30),      number("XGENHCOMMC", 48),
+      number("XGFRAMECLR", 27),   number("XGSTDCOMMC", 31),     number("XINACTMINS", 5),
+      text("XITEMHIST", ""),      logical("XLAN_ENV", false),   number("XMENHCLR", 224),
+      text("XMENUHIST", ""),      number("XMFRAMECLR", 63),     number("XMMENHCLR", 78),
+      number("XMMFRAMECL", 79),   number("XMMSTDCLR", 78),      number("XMSTDCLR", 63),
+      number("XMTITLECLR", 62),   text("XSCRIMAGE", ""),        logical("XSHADOWING", true),
+      text("XUSERHELP", ""),      number("XWRAPPING", 2),
   };
 }
 

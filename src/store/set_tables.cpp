@@ -105,7 +105,8 @@ std::vector<LiveRecord<Record>> live_records(const LoadedTable& t,
     LiveRecord<Record> live{recno, {}};
     for (const Bound& b : bound) {
       if (b.field->type == 'M' && on_memo) {
-        const uint32_t block = dbf::decode_memo_block(bytes.substr(b.field->offset, b.field->width));
+        const uint32_t block =
+            dbf::decode_memo_block(bytes.substr(b.field->offset, b.field->width));
         if (const auto why = memo_problem(t, block)) {
           on_memo(recno, b.field->name, *why);
           continue;

@@ -22,8 +22,8 @@ namespace qv {
 std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name);
 
 struct LoadedTable {
-  std::string name;                 // as the runner names it: "vrx.dbf"
-  std::string bytes;                // the whole file
+  std::string name;   // as the runner names it: "vrx.dbf"
+  std::string bytes;  // the whole file
   dbf::Header header;
   std::optional<std::string> memo;  // the memo file's bytes, when the table has memo fields
   std::string memo_name;            // "vrx.dbt"

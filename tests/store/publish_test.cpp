@@ -2,12 +2,13 @@
 // kept versions while runners hold them, and the rollback.
 #include "store/publish.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "runtime/table_file.h"
 #include "support/temp_dir.h"
@@ -99,6 +100,21 @@ TEST(Publish, ARunnerKeepsItsFilesAndOldVersionsGoOnceNobodyHoldsThem) {
   EXPECT_EQ(tmp.read("SALES/vrx.dbf"), "four");
 }
 
+TEST(Publish, ANewVersionKeepsThePermissionsOfTheOld) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  publish_set(lock, set, PublishMode::kNewOnly, writes("one"));
+  ::chmod(set.c_str(), 0750);
+  ::chmod((set + "/vrx.dbf").c_str(), 0640);
+  publish_set(lock, set, PublishMode::kReplace, writes("two"));
+  struct stat d, f;
+  ASSERT_EQ(::stat(set.c_str(), &d), 0);
+  ASSERT_EQ(::stat((set + "/vrx.dbf").c_str(), &f), 0);
+  EXPECT_EQ(d.st_mode & 07777, 0750u);
+  EXPECT_EQ(f.st_mode & 07777, 0640u);
+}
+
 TEST(Publish, ASecondPublisherIsRefusedWithTheHoldersProcess) {
   test::TempDir tmp;
   const std::string set = tmp.at("SALES");
@@ -127,6 +143,14 @@ TEST(Publish, RollbackSwapsThePreviousVersionBackAndAgain) {
   EXPECT_EQ(tmp.read("SALES/vrx.dbf"), "one");
   rollback_set(lock, set);
   EXPECT_EQ(tmp.read("SALES/vrx.dbf"), "two");
+}
+
+TEST(Publish, ALockFileThatIsASymlinkIsRefusedAndItsTargetKept) {
+  test::TempDir tmp;
+  write_file(tmp.at("precious"), "keep me");
+  fs::create_symlink(tmp.at("precious"), tmp.at(".SALES.lock"));
+  EXPECT_THROW(PublishLock::acquire(tmp.at("SALES")), PublishFailed);
+  EXPECT_EQ(tmp.read("precious"), "keep me");
 }
 
 TEST(Publish, TheLockGuardsOnlyItsOwnSet) {

@@ -2,10 +2,10 @@
 // file and record; a set that cannot be read at all gives status 2.
 #include "store/set_check.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "formats/memvar.h"
 #include "store/set_builder.h"
@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 MenuSetDescription clean() {
   MenuSetDescription s;
   s.items = {command_item(1, 1, "Run the tool", "@echo off\r\ntool -x\r\npause\r\n", "Runs it"),
-             submenu_item(1, 2, "More", 7),
-             text_item(7, 1, "About", "Line one\r\nLine two", 8, 2)};
+             submenu_item(1, 2, "More", 7), text_item(7, 1, "About", "Line one\r\nLine two", 8, 2)};
   s.titles = {menu_title(1, "Main"), menu_title(7, "More")};
   return s;
 }
@@ -66,7 +65,8 @@ TEST_F(SetCheckTest, EmptyMenusAreWarningsOnly) {
   MenuSetDescription d = clean();
   d.items.pop_back();
   build(d);
-  EXPECT_EQ(lines(), std::vector<std::string>{"warning: vrx.dbf record 2: opens menu 7, which has no items"});
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "warning: vrx.dbf record 2: opens menu 7, which has no items"});
   EXPECT_EQ(status(), 0);
   MenuSetDescription top;
   top.titles = {menu_title(1, "Main menu")};
@@ -103,12 +103,11 @@ TEST_F(SetCheckTest, FindsEachPlantedFault) {
        nullptr, "vrxtitle.dbf record 3: menu 5 is opened by no item"},
       {"a missing index", nullptr, [](auto& t) { fs::remove(t.tmp.at("s/vrx.ntx")); },
        "vrx.ntx: missing (the runner builds it only when it can write the set)"},
-      {"a stale index",
-       nullptr,
+      {"a stale index", nullptr,
        [](auto& t) {
          // Menu number of record 3 changed behind the index's back: "     7" -> "     8".
          std::string b = t.tmp.read("s/vrx.dbf");
-         const size_t rec3 = b.find("     7 1.0") ;
+         const size_t rec3 = b.find("     7 1.0");
          b[rec3 + 5] = '8';
          t.tmp.write("s/vrx.dbf", b);
        },
@@ -147,8 +146,9 @@ TEST_F(SetCheckTest, TextsWiderThanTheMenuWindow) {
                          "vrx.dbf record 2: help text of 71 characters; the menu window holds 70",
                      }));
   test::build_wide_set(tmp.at("s"), {{"x", ""}}, w70 + "t");
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "vrxtitle.dbf record 1: title of 71 characters; the menu window holds 70"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                "vrxtitle.dbf record 1: title of 71 characters; the menu window holds 70"}));
 }
 
 TEST_F(SetCheckTest, DeletedRecordsAreInvisible) {
@@ -166,8 +166,9 @@ TEST_F(SetCheckTest, WarnsOfCommandsNotOnPathWithoutFailing) {
   MenuSetDescription d = clean();
   d.items[0].DOSCOMMAND = "cls\r\nnosuchprogram --help\r\n";
   build(d);
-  EXPECT_EQ(lines(), std::vector<std::string>{
-                         "warning: vrx.dbf record 1: command \"nosuchprogram\" is not found on PATH"});
+  EXPECT_EQ(lines(),
+            std::vector<std::string>{
+                "warning: vrx.dbf record 1: command \"nosuchprogram\" is not found on PATH"});
   EXPECT_EQ(status(), 0);
 }
 

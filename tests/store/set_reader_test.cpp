@@ -60,7 +60,8 @@ TEST(SetReader, ReadsWhatTheWriterWroteAndWritesItBackTheSame) {
   EXPECT_EQ(again.tables.items, read.tables.items);
   EXPECT_EQ(again.tables.titles, read.tables.titles);
   EXPECT_EQ(again.settings, read.settings);
-  for (const char* f : {"vrx.ntx", "vrxtitle.ntx", "settings.dat"}) EXPECT_TRUE(tmp.exists(std::string("two/") + f));
+  for (const char* f : {"vrx.ntx", "vrxtitle.ntx", "settings.dat"})
+    EXPECT_TRUE(tmp.exists(std::string("two/") + f));
 }
 
 TEST(SetReader, ASetWithoutSettingsStaysWithout) {

@@ -36,9 +36,9 @@ MenuSet imported(const std::string& rc, const std::string& origin = "test.rc") {
 TEST(Pdmenu, TheSampleImportsAndBuilds) {
   std::string error;
   const std::string toml = *import_pdmenu_text(kSample, "pdmenurc", &error);
-  for (const char* comment : {"#   pdmenurc:1: title:Welcome\n", "#   pdmenurc:2: color:desktop:blue:blue\n",
-                              "#   pdmenurc:8: nop\n", "#   pdmenurc:9: exit:E_xit\n",
-                              "#   pdmenurc:12: exit:_Back\n"})
+  for (const char* comment :
+       {"#   pdmenurc:1: title:Welcome\n", "#   pdmenurc:2: color:desktop:blue:blue\n",
+        "#   pdmenurc:8: nop\n", "#   pdmenurc:9: exit:E_xit\n", "#   pdmenurc:12: exit:_Back\n"})
     EXPECT_NE(toml.find(comment), std::string::npos) << comment << toml;
   const MenuSet s = imported(kSample);
   ASSERT_EQ(s.tables.titles.size(), 2u);

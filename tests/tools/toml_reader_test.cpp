@@ -86,7 +86,7 @@ TEST(TomlSet, EveryKeyReachesItsField) {
   EXPECT_EQ(d.items[3].DTLINES, 4);
   ASSERT_EQ(d.titles.size(), 2u);
   EXPECT_EQ(d.titles[0].FMENHCLR, 240);
-  EXPECT_EQ(d.titles[0].FMFRAMECLR, 63);  // not given: the default
+  EXPECT_EQ(d.titles[0].FMFRAMECLR, 63);            // not given: the default
   EXPECT_EQ(d.titles[1].TITLE, "Tools \xC4 more");  // U+2500 is CP437 196
 }
 
@@ -116,7 +116,8 @@ TEST(TomlSet, BadInputNamesItsLineAndGivesNoSet) {
   };
   const std::string menu = "[set]\n[[menu]]\nnumber = 1\ntitle = \"M\"\n";
   const std::vector<Case> cases = {
-      {"[[menu]]\nnumber = 1\ntitle = \"M\"\n", 1, "no [set] table (it is required, and may be empty)"},
+      {"[[menu]]\nnumber = 1\ntitle = \"M\"\n", 1,
+       "no [set] table (it is required, and may be empty)"},
       {menu + "colour = 3\n", 5, "unknown key colour in [[menu]]"},
       {"[set]\n[[menu]]\nnumber = \"one\"\ntitle = \"M\"\n", 3, "number must be a whole number"},
       {"[set]\n[[menu]]\nnumber = 0\ntitle = \"M\"\n", 3, "number must be 1 to 999999"},
@@ -127,15 +128,19 @@ TEST(TomlSet, BadInputNamesItsLineAndGivesNoSet) {
        "submenu 4 opens a menu that the file does not define"},
       {menu + "[[menu.item]]\ntext = \"T\"\nkind = \"command\"\n", 5,
        "a command item needs command"},
-      {menu + "[[menu.item]]\nkind = \"command\"\ncommand = \"x\"\n", 5, "[[menu.item]] without text"},
+      {menu + "[[menu.item]]\nkind = \"command\"\ncommand = \"x\"\n", 5,
+       "[[menu.item]] without text"},
       {menu + "[[menu.item]]\ntext = \"T\"\nkind = \"program\"\n", 7,
        "kind must be \"command\", \"submenu\" or \"text\""},
-      {menu + "[[menu.item]]\ntext = \"" + std::string(61, 'a') + "\"\nkind = \"text\"\ndisplay = \"d\"\n",
+      {menu + "[[menu.item]]\ntext = \"" + std::string(61, 'a') +
+           "\"\nkind = \"text\"\ndisplay = \"d\"\n",
        6, "text: text of 61 characters is longer than its field (60)"},
-      {menu + "[[menu.item]]\ntext = \"T\"\nkind = \"command\"\ncommand = \"x\"\npassword = \"elevenchars\"\n",
+      {menu + "[[menu.item]]\ntext = \"T\"\nkind = \"command\"\ncommand = \"x\"\npassword = "
+              "\"elevenchars\"\n",
        9, "password: text of 11 characters is longer than its field (10)"},
       {menu + "highlight = \"W/Q\"\n", 5,
-       "highlight: no such colour \"W/Q\" (a number 0-255, or FG/BG with N B G BG R RB GR W, + and *)"},
+       "highlight: no such colour \"W/Q\" (a number 0-255, or FG/BG with N B G BG R RB GR W, + and "
+       "*)"},
       {menu + "frame = 256\n", 5, "frame must be 0 to 255"},
       {menu + "[[menu.item]]\ntext = \"T\"\nkind = \"command\"\ncommand = \"" + huge + "\"\n", 8,
        "command: text of 70000 characters is longer than its field (65535)"},
@@ -161,7 +166,8 @@ TEST(TomlSet, BadInputNamesItsLineAndGivesNoSet) {
 
 TEST(TomlSet, EveryProblemOfAFileIsReported) {
   const TomlSetResult r = read_toml_set(
-      "[set]\n[[menu]]\nnumber = 1\ntitle = 5\nframe = \"X/Y\"\n[[menu.item]]\nkind = \"text\"\n", "S");
+      "[set]\n[[menu]]\nnumber = 1\ntitle = 5\nframe = \"X/Y\"\n[[menu.item]]\nkind = \"text\"\n",
+      "S");
   ASSERT_EQ(r.problems.size(), 4u);
   EXPECT_EQ(r.problems[0].line, 4);
   EXPECT_EQ(r.problems[1].line, 5);
@@ -171,7 +177,8 @@ TEST(TomlSet, EveryProblemOfAFileIsReported) {
 
 TEST(TomlSet, MoreThanNinetyNineItemsIsAProblem) {
   std::string text = "[set]\n[[menu]]\nnumber = 1\ntitle = \"M\"\n";
-  for (int i = 1; i <= 100; ++i) text += "[[menu.item]]\ntext = \"x\"\nkind = \"command\"\ncommand = \"c\"\n";
+  for (int i = 1; i <= 100; ++i)
+    text += "[[menu.item]]\ntext = \"x\"\nkind = \"command\"\ncommand = \"c\"\n";
   const TomlSetResult r = read_toml_set(text, "S");
   ASSERT_FALSE(r.set);
   EXPECT_EQ(r.problems.front().message, "menu 1 has more than 99 items");
@@ -188,8 +195,8 @@ TEST(TomlSet, LargeFilesReadInPiecesAsWhole) {
     for (int m = 1; m <= menus; ++m) {
       text += "\n[[menu]]\nnumber = " + std::to_string(m) + "\ntitle = \"Menu " +
               std::to_string(m) + "\"\n[[menu.item]]\ntext = \"Item\"\nkind = \"text\"\n" +
-              "display = \"\"\"\n" + std::string(600, 'w') + "\n" + (in_strings ? "[[menu]]\n" : "") +
-              "\"\"\"\n";
+              "display = \"\"\"\n" + std::string(600, 'w') + "\n" +
+              (in_strings ? "[[menu]]\n" : "") + "\"\"\"\n";
     }
     ASSERT_GT(text.size(), 2u << 20);
     const TomlSetResult r = read_toml_set(text, "S");
@@ -211,11 +218,12 @@ TEST(TomlSet, LargeFilesReadInPiecesAsWhole) {
 
 TEST(Colours, NamesAndNumbers) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"W+/B", 31}, {"GR+/N", 14}, {"N/W*", 240}, {"BG+/B", 27}, {"N/GR*", 224},
-      {"W+/BG", 63}, {"gb/r", 67}, {"RB/G", 37}, {"R+/RB*", 220},
+      {"W+/B", 31},  {"GR+/N", 14}, {"N/W*", 240}, {"BG+/B", 27},   {"N/GR*", 224},
+      {"W+/BG", 63}, {"gb/r", 67},  {"RB/G", 37},  {"R+/RB*", 220},
   };
   for (const auto& [name, value] : cases) EXPECT_EQ(parse_colour(name), value) << name;
-  for (const char* bad : {"", "W", "W+", "/B", "W/", "Q/B", "WW/B", "NB/R", "W++/B", "W/B**", "W*/B"})
+  for (const char* bad :
+       {"", "W", "W+", "/B", "W/", "Q/B", "WW/B", "NB/R", "W++/B", "W/B**", "W*/B"})
     EXPECT_EQ(parse_colour(bad), std::nullopt) << bad;
   for (int a = 0; a < 256; ++a) EXPECT_EQ(parse_colour(colour_name(a)), a) << a;
   EXPECT_EQ(colour_name(63), "W+/BG");

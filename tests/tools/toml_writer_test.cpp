@@ -17,8 +17,8 @@ namespace {
 MenuSetDescription awkward(bool memo) {
   MenuSetDescription d;
   d.doscommand_memo = memo;
-  ItemRecord cmd = command_item(1, 1, " \"Quoted\" \\ and \x01\x02 \xB0\xDB", "echo one\r\necho two\r\n",
-                                "Help with \t a tab");
+  ItemRecord cmd = command_item(1, 1, " \"Quoted\" \\ and \x01\x02 \xB0\xDB",
+                                "echo one\r\necho two\r\n", "Help with \t a tab");
   cmd.ARGPROMPT = "Which?";
   cmd.LASTARGS = "a b  c";
   cmd.PASSWORD = "Pass word";
@@ -41,7 +41,8 @@ std::vector<memvar::Record> odd_settings() {
       for (int i = 0; i < 4000; ++i) r.text.push_back(static_cast<char>(i * 7 % 256));
       r.text += "\r\n\r";
     }
-    if (r.name == "XCURRTITLE") r = {"XCURRTITLE", memvar::Type::kCharacter, "Main", 0, 10, 0, false};
+    if (r.name == "XCURRTITLE")
+      r = {"XCURRTITLE", memvar::Type::kCharacter, "Main", 0, 10, 0, false};
     if (r.name == "XMENUHIST") r.text = "     1    42";
     if (r.name == "XINACTMINS") r.number = 2.5;
     if (r.name == "XLAN_ENV") r.logical = true;
@@ -62,7 +63,8 @@ TEST(Dump, BuildOfADumpGivesTheSameSet) {
     EXPECT_TRUE(dumped.left_out.empty()) << dumped.left_out.front();
     const TomlSetResult again = read_toml_set(dumped.text, "TWO");
     ASSERT_TRUE(again.set) << again.problems.front().line << ": " << again.problems.front().message
-                           << "\n" << dumped.text;
+                           << "\n"
+                           << dumped.text;
     write_menu_set(tmp.mkdir("two"), *again.set);
     const MenuSet second = read_menu_set(tmp.at("two"));
 
@@ -107,7 +109,10 @@ TEST(Dump, NamesWhatTheSchemaCannotSay) {
        "menu 2 has items but no title record; the file gives it one"},
       {"a second title", [](auto& d, auto&) { d.titles.push_back(menu_title(1, "Again")); },
        "a second title record of menu 1 (never shown): Again"},
-      {"a setting of no name", [](auto&, auto& s) { s.push_back({"XFOO", memvar::Type::kLogical, "", 0, 10, 0, false}); },
+      {"a setting of no name",
+       [](auto&, auto& s) {
+         s.push_back({"XFOO", memvar::Type::kLogical, "", 0, 10, 0, false});
+       },
        "settings.dat: XFOO, which is no setting"},
       {"a setting of the wrong kind",
        [](auto&, auto& s) { s[0] = {"XALLOWESC", memvar::Type::kNumeric, "", 1, 10, 0, false}; },
@@ -124,7 +129,8 @@ TEST(Dump, NamesWhatTheSchemaCannotSay) {
     write_menu_set(tmp.mkdir("s"), set);
     const DumpResult r = dump_toml(read_menu_set(tmp.at("s")), "S");
     EXPECT_NE(std::find(r.left_out.begin(), r.left_out.end(), c.note), r.left_out.end())
-        << c.what << "\n" << r.text;
+        << c.what << "\n"
+        << r.text;
     EXPECT_NE(r.text.find("#   " + c.note + "\n"), std::string::npos) << c.what;
   }
 }

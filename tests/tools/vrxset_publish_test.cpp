@@ -60,12 +60,15 @@ class VrxsetPublish : public ::testing::Test {
 
 TEST_F(VrxsetPublish, ARunnerKeepsItsVersionAndTheNextStartShowsTheNewOne) {
   ASSERT_EQ(vrxset("build " + file("v1.toml", menu_toml("Old", "Old item", true, "One")) + " '" +
-                   set() + "'").status, 0);
+                   set() + "'")
+                .status,
+            0);
   ASSERT_TRUE(INITIALIZE(*f.session, "SALES", 0, {}));  // the runner shows the set
   EXPECT_EQ(shown_item(*f.rt), "Old item");
 
-  const ToolRun replaced = vrxset("build --replace " +
-                              file("v2.toml", menu_toml("New", "New item", false)) + " '" + set() + "'");
+  const ToolRun replaced =
+      vrxset("build --replace " + file("v2.toml", menu_toml("New", "New item", false)) + " '" +
+             set() + "'");
   ASSERT_EQ(replaced.status, 0) << replaced.output;
   EXPECT_EQ(shown_item(*f.rt), "Old item");  // reads on in the files it has open
   EXPECT_TRUE(set_in_use(f.tmp.at(".SALES.v1")));
@@ -100,9 +103,20 @@ TEST_F(VrxsetPublish, ASecondPublisherIsRefusedAndAnExistingSetNeedsReplace) {
   EXPECT_EQ(vrxset("build --replace " + toml + " '" + set() + "'").status, 0);
 }
 
+TEST_F(VrxsetPublish, ReplaceLeavesADirectoryThatIsNoSetAlone) {
+  f.tmp.write("home/letter.txt", "Dear ...");
+  const ToolRun r = vrxset("build --replace " + file("v.toml", menu_toml("T", "I", false)) + " '" +
+                           f.tmp.at("home") + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("is not a menu set (it has no vrx.dbf); it is left alone"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(f.tmp.read("home/letter.txt"), "Dear ...");
+}
+
 TEST_F(VrxsetPublish, BadInputWritesNothing) {
-  const ToolRun bad = vrxset("build " + file("bad.toml", "[set]\n[[menu]]\nnumber = 1\n") + " '" +
-                         set() + "'");
+  const ToolRun bad =
+      vrxset("build " + file("bad.toml", "[set]\n[[menu]]\nnumber = 1\n") + " '" + set() + "'");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.output, f.tmp.at("bad.toml") + ":2: [[menu]] without title\n");
   for (const auto& e : std::filesystem::directory_iterator(f.tmp.path()))

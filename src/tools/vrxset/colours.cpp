@@ -18,12 +18,28 @@ std::optional<int> colour_of(std::string_view s, char mark, bool* marked) {
   int rgb = 0;
   for (char c : s) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-      case 'N': if (n) return std::nullopt; n = true; break;
-      case 'W': if (w) return std::nullopt; w = true; break;
-      case 'B': if (rgb & 1) return std::nullopt; rgb |= 1; break;
-      case 'G': if (rgb & 2) return std::nullopt; rgb |= 2; break;
-      case 'R': if (rgb & 4) return std::nullopt; rgb |= 4; break;
-      default: return std::nullopt;
+      case 'N':
+        if (n) return std::nullopt;
+        n = true;
+        break;
+      case 'W':
+        if (w) return std::nullopt;
+        w = true;
+        break;
+      case 'B':
+        if (rgb & 1) return std::nullopt;
+        rgb |= 1;
+        break;
+      case 'G':
+        if (rgb & 2) return std::nullopt;
+        rgb |= 2;
+        break;
+      case 'R':
+        if (rgb & 4) return std::nullopt;
+        rgb |= 4;
+        break;
+      default:
+        return std::nullopt;
     }
   }
   if ((n || w) && (s.size() != 1)) return std::nullopt;

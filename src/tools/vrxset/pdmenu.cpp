@@ -30,15 +30,20 @@ std::string quoted(const std::string& s) {
   const bool lines = s.find('\n') != std::string::npos;
   std::string out = lines ? "\"\"\"\n" : "\"";
   for (unsigned char c : s) {
-    if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else if (c == '\n' && lines) out += '\n';
-    else if (c == '\t') out += "\\t";
+    if (c == '"')
+      out += "\\\"";
+    else if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n' && lines)
+      out += '\n';
+    else if (c == '\t')
+      out += "\\t";
     else if (c < 0x20 || c == 0x7F) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04X", c);
       out += buf;
-    } else out.push_back(static_cast<char>(c));
+    } else
+      out.push_back(static_cast<char>(c));
   }
   return out + (lines ? "\"\"\"" : "\"");
 }
@@ -101,14 +106,30 @@ std::vector<std::string> flags_of(const std::string& f) {
     // The old form strings first letters together: "pe" is pause and edit.
     for (char c : t) {
       switch (c) {
-        case 'p': out.push_back("pause"); break;
-        case 'e': out.push_back("edit"); break;
-        case 'd': out.push_back("display"); break;
-        case 't': out.push_back("truncate"); break;
-        case 'n': out.push_back("noclear"); break;
-        case 'm': out.push_back("makemenu"); break;
-        case 's': out.push_back("setenv"); break;
-        default: out.push_back(std::string(1, c)); break;
+        case 'p':
+          out.push_back("pause");
+          break;
+        case 'e':
+          out.push_back("edit");
+          break;
+        case 'd':
+          out.push_back("display");
+          break;
+        case 't':
+          out.push_back("truncate");
+          break;
+        case 'n':
+          out.push_back("noclear");
+          break;
+        case 'm':
+          out.push_back("makemenu");
+          break;
+        case 's':
+          out.push_back("setenv");
+          break;
+        default:
+          out.push_back(std::string(1, c));
+          break;
       }
     }
     return out;
@@ -148,9 +169,14 @@ class Importer {
       at = end + 1;
       ++number;
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (pending.empty()) pending_line = number;
-      else line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size() : line.find_first_not_of(" \t"));
-      if (!line.empty() && line.back() == '\\' && (line.size() < 2 || line[line.size() - 2] != '\\')) {
+      if (pending.empty())
+        pending_line = number;
+      else
+        line.erase(0, line.find_first_not_of(" \t") == std::string::npos
+                          ? line.size()
+                          : line.find_first_not_of(" \t"));
+      if (!line.empty() && line.back() == '\\' &&
+          (line.size() < 2 || line[line.size() - 2] != '\\')) {
         line.pop_back();
         pending += line;
         continue;
@@ -198,11 +224,16 @@ class Importer {
       note(where, line + " (outside any menu)");
       return true;
     }
-    if (keyword == "exec") exec(fields(line, 4), where);
-    else if (keyword == "show") show(fields(line, 4), where);
-    else if (keyword == "group") start_group(fields(line, 2), where);
-    else if (keyword == "endgroup") end_group(where);
-    else note(where, line);  // nop, exit, helptext, remove and the unknown
+    if (keyword == "exec")
+      exec(fields(line, 4), where);
+    else if (keyword == "show")
+      show(fields(line, 4), where);
+    else if (keyword == "group")
+      start_group(fields(line, 2), where);
+    else if (keyword == "endgroup")
+      end_group(where);
+    else
+      note(where, line);  // nop, exit, helptext, remove and the unknown
     return true;
   }
 
@@ -231,8 +262,7 @@ class Importer {
     return read_file(p.string(), depth + 1, error);
   }
 
-  std::string fit(const std::string& s, size_t width, const std::string& where,
-                  const char* what) {
+  std::string fit(const std::string& s, size_t width, const std::string& where, const char* what) {
     if (characters(s) <= width) return s;
     note(where, std::string(what) + " cut to " + std::to_string(width) + " characters");
     return cut(s, width);
@@ -283,8 +313,10 @@ class Importer {
 
   static size_t find_tag_end(const std::string& s, size_t from) {
     for (size_t i = from; i < s.size(); ++i) {
-      if (s[i] == '\\' && i + 1 < s.size()) ++i;
-      else if (s[i] == '~') return i;
+      if (s[i] == '\\' && i + 1 < s.size())
+        ++i;
+      else if (s[i] == '~')
+        return i;
     }
     return std::string::npos;
   }
@@ -297,11 +329,14 @@ class Importer {
 
   // Adds exec line `f` to `item` (a new item, or the open group).
   bool add_exec(Item& item, const std::vector<std::string>& f, const std::string& where) {
-    const std::vector<std::string> flags = f.size() > 2 ? flags_of(f[2]) : std::vector<std::string>{};
+    const std::vector<std::string> flags =
+        f.size() > 2 ? flags_of(f[2]) : std::vector<std::string>{};
     bool pause = false, edit = false;
     for (const std::string& fl : flags) {
-      if (fl == "pause" || fl == "display" || fl == "truncate") pause = true;
-      else if (fl == "edit") edit = true;
+      if (fl == "pause" || fl == "display" || fl == "truncate")
+        pause = true;
+      else if (fl == "edit")
+        edit = true;
       else if (fl == "makemenu" || fl == "setenv") {
         note(where, "exec with " + fl + " (" + (f.size() > 1 ? description(f[1]) : "") + ")");
         return false;

@@ -9,12 +9,14 @@ namespace {
 using K = SettingKind;
 
 constexpr std::array<SettingName, 29> kNames = {{
-    {"idle_minutes", "XINACTMINS", K::kNumber, "minutes without a key before the screen saver; 0: never"},
+    {"idle_minutes", "XINACTMINS", K::kNumber,
+     "minutes without a key before the screen saver; 0: never"},
     {"help_text", "XUSERHELP", K::kText, "the help line on the bottom frame line; empty: none"},
     {"esc_leaves", "XALLOWESC", K::kFlag, "Esc on the top menu leaves the menus"},
     {"show_date", "XDISPDATE", K::kFlag, "the date in the title bar"},
     {"show_clock", "XDISPTIME", K::kFlag, "the running clock in the title bar"},
-    {"wrap", "XWRAPPING", K::kNumber, "the picker wraps: 1 always, 2 only without a mouse, 0 never"},
+    {"wrap", "XWRAPPING", K::kNumber,
+     "the picker wraps: 1 always, 2 only without a mouse, 0 never"},
     {"shadows", "XSHADOWING", K::kFlag, "shadows beside boxes on colour screens"},
     {"lan_batch", "XLAN_ENV", K::kFlag, "hand-off files go to the LAN batch directory"},
     {"lan_batch_drive", "XBATCHDRIV", K::kText, "drive of the LAN batch directory; empty: current"},
@@ -23,7 +25,8 @@ constexpr std::array<SettingName, 29> kNames = {{
     {"date_colour", "XGDATECLR", K::kColour, "date, clock, help line and set name"},
     {"command_colour", "XGSTDCOMMC", K::kColour, "the command area"},
     {"command_highlight", "XGENHCOMMC", K::kColour, "the highlight of the command area"},
-    {"menu_frame", "XMFRAMECLR", K::kColour, "menu frame colour last shown (each menu brings its own)"},
+    {"menu_frame", "XMFRAMECLR", K::kColour,
+     "menu frame colour last shown (each menu brings its own)"},
     {"menu_title_colour", "XMTITLECLR", K::kColour, "menu title colour last shown"},
     {"menu_items", "XMSTDCLR", K::kColour, "menu item colour last shown"},
     {"menu_highlight", "XMENHCLR", K::kColour, "highlighted item colour last shown"},
@@ -42,7 +45,9 @@ constexpr std::array<SettingName, 29> kNames = {{
 
 }  // namespace
 
-std::span<const SettingName> setting_names() { return kNames; }
+std::span<const SettingName> setting_names() {
+  return kNames;
+}
 
 const SettingName* find_setting_key(std::string_view key) {
   for (const auto& n : kNames)

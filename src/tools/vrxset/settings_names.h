@@ -8,18 +8,18 @@
 namespace qv::vrxset {
 
 enum class SettingKind {
-  kFlag,      // true / false
-  kNumber,    // a number
-  kColour,    // an attribute: a number 0-255 or a colour string
-  kText,      // a string
-  kMaybeText, // a string, or false (the setting's state before anything set it)
+  kFlag,       // true / false
+  kNumber,     // a number
+  kColour,     // an attribute: a number 0-255 or a colour string
+  kText,       // a string
+  kMaybeText,  // a string, or false (the setting's state before anything set it)
 };
 
 struct SettingName {
   const char* key;       // the name in [settings]
   const char* variable;  // the X setting
   SettingKind kind;
-  const char* meaning;   // one line for --help and the docs
+  const char* meaning;  // one line for --help and the docs
 };
 
 // All 29 settings, administrator settings first, then the runner's own

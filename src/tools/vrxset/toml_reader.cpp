@@ -2,12 +2,12 @@
 // its type, range and field width, every problem named with its line.
 #include "tools/vrxset/toml_reader.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
-
-#include <toml++/toml.h>
 
 #include "store/records.h"
 #include "tools/vrxset/colours.h"
@@ -26,9 +26,9 @@ struct ColourKey {
   double TitleRecord::*field;
 };
 constexpr ColourKey kColourKeys[] = {
-    {"frame", &TitleRecord::FMFRAMECLR},      {"title_colour", &TitleRecord::FMTITLECLR},
-    {"items", &TitleRecord::FMSTDCLR},        {"highlight", &TitleRecord::FMENHCLR},
-    {"box_frame", &TitleRecord::FMMFRAMECL},  {"box_text", &TitleRecord::FMMSTDCLR},
+    {"frame", &TitleRecord::FMFRAMECLR},     {"title_colour", &TitleRecord::FMTITLECLR},
+    {"items", &TitleRecord::FMSTDCLR},       {"highlight", &TitleRecord::FMENHCLR},
+    {"box_frame", &TitleRecord::FMMFRAMECL}, {"box_text", &TitleRecord::FMMSTDCLR},
     {"entry", &TitleRecord::FMMENHCLR},
 };
 
@@ -56,7 +56,8 @@ std::vector<Piece> cut_pieces(std::string_view text) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     std::string_view l = text.substr(at, end - at);
-    while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t')) l.remove_suffix(1);
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t'))
+      l.remove_suffix(1);
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
     if (l == "[[menu]]" && at - start >= want) {
       pieces.push_back({text.substr(start, at - start), start_line, {}, false});
@@ -149,19 +150,23 @@ class Reader {
   }
 
   // [set] and [settings] first, wherever they stand, then the menus in order.
-  void read_pieces(const std::vector<Piece>& pieces) {
+  void read_pieces(std::vector<Piece>& pieces) {
     bool has_set = false;
     for (const Piece& p : pieces) {
       line_offset_ = p.first_line - 1;
       unknown_keys(p.table, {"set", "settings", "menu"}, "the file");
       if (const toml::node* set = p.table.get("set")) {
         has_set = true;
-        if (!set->is_table()) problem(line_of(*set), "set must be a table: [set]");
-        else read_set_table(*set->as_table());
+        if (!set->is_table())
+          problem(line_of(*set), "set must be a table: [set]");
+        else
+          read_set_table(*set->as_table());
       }
       if (const toml::node* s = p.table.get("settings")) {
-        if (!s->is_table()) problem(line_of(*s), "settings must be a table: [settings]");
-        else read_settings(*s->as_table());
+        if (!s->is_table())
+          problem(line_of(*s), "settings must be a table: [settings]");
+        else
+          read_settings(*s->as_table());
       }
     }
     if (!has_set) problem(1, "no [set] table (it is required, and may be empty)");
@@ -173,6 +178,7 @@ class Reader {
       parts[i].set_.tables.doscommand_memo = set_.tables.doscommand_memo;
       parts[i].line_offset_ = pieces[i].first_line - 1;
       parts[i].read_menus(pieces[i].table);
+      pieces[i].table.clear();  // a million nodes are freed faster side by side
     };
     for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(walk, i);
     walk(0);
@@ -193,7 +199,8 @@ class Reader {
 
   void join(Reader& part) {
     auto append = [](auto& to, auto& from) {
-      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+      to.insert(to.end(), std::make_move_iterator(from.begin()),
+                std::make_move_iterator(from.end()));
     };
     append(set_.tables.titles, part.set_.tables.titles);
     append(set_.tables.items, part.set_.tables.items);
@@ -206,26 +213,30 @@ class Reader {
     unknown_keys(t, {"command_field"}, "[set]");
     if (const toml::node* n = t.get("command_field")) {
       const auto v = n->value<std::string>();
-      if (v && *v == "memo") set_.tables.doscommand_memo = true;
-      else if (v && *v == "character") set_.tables.doscommand_memo = false;
-      else problem(line_of(*n), "command_field must be \"memo\" or \"character\"");
+      if (v && *v == "memo")
+        set_.tables.doscommand_memo = true;
+      else if (v && *v == "character")
+        set_.tables.doscommand_memo = false;
+      else
+        problem(line_of(*n), "command_field must be \"memo\" or \"character\"");
     }
   }
 
   // A text of at most `width` characters in CP437; nullopt after a problem.
   std::optional<std::string> text(const toml::node& n, const std::string& key, size_t width,
                                   bool one_line) {
-    const auto v = n.value<std::string>();
-    if (!n.is_string() || !v) {
+    const toml::value<std::string>* str = n.as_string();
+    if (!str) {
       problem(line_of(n), key + " must be a string");
       return std::nullopt;
     }
-    if (one_line && v->find('\n') != std::string::npos) {
+    const std::string& v = str->get();
+    if (one_line && v.find('\n') != std::string::npos) {
       problem(line_of(n), key + " must be one line");
       return std::nullopt;
     }
     std::string why;
-    auto bytes = to_cp437(*v, &why);
+    auto bytes = to_cp437(v, &why);
     if (!bytes) {
       problem(line_of(n), key + ": " + why);
       return std::nullopt;
@@ -243,8 +254,9 @@ class Reader {
   std::optional<std::string> memo(const toml::node& n, const std::string& key, size_t width) {
     auto bytes = text(n, key, width, false);
     if (bytes && bytes->find('\x1a') != std::string::npos) {
-      problem(line_of(n), key + ": the character \u2192 (byte 26) ends a stored text and cannot "
-                                "stand in one");
+      problem(line_of(n), key +
+                              ": the character \u2192 (byte 26) ends a stored text and cannot "
+                              "stand in one");
       return std::nullopt;
     }
     return bytes;
@@ -350,20 +362,23 @@ class Reader {
   }
 
   void read_menu(const toml::table& m) {
-    unknown_keys(m, {"number", "title", "frame", "title_colour", "items", "highlight",
-                     "box_frame", "box_text", "entry", "item"},
+    unknown_keys(m,
+                 {"number", "title", "frame", "title_colour", "items", "highlight", "box_frame",
+                  "box_text", "entry", "item"},
                  "[[menu]]");
     const long line = line_of(m);
     TitleRecord title = menu_title(0, "");
     std::optional<long long> number;
-    if (const toml::node* n = m.get("number")) number = whole(*n, "number", 1, kMaxMenuNumber);
-    else problem(line, "[[menu]] without number");
+    if (const toml::node* n = m.get("number"))
+      number = whole(*n, "number", 1, kMaxMenuNumber);
+    else
+      problem(line, "[[menu]] without number");
     if (number) {
       menu_numbers_.push_back({*number, line_of(*m.get("number")), line});
       title.MENUNUMBER = static_cast<double>(*number);
     }
     if (const toml::node* n = m.get("title")) {
-      if (auto t = text(*n, "title", kTitleWidth, true)) title.TITLE = *t;
+      if (auto t = text(*n, "title", kTitleWidth, true)) title.TITLE = std::move(*t);
     } else {
       problem(line, "[[menu]] without title");
     }
@@ -378,16 +393,17 @@ class Reader {
         return;
       }
       if (list->size() > static_cast<size_t>(kMaxItems))
-        problem(line_of(*list->get(kMaxItems)), "menu " + std::to_string(number.value_or(0)) +
-                                                    " has more than 99 items");
+        problem(line_of(*list->get(kMaxItems)),
+                "menu " + std::to_string(number.value_or(0)) + " has more than 99 items");
       int place = 0;
       for (const toml::node& i : *list) read_item(*i.as_table(), title.MENUNUMBER, ++place);
     }
   }
 
   void read_item(const toml::table& t, double menu, int place) {
-    unknown_keys(t, {"text", "help", "kind", "command", "arguments", "last_arguments", "password",
-                     "submenu", "display", "text_width", "text_lines"},
+    unknown_keys(t,
+                 {"text", "help", "kind", "command", "arguments", "last_arguments", "password",
+                  "submenu", "display", "text_width", "text_lines"},
                  "[[menu.item]]");
     const long line = line_of(t);
     ItemRecord r;
@@ -395,7 +411,7 @@ class Reader {
     r.ITEMNUMBER = place;
     auto get_text = [&](const char* key, size_t width, std::string& out) {
       if (const toml::node* n = t.get(key))
-        if (auto v = text(*n, key, width, true)) out = *v;
+        if (auto v = text(*n, key, width, true)) out = std::move(*v);
     };
     if (!t.get("text")) problem(line, "[[menu.item]] without text");
     get_text("text", kNameWidth, r.NAME);
@@ -403,12 +419,11 @@ class Reader {
     get_text("arguments", kPromptWidth, r.ARGPROMPT);
     get_text("last_arguments", kLastArgsWidth, r.LASTARGS);
     get_text("password", kPasswordWidth, r.PASSWORD);
-    const size_t command_width =
-        set_.tables.doscommand_memo ? kMemoLimit : kCharacterCommandWidth;
+    const size_t command_width = set_.tables.doscommand_memo ? kMemoLimit : kCharacterCommandWidth;
     if (const toml::node* n = t.get("command"))
-      if (auto v = memo(*n, "command", command_width)) r.DOSCOMMAND = *v;
+      if (auto v = memo(*n, "command", command_width)) r.DOSCOMMAND = std::move(*v);
     if (const toml::node* n = t.get("display"))
-      if (auto v = memo(*n, "display", kMemoLimit)) r.DISPLAYTEX = *v;
+      if (auto v = memo(*n, "display", kMemoLimit)) r.DISPLAYTEX = std::move(*v);
     if (const toml::node* n = t.get("submenu"))
       if (auto v = whole(*n, "submenu", 1, kMaxMenuNumber)) {
         r.SUBMENUNUM = static_cast<double>(*v);

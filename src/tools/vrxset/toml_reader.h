@@ -25,9 +25,8 @@
 namespace qv::vrxset {
 
 // Widths of the text fields (characters) and of the memo texts.
-inline constexpr size_t kNameWidth = 60, kHelpWidth = 70, kPasswordWidth = 10,
-                        kPromptWidth = 60, kLastArgsWidth = 100, kTitleWidth = 60,
-                        kMemoLimit = 65535;
+inline constexpr size_t kNameWidth = 60, kHelpWidth = 70, kPasswordWidth = 10, kPromptWidth = 60,
+                        kLastArgsWidth = 100, kTitleWidth = 60, kMemoLimit = 65535;
 inline constexpr int kMaxMenuNumber = 999999, kMaxItems = 99, kMaxTextWidth = 999,
                      kMaxTextLines = 9999;
 

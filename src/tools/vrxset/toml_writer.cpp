@@ -43,7 +43,9 @@ std::string number(double v) {
   return s;
 }
 
-std::string menu_text(double m) { return "menu " + number(m); }
+std::string menu_text(double m) {
+  return "menu " + number(m);
+}
 
 class Writer {
  public:
@@ -76,8 +78,8 @@ class Writer {
     std::vector<const ItemRecord*> order;
     for (const ItemRecord& r : set_.tables.items) {
       if (!is_whole(r.MENUNUMBER, 1, kMaxMenuNumber)) {
-        note("an item of menu number " + number(r.MENUNUMBER) + " (outside 1 to 999999): " +
-             rtrim(r.NAME));
+        note("an item of menu number " + number(r.MENUNUMBER) +
+             " (outside 1 to 999999): " + rtrim(r.NAME));
         continue;
       }
       order.push_back(&r);
@@ -111,8 +113,10 @@ class Writer {
     const auto defaults = default_settings(name_);
     std::map<std::string, const memvar::Record*> by_name;
     for (const memvar::Record& r : *set_.settings) {
-      if (!find_setting_variable(r.name)) note("settings.dat: " + r.name + ", which is no setting");
-      else if (by_name.count(r.name)) note("settings.dat: a second " + r.name);
+      if (!find_setting_variable(r.name))
+        note("settings.dat: " + r.name + ", which is no setting");
+      else if (by_name.count(r.name))
+        note("settings.dat: a second " + r.name);
       by_name[r.name] = &r;  // the runner takes the last
     }
     for (const SettingName& s : setting_names()) {
@@ -138,9 +142,12 @@ class Writer {
   static bool same_value(const memvar::Record& a, const memvar::Record& b) {
     if (a.type != b.type) return false;
     switch (a.type) {
-      case memvar::Type::kCharacter: return a.text == b.text;
-      case memvar::Type::kLogical: return a.logical == b.logical;
-      default: return a.number == b.number;
+      case memvar::Type::kCharacter:
+        return a.text == b.text;
+      case memvar::Type::kLogical:
+        return a.logical == b.logical;
+      default:
+        return a.number == b.number;
     }
   }
 
@@ -176,8 +183,8 @@ class Writer {
         continue;
       }
       if (!written.insert(t.MENUNUMBER).second) {
-        note("a second title record of " + menu_text(t.MENUNUMBER) + " (never shown): " +
-             rtrim(t.TITLE));
+        note("a second title record of " + menu_text(t.MENUNUMBER) +
+             " (never shown): " + rtrim(t.TITLE));
         continue;
       }
       write_menu(out, t, defaults);
@@ -225,8 +232,7 @@ class Writer {
     };
     optional_text("help", r.HELPMSG);
     out += std::string("kind = \"") + kKinds[kind] + "\"\n";
-    const std::string command =
-        set_.tables.doscommand_memo ? r.DOSCOMMAND : rtrim(r.DOSCOMMAND);
+    const std::string command = set_.tables.doscommand_memo ? r.DOSCOMMAND : rtrim(r.DOSCOMMAND);
     if (kind == kCommandItem || !command.empty()) out += "command = " + toml_string(command) + "\n";
     optional_text("arguments", r.ARGPROMPT);
     optional_text("last_arguments", r.LASTARGS);

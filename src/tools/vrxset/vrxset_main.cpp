@@ -64,8 +64,9 @@ const char* const kBuildHelp =
     "               'vrxset rollback'\n"
     "  -h, --help   show this help and exit\n"
     "\n"
-    "Without --replace an existing DIR is refused. Exit status: 0 when the set was\n"
-    "written, 1 when it was not.\n";
+    "Without --replace an existing DIR is refused; with it, a DIR that holds no\n"
+    "set (no vrx.dbf) is left alone. Exit status: 0 when the set was written, 1\n"
+    "when it was not.\n";
 
 const char* const kDumpHelp =
     "Usage: vrxset dump DIR\n"
@@ -156,6 +157,12 @@ std::string set_name_of(const std::string& dir) {
   return name;
 }
 
+bool is_set_or_empty(const std::string& dir) {
+  if (!fs::is_directory(dir)) return false;
+  if (fs::is_empty(dir)) return true;
+  return qv::find_in_dir(dir, "vrx.dbf") || qv::find_in_dir(dir, "vrxtitle.dbf");
+}
+
 std::string failure_text(const qv::Failure& f) {
   std::string s = f.what();
   if (!f.detail_text().empty()) return s + ": " + f.detail_text();
@@ -191,16 +198,22 @@ int build(const Args& args) {
       std::cerr << "vrxset: " << dir << " exists; --replace publishes a new version of it\n";
       return kFailed;
     }
+    // --replace swaps a whole directory away: only a set, or nothing.
+    if (replace && fs::exists(dir) && !is_set_or_empty(dir)) {
+      std::cerr << "vrxset: " << dir
+                << " is not a menu set (it has no vrx.dbf); it is left alone\n";
+      return kFailed;
+    }
     // Without [settings], a new version keeps the settings of the old one.
     std::optional<std::string> old_settings;
     if (replace && !result.set->settings)
-      if (auto host = qv::find_in_dir(dir, "settings.dat")) old_settings = qv::read_whole_file(*host);
+      if (auto host = qv::find_in_dir(dir, "settings.dat"))
+        old_settings = qv::read_whole_file(*host);
     qv::publish_set(lock, dir, replace ? qv::PublishMode::kReplace : qv::PublishMode::kNewOnly,
                     [&](const std::string& new_dir) {
                       qv::write_menu_set(new_dir, *result.set);
-                      if (old_settings &&
-                          qv::replace_file(new_dir + "/settings.dat", *old_settings, true) !=
-                              qv::WriteResult::kWritten)
+                      if (old_settings && qv::replace_file(new_dir + "/settings.dat", *old_settings,
+                                                           true) != qv::WriteResult::kWritten)
                         throw qv::PublishFailed("cannot keep the old settings.dat: " +
                                                 std::string(std::strerror(errno)));
                     });
