@@ -52,6 +52,8 @@ def classify(p):
             return "error screen"
         if b"\xe2\x95\x90" in out and sum(1 for n in NAMES if n in out) >= 2:
             return "menus"
+        if b"Empty menu - Press Esc" in out:
+            return "an empty menu"  # the position names a menu without items
         return None
     for _ in range(50):
         if seen() or p.poll() is not None:
