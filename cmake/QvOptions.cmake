@@ -13,4 +13,7 @@ function(qv_layer name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   qv_target_options(${name})
+  # One section per function, so that a program links only what it calls
+  # (see the runner's --gc-sections).
+  target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
 endfunction()

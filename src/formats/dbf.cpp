@@ -88,6 +88,14 @@ Header parse_header(std::string_view bytes, uint64_t file_size) {
     if (offset > h.record_length) damaged(at + 16, "fields wider than the record length");
     h.fields.push_back(std::move(f));
   }
+  // The descriptors end with 0x0D, and the header with it (a header length
+  // one past it) or with one 0x00 after it (two past). Any other length
+  // would shift every record: a deleted record would show as live.
+  const size_t end = kPrefixSize + h.fields.size() * kDescriptorSize;
+  const bool form1 = h.header_length == end + 1;
+  const bool form2 = h.header_length == end + 2 && bytes[end + 1] == '\0';
+  if (end >= bytes.size() || bytes[end] != '\x0D' || !(form1 || form2))
+    damaged(8, "header length does not end at the descriptors' 0x0D");
   return h;
 }
 

@@ -28,10 +28,12 @@
 //       17     1  N: decimals; C: high byte of the width (up to 65535)
 //       18    14  zero
 // The descriptors end at the header length or at a byte 0x0D, whichever
-// comes first.
+// comes first; the header ends right after that 0x0D, or after one 0x00
+// that follows it. Any other header length is damage.
 //
 // Record n (from 1) at header length + (n - 1) x record length: byte 0 the
-// deletion flag (blank live, "*" deleted), then each field in its width:
+// deletion flag (blank live, "*" deleted; anything else is damage), then
+// each field in its width:
 //   C  text, left-aligned, blank filled
 //   N  decimal number, right-aligned, with the declared decimals
 //   D  YYYYMMDD, blanks for an empty date

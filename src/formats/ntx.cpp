@@ -117,11 +117,22 @@ Page decode_page(std::string_view b, const Header& h, uint64_t page_offset, uint
   p.recno.resize(n);
   p.keys.resize(static_cast<size_t>(n) * h.key_size);
   const uint64_t lowest = slots_start(h.max_keys);
+  // The offset entries in use (the n keys and the rightmost child) name
+  // item slots, each once: inserting and removing keys only reorder them.
+  // A slot named twice would show one key twice and lose another. (Entries
+  // past n address the free slots; some writers leave them 0.)
+  std::vector<bool> named(h.max_keys + 1u, false);
   for (size_t i = 0; i <= n; ++i) {
     const uint16_t slot = bytes::u16(b, 2 + 2 * i);
-    // Every slot lies in the slot area of the page.
-    if (slot < lowest || slot + static_cast<uint64_t>(h.item_size) > kPageSize)
-      damaged(page_offset + 2 + 2 * i, "item slot outside the page");
+    if (slot < lowest || (slot - lowest) % h.item_size != 0 ||
+        (slot - lowest) / h.item_size > h.max_keys)
+      damaged(page_offset + 2 + 2 * i, "offset entry names no item slot");
+    const size_t k = (slot - lowest) / h.item_size;
+    if (named[k]) damaged(page_offset + 2 + 2 * i, "offset entries name one item slot twice");
+    named[k] = true;
+  }
+  for (size_t i = 0; i <= n; ++i) {
+    const uint16_t slot = bytes::u16(b, 2 + 2 * i);
     const uint32_t child = bytes::u32(b, slot);
     if (child != 0 && (!valid_page_offset(child, file_size) || child == page_offset))
       damaged(page_offset + slot, "child page outside the file");
@@ -135,6 +146,10 @@ Page decode_page(std::string_view b, const Header& h, uint64_t page_offset, uint
   const bool leaf = p.child[0] == 0;
   for (uint32_t c : p.child)
     if ((c == 0) != leaf) damaged(page_offset, "page mixes leaf and inner references");
+  // Its keys stand in order (equal keys side by side).
+  for (size_t i = 1; i < n; ++i)
+    if (p.key(i - 1, h.key_size) > p.key(i, h.key_size))
+      damaged(page_offset, "keys of the page out of order");
   return p;
 }
 

@@ -80,6 +80,7 @@ void Tree::drop_cache() {
   cache_.clear();
   cache_order_.clear();
   path_.clear();
+  leaf_depth_ = 0;
 }
 
 void Tree::remember(uint64_t offset, PagePtr p) {
@@ -126,6 +127,35 @@ void Tree::check_depth(uint64_t offset) const {
     if (s.page == offset) damaged(offset, "page reached twice on one path: a loop");
 }
 
+// `p` at `offset` is about to join path_ below its ancestors: its keys must
+// lie between the nearest separators around it (the child of key i holds
+// the keys before key i and after key i - 1), and a leaf must lie as deep as
+// every other leaf.
+void Tree::check_below_path(uint64_t offset, const Page& p) {
+  const size_t ks = header_.key_size;
+  if (p.n() > 0) {
+    bool have_low = false, have_high = false;
+    for (size_t a = path_.size(); a-- > 0 && !(have_low && have_high);) {
+      const Step& s = path_[a];
+      const PagePtr up = page(s.page);
+      if (!have_low && s.index > 0) {
+        have_low = true;
+        if (p.key(0, ks) < up->key(s.index - 1, ks))
+          damaged(offset, "key sorts before its parent's separator");
+      }
+      if (!have_high && s.index < up->n()) {
+        have_high = true;
+        if (p.key(p.n() - 1, ks) > up->key(s.index, ks))
+          damaged(offset, "key sorts after its parent's separator");
+      }
+    }
+  }
+  if (!p.leaf()) return;
+  const size_t depth = path_.size() + 1;
+  if (leaf_depth_ == 0) leaf_depth_ = depth;
+  else if (depth != leaf_depth_) damaged(offset, "leaf pages at different depths");
+}
+
 int Tree::compare_prefix(std::string_view key, std::string_view value) const {
   const size_t n = std::min(key.size(), value.size());
   const int c = n ? std::memcmp(key.data(), value.data(), n) : 0;
@@ -144,6 +174,7 @@ bool Tree::descend_left(uint64_t offset) {
   for (;;) {
     check_depth(offset);
     PagePtr p = page(offset);
+    check_below_path(offset, *p);
     path_.push_back({offset, 0});
     if (p->leaf()) break;
     offset = p->child[0];
@@ -155,6 +186,7 @@ void Tree::descend_right(uint64_t offset) {
   for (;;) {
     check_depth(offset);
     PagePtr p = page(offset);
+    check_below_path(offset, *p);
     path_.push_back({offset, p->n()});
     if (p->leaf()) break;
     offset = p->child[p->n()];
@@ -226,6 +258,7 @@ bool Tree::seek(std::string_view value) {
   for (;;) {
     check_depth(offset);
     PagePtr p = page(offset);
+    check_below_path(offset, *p);
     size_t lo = 0, hi = p->n();
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
@@ -282,6 +315,7 @@ void Tree::after_update() {
   ++header_.counter;
   store_.write_head(encode_head(header_));
   path_.clear();
+  leaf_depth_ = 0;  // a split or join of the root changes it
 }
 
 void Tree::insert(std::string_view key_in, uint32_t recno) {

@@ -6,7 +6,9 @@
 // occurs once, with its record number; the child of key i holds the keys
 // before key i, the last child the keys after the last key. Descents are
 // bounded: a path longer than any real tree, or one that meets a page twice,
-// is a loop in the tree and is reported as damage.
+// is a loop in the tree and is reported as damage. Every page reached on a
+// path is checked against it: its keys lie between the separators of its
+// ancestors, and every leaf lies at the same depth.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +102,7 @@ class Tree {
   void remember(uint64_t offset, PagePtr p);
   void forget(uint64_t offset);
   void check_depth(uint64_t offset) const;
+  void check_below_path(uint64_t offset, const Page& p);
   bool descend_left(uint64_t offset);
   void descend_right(uint64_t offset);
   bool settle_forward();
@@ -119,6 +122,7 @@ class Tree {
   std::deque<size_t> cache_order_;
   std::vector<Step> path_;  // ancestors ("in child index"), then the entry
   std::optional<Entry> current_;
+  size_t leaf_depth_ = 0;   // pages on a path to a leaf; 0 while not known
 };
 
 // Keys for a bulk build, in their final order: key(i) and recno(i).

@@ -36,7 +36,7 @@ void HeadlessPlatform::key_at(uint64_t at, int code) {
   // Keep the script ordered by time; equal times keep the order of scripting.
   auto pos = std::upper_bound(keys_.begin(), keys_.end(), at,
                               [](uint64_t t, const ScriptedKey& k) { return t < k.at; });
-  keys_.insert(pos, ScriptedKey{at, code});
+  keys_.insert(pos, ScriptedKey{at, next_seq_++, code});
 }
 
 void HeadlessPlatform::type(std::string_view text) {
@@ -50,7 +50,7 @@ void HeadlessPlatform::type_at(uint64_t at, std::string_view text) {
 void HeadlessPlatform::mouse_at(uint64_t at, MouseEvent e, int dx, int dy) {
   auto pos = std::upper_bound(mouse_script_.begin(), mouse_script_.end(), at,
                               [](uint64_t t, const ScriptedMouse& m) { return t < m.at; });
-  mouse_script_.insert(pos, ScriptedMouse{at, e, dx, dy});
+  mouse_script_.insert(pos, ScriptedMouse{at, next_seq_++, e, dx, dy});
 }
 
 void HeadlessPlatform::move_at(uint64_t at, int dx, int dy) {
@@ -59,8 +59,22 @@ void HeadlessPlatform::move_at(uint64_t at, int dx, int dy) {
   mouse_at(at, e, dx, dy);
 }
 
+// Whether the next due mouse entry arrived before the next due key, and the
+// other way round.
+bool HeadlessPlatform::mouse_comes_first() const {
+  if (mouse_script_.empty() || mouse_script_.front().at > now_) return false;
+  if (keys_.empty() || keys_.front().at > now_) return true;
+  const ScriptedMouse& m = mouse_script_.front();
+  const ScriptedKey& k = keys_.front();
+  return m.at < k.at || (m.at == k.at && m.seq < k.seq);
+}
+
+bool HeadlessPlatform::key_comes_first() const {
+  return !keys_.empty() && keys_.front().at <= now_ && !mouse_comes_first();
+}
+
 std::optional<int> HeadlessPlatform::read_key() {
-  if (keys_.empty() || keys_.front().at > now_) return std::nullopt;
+  if (!key_comes_first()) return std::nullopt;
   int code = keys_.front().code;
   keys_.pop_front();
   return code;
@@ -69,7 +83,7 @@ std::optional<int> HeadlessPlatform::read_key() {
 std::optional<MouseEvent> HeadlessPlatform::read_mouse_event() {
   // Motion counts run whether or not events are delivered, as a mouse
   // driver's counters do; a disabled translator just sees no events.
-  while (!mouse_script_.empty() && mouse_script_.front().at <= now_) {
+  while (mouse_comes_first()) {
     ScriptedMouse m = mouse_script_.front();
     mouse_script_.pop_front();
     motion_dx_ += m.dx;

@@ -103,17 +103,23 @@ class HeadlessPlatform : public Platform {
   uint8_t shown_attr(int row, int col) const;
 
  private:
+  // Entries due at the same time arrive in the order they were scripted,
+  // keys and mouse events alike (`seq`).
   struct ScriptedKey {
     uint64_t at;
+    uint64_t seq;
     int code;
   };
   struct ScriptedMouse {
     uint64_t at;
+    uint64_t seq;
     MouseEvent event;
     int dx;
     int dy;
   };
   std::optional<uint64_t> next_event_time() const;
+  bool mouse_comes_first() const;
+  bool key_comes_first() const;
 
   int rows_;
   int cols_;
@@ -124,6 +130,7 @@ class HeadlessPlatform : public Platform {
   CivilDate date_;
   uint64_t now_ = 0;
   uint64_t idle_limit_ = 20000;
+  uint64_t next_seq_ = 0;
   std::deque<ScriptedKey> keys_;
   std::deque<ScriptedMouse> mouse_script_;
   int motion_dx_ = 0;

@@ -1,12 +1,14 @@
 // Whole-file reads and atomic replacement.
 #include "platform/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace qv {
 namespace {
@@ -29,10 +31,58 @@ mode_t mode_for(const std::string& host_path) {
   return 0666 & ~mask;
 }
 
+// When this run began: leftovers are older than that; newer ones may be
+// another run's writes in progress.
+const std::time_t kRunStart = std::time(nullptr);
+
+bool alnum(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool same_text_any_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// "<one of our files>.XXXXXX", as mkstemp makes them.
+bool leftover_name(std::string_view name) {
+  if (name.size() < 8 || name[name.size() - 7] != '.') return false;
+  for (char c : name.substr(name.size() - 6))
+    if (!alnum(c)) return false;
+  const std::string_view base = name.substr(0, name.size() - 7);
+  for (const char* ours : kReplacedFiles)
+    if (same_text_any_case(base, ours)) return true;
+  return false;
+}
+
 }  // namespace
+
+void remove_stale_temps_beside(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : host_path.substr(0, slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const uid_t me = ::geteuid();
+  while (const dirent* e = ::readdir(d)) {
+    if (!leftover_name(e->d_name)) continue;
+    struct stat st;
+    // Only our own regular files (never a link), and only old ones.
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me || st.st_mtime >= kRunStart) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
 
 WriteResult replace_file(const std::string& host_path, std::string_view bytes,
                          bool remove_on_failure) {
+  remove_stale_temps_beside(host_path);
   std::string temp = host_path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {

@@ -20,6 +20,20 @@ enum class WriteResult {
 WriteResult replace_file(const std::string& host_path, std::string_view bytes,
                          bool remove_on_failure);
 
+// Removes the new files that replace_file (and
+// the index builder) leave beside their target when a run is killed
+// between creating and renaming them: names of the form "<file>.XXXXXX"
+// (six letters or digits) for the files this program replaces, regular
+// files owned by this user and last changed before this run began.
+// replace_file calls it for its directory (a few writes a run, so the look
+// through the directory costs nothing that counts); `host_path` names a file
+// there.
+void remove_stale_temps_beside(const std::string& host_path);
+// The names whose leftovers remove_stale_temps_beside() takes (compared
+// without regard to case).
+inline constexpr const char* kReplacedFiles[] = {"choice1.bat", "choice2.bat", "settings.dat",
+                                                 "vrx.ntx", "vrxtitle.ntx"};
+
 // The whole content of `host_path`, or nullopt when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& host_path);
 

@@ -46,7 +46,18 @@ class Platform {
 
   // Makes the screen show `screen` (cells and cursor). Cheap when nothing changed.
   virtual void present(const ScreenBuffer& screen) = 0;
+  // One step of an animation that the program draws without a pause: the
+  // next present() follows at once. A platform that shows the screen to a
+  // person may leave it out, since what follows overwrites it before anyone
+  // could see it; the headless platform keeps every step.
+  virtual void present_step(const ScreenBuffer& screen) { present(screen); }
 
+  // Keys and mouse events come out in the order they arrived: read_key()
+  // gives nothing while a mouse event that came before the next key waits,
+  // and read_mouse_event() nothing while a key that came before the next
+  // event waits. Reading both in turn until neither gives anything takes
+  // all input in arrival order.
+  //
   // The next key typed, as a runtime key code; nullopt when none is waiting.
   virtual std::optional<int> read_key() = 0;
 

@@ -180,10 +180,11 @@ void TerminalPlatform::close_input() {
 void TerminalPlatform::drain_decoder() {
   decoder_.timeout(quiet_ms());
   while (auto ev = decoder_.next()) {
+    const uint64_t stamp = next_stamp_++;
     if (ev->kind == term::InputEvent::Kind::kMouse)
-      mouse_.report(ev->mouse);
+      mouse_.report(ev->mouse, stamp);
     else if (keys_.size() < kMaxKeys)
-      keys_.push_back(ev->key);
+      keys_.push_back(StampedKey{stamp, ev->key});
   }
 }
 
@@ -198,13 +199,15 @@ std::optional<int> TerminalPlatform::read_key() {
   if (!renderer_.fits(kRows, kCols)) {
     // The notice stands in for the screen: keys typed now are not meant for
     // a menu nobody can see. Ctrl-C still ends the program.
-    for (int k : keys_)
-      if (k == key::kTerminalCtrlC) note_termination(SIGINT);
+    for (const StampedKey& k : keys_)
+      if (k.key == key::kTerminalCtrlC) note_termination(SIGINT);
     keys_.clear();
     return std::nullopt;
   }
   if (keys_.empty()) return std::nullopt;
-  const int k = keys_.front();
+  // A mouse event that arrived first is read first.
+  if (auto m = mouse_.next_stamp(); m && *m < keys_.front().stamp) return std::nullopt;
+  const int k = keys_.front().key;
   keys_.pop_front();
   return k;
 }
@@ -236,6 +239,9 @@ void TerminalPlatform::enable_mouse_events(bool on) {
 
 std::optional<MouseEvent> TerminalPlatform::read_mouse_event() {
   service();
+  // A key that arrived first is read first.
+  if (auto m = mouse_.next_stamp(); m && !keys_.empty() && keys_.front().stamp < *m)
+    return std::nullopt;
   return mouse_.next_event();
 }
 

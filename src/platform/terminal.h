@@ -51,6 +51,8 @@ class TerminalPlatform : public Platform {
   uint32_t ticks() override;
   CivilDate today() override;
   void present(const ScreenBuffer& screen) override;
+  // Animation steps go out with the next frame, in one burst.
+  void present_step(const ScreenBuffer&) override {}
   std::optional<int> read_key() override;
   void wait(std::optional<uint32_t> max_ticks) override;
   bool has_mouse() override { return settings_.mouse; }
@@ -92,7 +94,14 @@ class TerminalPlatform : public Platform {
   term::Renderer renderer_;
   term::InputDecoder decoder_;
   term::MouseTracker mouse_;
-  std::deque<int> keys_;
+  // Keys decoded and not yet read, each with its place among all input
+  // (mouse events carry theirs in the tracker).
+  struct StampedKey {
+    uint64_t stamp;
+    int key;
+  };
+  std::deque<StampedKey> keys_;
+  uint64_t next_stamp_ = 0;
   std::optional<ScreenBuffer> shown_;  // the last screen presented
   std::string published_;              // the emergency restore bytes in force
   bool mouse_reporting_ = false;

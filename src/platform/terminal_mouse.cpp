@@ -104,7 +104,7 @@ void MouseTracker::set_events_enabled(bool on) {
   if (!on) events_.clear();
 }
 
-void MouseTracker::report(const MouseReport& r) {
+void MouseTracker::report(const MouseReport& r, uint64_t stamp) {
   int dx = 0;
   int dy = 0;
   if (have_position_) {
@@ -152,20 +152,25 @@ void MouseTracker::report(const MouseReport& r) {
       break;
   }
   e.moved = !e.left && !e.middle && !e.right && (dx != 0 || dy != 0);
-  if (e.left || e.middle || e.right || e.moved) queue(e);
+  if (e.left || e.middle || e.right || e.moved) queue(e, stamp);
 }
 
-void MouseTracker::queue(const MouseEvent& e) {
+void MouseTracker::queue(const MouseEvent& e, uint64_t stamp) {
   if (!events_enabled_) return;
   if (events_.size() >= kMaxQueued) events_.pop_front();
-  events_.push_back(e);
+  events_.push_back(Stamped{e, stamp});
 }
 
 std::optional<MouseEvent> MouseTracker::next_event() {
   if (events_.empty()) return std::nullopt;
-  MouseEvent e = events_.front();
+  MouseEvent e = events_.front().event;
   events_.pop_front();
   return e;
+}
+
+std::optional<uint64_t> MouseTracker::next_stamp() const {
+  if (events_.empty()) return std::nullopt;
+  return events_.front().stamp;
 }
 
 void MouseTracker::take_motion(int& dx, int& dy) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -54,14 +55,21 @@ class MouseTracker {
   void set_events_enabled(bool on);
   bool events_enabled() const { return events_enabled_; }
 
-  void report(const MouseReport& r);
+  // `stamp` orders the event among the other input (keys) that arrived with it.
+  void report(const MouseReport& r, uint64_t stamp = 0);
   std::optional<MouseEvent> next_event();
   bool has_events() const { return !events_.empty(); }
+  // The stamp of the next event; nullopt when none waits.
+  std::optional<uint64_t> next_stamp() const;
   // The motion since the last reading, in mickeys; the counters restart at 0.
   void take_motion(int& dx, int& dy);
 
  private:
-  void queue(const MouseEvent& e);
+  struct Stamped {
+    MouseEvent event;
+    uint64_t stamp;
+  };
+  void queue(const MouseEvent& e, uint64_t stamp);
 
   static constexpr size_t kMaxQueued = 64;
   bool events_enabled_ = false;
@@ -70,7 +78,7 @@ class MouseTracker {
   int row_ = 0;
   int dx_ = 0;
   int dy_ = 0;
-  std::deque<MouseEvent> events_;
+  std::deque<Stamped> events_;
 };
 
 }  // namespace qv::term

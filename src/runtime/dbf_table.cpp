@@ -126,6 +126,10 @@ std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access,
     const uint64_t size = t->file_->size();
     const dbf::Header prefix = dbf::parse_prefix(t->file_->read(0, dbf::kPrefixSize), size);
     t->header_ = dbf::parse_header(t->file_->read(0, prefix.header_length), size);
+    // The first record's flag shows a header that lies about where the
+    // records begin; every other record is checked when it is read.
+    if (t->header_.record_count > 0)
+      check_flag(t->file_->read(t->header_.record_offset(1), 1), t->header_.record_offset(1));
   } catch (const formats::Corrupt& c) {
     raise_damage(status, "USE", names.name, c);
   }
@@ -170,6 +174,11 @@ void DbfTable::refresh_count() {
   }
 }
 
+void DbfTable::check_flag(std::string_view flag, uint64_t at) {
+  if (!flag.empty() && flag[0] != ' ' && flag[0] != '*')
+    formats::corrupt(formats::FileKind::kTable, at, "deletion flag neither blank nor *");
+}
+
 const std::string& DbfTable::record(uint32_t recno) {
   if (recno == cached_recno_ && !cached_.empty()) return cached_;
   if (recno < 1 || recno > header_.record_count) {
@@ -187,16 +196,21 @@ const std::string& DbfTable::record(uint32_t recno) {
       }
     }
   }
+  try {
+    check_flag(cached_, header_.record_offset(recno));
+  } catch (const formats::Corrupt& c) {
+    cached_.clear();
+    raise_damage(*status_, "USE", name_, c);
+  }
   cached_recno_ = recno;
   return cached_;
 }
 
 bool DbfTable::deleted(uint32_t recno) {
-  if (recno == cached_recno_ && !cached_.empty()) return cached_[0] == '*';
   if (recno < 1 || recno > header_.record_count) return false;
-  const std::string flag = file_->read(header_.record_offset(recno), 1);
-  if (flag.size() != 1) return record(recno)[0] == '*';  // reports the short file
-  return flag[0] == '*';
+  // The whole record: whoever asks next (the index's check of the record's
+  // key, a field) reads it anyway.
+  return record(recno)[0] == '*';
 }
 
 Value plain_field_value(char type, std::string_view b, int width, int decimals) {
@@ -331,9 +345,11 @@ void DbfTable::close() {
   if (!changed_ || !file_ || shared()) return;
   changed_ = false;
   const uint64_t end = header_.record_offset(header_.record_count + 1);
-  // Record bytes first, then the header that counts them.
-  const std::string eof(1, dbf::kEndOfFile);
-  if (!file_->write(end, eof) || !file_->truncate(end + 1)) write_failed(errno);
+  // Record bytes first, then the header that counts them. The end byte goes
+  // where the file ends at the count; a file that holds more (records a
+  // writer appended but did not count) keeps every byte: nothing is cut off.
+  if (file_->size() <= end + 1 && !file_->write(end, std::string(1, dbf::kEndOfFile)))
+    write_failed(errno);
   // Version, date, count and lengths; the descriptors stay as they are, with
   // whatever other writers keep in their spare bytes.
   write_prefix();

@@ -90,6 +90,8 @@ class DbfTable {
   RuntimeStatus* status_ = nullptr;
   DateSource today_;
   bool changed_ = false;
+  // A record's deletion flag: a blank or "*", else the table is damaged.
+  static void check_flag(std::string_view flag, uint64_t at);
   uint32_t cached_recno_ = 0;
   std::string cached_;
 };

@@ -119,7 +119,7 @@ int Gets::read(ReadOptions options) {
   size_t i = 0;
   for (;;) {
     const bool last = i + 1 == fields.size();
-    const Exit exit = edit(fields[i], last, options);
+    const Exit exit = edit(fields[i], i == 0, last, options);
     if (exit == Exit::kEnd || (exit == Exit::kNext && last)) break;
     if (exit == Exit::kNext) ++i;
     if (exit == Exit::kPrevious && i == 0 && settings.leave_at_ends) break;
@@ -128,8 +128,9 @@ int Gets::read(ReadOptions options) {
   return keyboard_.lastkey();
 }
 
-Gets::Exit Gets::edit(Field& f, bool last, const ReadOptions& options) {
+Gets::Exit Gets::edit(Field& f, bool first, bool last, const ReadOptions& options) {
   Edit e{f, f.var->chr()};
+  e.first_key = !f.keyed;
   const uint8_t active = settings.intensity ? screen_.enhanced() : screen_.standard();
   Exit exit = Exit::kStay;
   for (;;) {
@@ -143,7 +144,14 @@ Gets::Exit Gets::edit(Field& f, bool last, const ReadOptions& options) {
       exit = Exit::kEnd;
       break;
     }
-    if (handle_key(e, key, exit, last)) break;
+    f.keyed = true;
+    // Up in the first field and Down in the last have no field to go to
+    // (unless the form leaves at its ends): the edit goes on where it
+    // stands, cursor and all.
+    if (!handle_key(e, key, exit, last)) continue;
+    const bool nowhere =
+        exit == Exit::kStay || (exit == Exit::kPrevious && first && !settings.leave_at_ends);
+    if (!nowhere) break;
   }
   if (!e.discard) *f.var = Value(e.buffer);
   draw_idle(f);

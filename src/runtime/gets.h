@@ -93,6 +93,7 @@ class Gets {
     std::string name;
     Picture picture;
     bool masked;
+    bool keyed = false;  // a key was typed into it in this READ (K clears once)
   };
   struct Edit;
   enum class Exit { kNext, kPrevious, kStay, kEnd };
@@ -100,7 +101,7 @@ class Gets {
   void draw(const Field& f, const std::string& buffer, size_t offset, uint8_t attr);
   void draw_idle(const Field& f);
   void show_insert_state();
-  Exit edit(Field& f, bool last, const ReadOptions& options);
+  Exit edit(Field& f, bool first, bool last, const ReadOptions& options);
   bool handle_key(Edit& e, int key, Exit& exit, bool last);
 
   Screen& screen_;

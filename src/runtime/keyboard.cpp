@@ -49,11 +49,12 @@ Keyboard::Keyboard(Platform& platform, Screen& screen, Registry& registry)
 void Keyboard::set_typeahead(size_t n) {
   size_ = n;
   queue_.clear();
+  ahead_.clear();
   direct_.reset();
 }
 
 size_t Keyboard::waiting() const {
-  return queue_.size() + pushed_.size() + (direct_ ? 1 : 0);
+  return ahead_.size() + queue_.size() + pushed_.size() + (direct_ ? 1 : 0);
 }
 
 void Keyboard::stuff(int code) {
@@ -64,12 +65,18 @@ void Keyboard::stuff_text(std::string_view text) {
   for (unsigned char c : text) stuff(c);
 }
 
+void Keyboard::stuff_ahead(std::string_view text) {
+  for (unsigned char c : text) ahead_.push_back(c);
+}
+
 void Keyboard::push_ahead(int code) {
-  if (valid_key_code(code)) pushed_.push_front(code);
+  // Ahead of the picker's moves too: it is read next.
+  if (valid_key_code(code)) ahead_.push_front(code);
 }
 
 void Keyboard::clear() {
   queue_.clear();
+  ahead_.clear();
   pushed_.clear();
   direct_.reset();
 }
@@ -80,15 +87,25 @@ void Keyboard::keyboard(std::string_view text) {
 }
 
 bool Keyboard::key_waiting() const {
-  return !pushed_.empty() || direct_ || !queue_.empty();
+  return !ahead_.empty() || !pushed_.empty() || direct_ || !queue_.empty();
 }
 
 // --- The key poll ---
 
 bool Keyboard::poll() {
   if (int sig = platform_.pending_signal()) throw Terminated{sig};
-  service_hooks();
-  move_typed_keys();
+  // A handler that waits for keys itself must not run the hooks again.
+  if (!in_hooks_) {
+    in_hooks_ = true;
+    try {
+      service_ticks();
+    } catch (...) {
+      in_hooks_ = false;
+      throw;
+    }
+    in_hooks_ = false;
+  }
+  move_input();
   if (key_waiting()) {
     idle_.idle_start.reset();
     return true;
@@ -97,29 +114,16 @@ bool Keyboard::poll() {
   return false;
 }
 
-void Keyboard::service_hooks() {
-  // A handler that waits for keys itself must not run the hooks again.
-  if (in_hooks_) return;
-  in_hooks_ = true;
-  try {
-    service_ticks();
-    while (auto e = platform_.read_mouse_event())
-      if (mouse_handler_) mouse_handler_(*e);
-  } catch (...) {
-    in_hooks_ = false;
-    throw;
-  }
-  in_hooks_ = false;
-}
-
 void Keyboard::service_ticks() {
   if (tick_hooks_.empty()) return;
   const uint32_t now = platform_.ticks();
   // By index: a handler may add or remove handlers while it runs.
   for (size_t i = 0; i < tick_hooks_.size(); ++i) {
-    if (!tick_hooks_[i].handler || tick_hooks_[i].last == now) continue;
-    const uint32_t elapsed = day_ticks_between(tick_hooks_[i].last, now);
-    tick_hooks_[i].last = now;
+    TickHook& hook = tick_hooks_[i];
+    if (!hook.handler || (hook.last == now && !hook.due_now)) continue;
+    const uint32_t elapsed = std::max<uint32_t>(day_ticks_between(hook.last, now), 1);
+    hook.last = now;
+    hook.due_now = false;
     TickHandler h = tick_hooks_[i].handler;  // a copy outlives a removal inside the call
     std::optional<uint32_t> next = h(now, elapsed);
     if (i < tick_hooks_.size()) tick_hooks_[i].next = next;
@@ -127,22 +131,45 @@ void Keyboard::service_ticks() {
   std::erase_if(tick_hooks_, [](const TickHook& t) { return !t.handler; });
 }
 
-void Keyboard::move_typed_keys() {
+// Keys typed and mouse events, in the order they arrived: the mouse
+// handler's keys for a click land behind the keys typed before it.
+void Keyboard::move_input() {
   if (size_ == 0) {
     // Without a type-ahead the keyboard is asked directly, one key at a time.
     while (!direct_) {
+      if (take_mouse_event()) continue;
       auto k = platform_.read_key();
       if (!k) break;
       if (typed_key_code(*k)) direct_ = *k;
     }
     return;
   }
-  // Keys stay in the platform while the type-ahead is full, so none is lost.
-  while (queue_.size() < size_) {
+  for (;;) {
+    if (take_mouse_event()) continue;
+    // Keys stay in the platform while the type-ahead is full, so none is lost.
+    if (queue_.size() >= size_) break;
     auto k = platform_.read_key();
     if (!k) break;
     type_in(*k);
   }
+}
+
+// The next mouse event, when it came before the next key, through the
+// mouse handler; false when there is none (or the hooks are running).
+bool Keyboard::take_mouse_event() {
+  if (in_hooks_) return false;
+  auto e = platform_.read_mouse_event();
+  if (!e) return false;
+  if (!mouse_handler_) return true;
+  in_hooks_ = true;
+  try {
+    mouse_handler_(*e);
+  } catch (...) {
+    in_hooks_ = false;
+    throw;
+  }
+  in_hooks_ = false;
+  return true;
 }
 
 void Keyboard::type_in(int code) {
@@ -177,7 +204,10 @@ void Keyboard::fire_idle() {
 
 int Keyboard::take() {
   int code = 0;
-  if (!pushed_.empty()) {
+  if (!ahead_.empty()) {
+    code = ahead_.front();
+    ahead_.pop_front();
+  } else if (!pushed_.empty()) {
     code = pushed_.front();
     pushed_.pop_front();
   } else if (direct_) {
@@ -208,6 +238,15 @@ std::optional<uint32_t> Keyboard::next_hook_wake(uint32_t now) const {
 
 void Keyboard::sleep(std::optional<uint32_t> limit) {
   if (key_waiting() || (limit && *limit == 0)) return;
+  if (!in_hooks_ && std::any_of(tick_hooks_.begin(), tick_hooks_.end(),
+                                [](const TickHook& t) { return t.due_now; })) {
+    in_hooks_ = true;
+    struct Leave {
+      bool& flag;
+      ~Leave() { flag = false; }
+    } leave{in_hooks_};
+    service_ticks();
+  }
   const uint32_t now = platform_.ticks();
   // The idle period that a firing left open begins with this idle moment,
   // as it would at the next poll.
@@ -290,6 +329,11 @@ int Keyboard::add_tick_handler(TickHandler handler) {
   const int id = next_hook_id_++;
   tick_hooks_.push_back(TickHook{id, std::move(handler), platform_.ticks(), 1});
   return id;
+}
+
+void Keyboard::tick_now(int id) {
+  for (TickHook& t : tick_hooks_)
+    if (t.id == id && t.handler) t.due_now = true;
 }
 
 void Keyboard::remove_tick_handler(int id) {

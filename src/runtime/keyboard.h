@@ -14,9 +14,11 @@
 //
 // The program is single-threaded: what ran "asynchronously" on the PC runs
 // from the key poll. Every poll first checks for a termination signal
-// (throwing Terminated), then services the hooks of higher layers (tick
-// handlers such as the clock, then the mouse event handler), then looks at
-// the type-ahead, and when no key waits runs the idle check. A wait that
+// (throwing Terminated), then runs the tick handlers of higher layers (such
+// as the clock), then takes the platform's typed keys and mouse events in
+// the order they arrived (each mouse event through the mouse handler, whose
+// keys so land behind the keys typed before it), then looks at the
+// type-ahead, and when no key waits runs the idle check. A wait that
 // finds nothing presents the screen and sleeps in the platform until the
 // earliest of: the next tick a handler needs, the idle timer's firing
 // point, the wait's own limit.
@@ -79,6 +81,12 @@ class Keyboard {
   void stuff(int code);
   // Each byte of `text` as the key of its character code.
   void stuff_text(std::string_view text);
+  // The moves a service's callback makes for the key just read (the list
+  // picker's Home, End, wrap-around and letter jump): each byte of `text`
+  // as a key, read before every key still waiting, KEYBOARD text included,
+  // so that the keys typed after it act on the item it moved to. They are
+  // never dropped for a full type-ahead.
+  void stuff_ahead(std::string_view text);
   // Puts a key ahead of every waiting key, so that it is read next (a
   // hot-key procedure that must end the wait it interrupted, before the
   // keys typed after the hot key are read).
@@ -157,6 +165,10 @@ class Keyboard {
   // Returns an id for remove_tick_handler.
   int add_tick_handler(TickHandler handler);
   void remove_tick_handler(int id);
+  // Makes the next poll call the handler as if a tick had just passed (the
+  // tick source's phase is ours: a handler that has just been given work,
+  // such as a clock put on the screen, shows it without waiting a tick).
+  void tick_now(int id);
   // The mouse event handler (an empty function: none; events are then
   // read and dropped).
   void set_mouse_handler(MouseHandler handler) { mouse_handler_ = std::move(handler); }
@@ -170,10 +182,11 @@ class Keyboard {
     TickHandler handler;
     uint32_t last;                 // tick count at the last call
     std::optional<uint32_t> next;  // ticks after `last` until its next work
+    bool due_now = false;          // tick_now: called at the next poll
   };
-  void service_hooks();
   void service_ticks();
-  void move_typed_keys();
+  void move_input();
+  bool take_mouse_event();
   void type_in(int code);
   void idle_check();
   void fire_idle();
@@ -183,6 +196,7 @@ class Keyboard {
   Screen& screen_;
   Registry* registry_ = nullptr;
   std::deque<int> queue_;
+  std::deque<int> ahead_;      // stuff_ahead: read before everything else
   std::deque<int> pushed_;     // KEYBOARD text and function-key texts
   std::optional<int> direct_;  // the key read while there is no type-ahead
   size_t size_ = 16;

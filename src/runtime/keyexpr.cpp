@@ -30,11 +30,19 @@ using Node = KeyExpr::Node;
 constexpr size_t kMaxDepth = 32;
 constexpr size_t kMaxText = 1024;
 
-[[noreturn]] void key_error(std::string_view model, std::string detail) {
-  throw Failure(FailureKind::kExpressionError, std::string(model))
+// A key that cannot be worked out, reported with its own class: a value of
+// the wrong kind is "type mismatch", a field the table lacks "undefined
+// identifier" with its name; anything else "expression error".
+[[noreturn]] void key_failure(FailureKind kind, std::string_view model, std::vector<Value> operands,
+                              std::string detail) {
+  throw Failure(kind, std::string(model), std::move(operands))
       .in_context("index key")
       .without_value()
       .detail(std::move(detail));
+}
+
+[[noreturn]] void key_error(std::string_view model, std::string detail) {
+  key_failure(FailureKind::kExpressionError, model, {}, std::move(detail));
 }
 
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -166,7 +174,10 @@ class Parser {
       word = identifier();
     }
     auto f = lookup_(alias, word);
-    if (!f) fail("no field " + (alias.empty() ? "" : alias + "->") + word);
+    if (!f) {
+      const std::string name = (alias.empty() ? "" : alias + "->") + word;
+      key_failure(FailureKind::kUndefinedIdentifier, "_1", {Value(name)}, "no field " + name);
+    }
     if (f->type != 'C' && f->type != 'N' && f->type != 'D' && f->type != 'L')
       fail("field " + word + " cannot be part of a key");
     auto n = std::make_unique<Node>();
@@ -223,7 +234,7 @@ class Evaluator {
       case Node::kField: out += r_.field(n.field.index); return;
       case Node::kPlus:
         append(*n.args[0], out);
-        if (n.args[1]->type != 'C') fail("\"+\" on values of different kinds");
+        if (n.args[1]->type != 'C') mismatch("\"+\" on values of different kinds");
         append(*n.args[1], out);
         if (out.size() > kMaxText) fail("key text too long");
         return;
@@ -251,6 +262,9 @@ class Evaluator {
 
  private:
   [[noreturn]] void fail(const std::string& why) const { key_error(model_, why); }
+  [[noreturn]] void mismatch(const std::string& why, std::vector<Value> operands = {}) const {
+    key_failure(FailureKind::kTypeMismatch, model_, std::move(operands), why);
+  }
 
   Value field(const KeyField& f) const {
     Value v = plain_field_value(f.type, r_.field(f.index), f.width, f.decimals);
@@ -272,18 +286,18 @@ class Evaluator {
                            std::max(a.num().decimals, b.num().decimals)});
     if (a.is_date() && b.is_numeric() && !a.date().empty())
       return Value(Date{a.date().day + static_cast<int32_t>(b.num().value)});
-    fail("\"+\" on values of different kinds");
+    mismatch("\"+\" on values of different kinds", {a, b});
   }
 
   const std::string& text_arg(const Node& n, size_t i, Value& hold) const {
     hold = eval(*n.args[i]);
-    if (!hold.is_char()) fail("text expected");
+    if (!hold.is_char()) mismatch("text expected", {hold});
     return hold.chr();
   }
 
   double number_arg(const Node& n, size_t i) const {
     const Value v = eval(*n.args[i]);
-    if (!v.is_numeric()) fail("number expected");
+    if (!v.is_numeric()) mismatch("number expected", {v});
     return v.num().value;
   }
 
@@ -304,13 +318,13 @@ class Evaluator {
       }
       case Fn::kDtos: {
         const Value d = eval(*n.args[0]);
-        if (!d.is_date()) fail("date expected");
+        if (!d.is_date()) mismatch("date expected", {d});
         return Value(date_digits(d.date()));
       }
       case Fn::kSubstr: return substr(n);
       case Fn::kNegate: {
         const Value v = eval(*n.args[0]);
-        if (!v.is_numeric()) fail("number expected");
+        if (!v.is_numeric()) mismatch("number expected", {v});
         return Value(Numeric{-v.num().value, v.num().width, v.num().decimals});
       }
     }
@@ -323,7 +337,7 @@ class Evaluator {
   };
   StrForm str_form(const Node& n) const {
     const Value v = eval(*n.args[0]);
-    if (!v.is_numeric()) fail("number expected");
+    if (!v.is_numeric()) mismatch("number expected", {v});
     int width = v.num().width > 0 ? v.num().width : 10;
     int decimals = v.num().decimals;
     if (n.args.size() >= 2) {

@@ -5,7 +5,9 @@
 // character literals, a leading "-" on numbers, "+" (joins texts, adds
 // numbers), and the functions
 // str(n[,w[,d]]), upper(), substr(s,start[,count]), dtos(), trim(), rtrim()
-// and ltrim(). Anything else is an "expression error (in index key)". The
+// and ltrim(). A value of the wrong kind is a "type mismatch (in index key)",
+// a field the table lacks an "undefined identifier (in index key)" with its
+// name, anything else an "expression error (in index key)". The
 // text is compiled once against the table's fields; evaluation then reads
 // the raw bytes of a record.
 #pragma once

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host_file.h"
 #include "runtime/failure.h"
 #include "runtime/table_errors.h"
 
@@ -236,6 +237,7 @@ void NtxIndex::build(DbfTable& table, std::string_view key_expression, const Key
     auto held = TableFile::open(host, Access::kExclusive, &result, &err);
     if (result == TableFile::OpenResult::kLocked) raise_open_error(status, "INDEX ON", name, 32);
   }
+  remove_stale_temps_beside(host);
   std::string temp = host + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) raise_host_error(status, "INDEX ON", name, errno);
@@ -272,7 +274,15 @@ void NtxIndex::before_use() {
 
 std::string NtxIndex::key_of(std::string_view record, const dbf::Header& table) const {
   const ntx::Header& h = tree_->header();
-  return key_text(expr_->evaluate(RawRecord(record, table)), h.key_size, h.decimals);
+  const RawRecord raw(record, table);
+  // A text key is put together in place (the engine works it out for every
+  // record it reaches through the index).
+  std::string key;
+  if (expr_->append_text(raw, key)) {
+    key.resize(h.key_size, ' ');
+    return key;
+  }
+  return key_text(expr_->evaluate(raw), h.key_size, h.decimals);
 }
 
 std::string NtxIndex::search_text(const Value& v) const {

@@ -157,6 +157,8 @@ void Screen::restore(const Value& image) {
   buffer_.restore(image.chr());
 }
 
+void Screen::present_step() { platform_.present_step(buffer_); }
+
 void Screen::present() {
   platform_.present(buffer_);
 }

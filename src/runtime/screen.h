@@ -116,6 +116,9 @@ class Screen {
 
   // Hands the buffer to the platform.
   void present();
+  // Hands it over as one step of an animation drawn without a pause
+  // (Platform::present_step).
+  void present_step();
 
  private:
   struct Rect {

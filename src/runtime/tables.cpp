@@ -235,7 +235,14 @@ void Tables::position(Area& a, uint32_t recno) {
   a.pos_key.clear();
   if (NtxIndex* ix = a.order(); ix && !a.eof) {
     const auto& cur = ix->current();
-    a.pos_key = (cur && cur->recno == recno) ? cur->key : ix->key_of(a.table->record(recno), a.table->header());
+    a.pos_key = ix->key_of(a.table->record(recno), a.table->header());
+    // Reached through an index entry: the record must be the one its key
+    // names, or the menus would show and run another record than the key
+    // promises (keys swapped, one record twice, a key edited elsewhere).
+    if (cur && cur->recno == recno && cur->key != a.pos_key)
+      throw Failure(FailureKind::kIndexFileCorrupted)
+          .detail(ix->name() + ": the key of record " + std::to_string(recno) +
+                  " does not match its entry");
   }
 }
 
@@ -415,6 +422,10 @@ Value Tables::field(std::string_view name) {
 Value Tables::field(std::string_view alias, std::string_view name) {
   auto n = area_of(alias);
   if (!n) undefined(std::string(alias) + "->" + std::string(name));
+  // A missing field of another area is named with its alias (B->TITLE).
+  if (const Area& other = *areas_[static_cast<size_t>(*n)];
+      other.table && !other.table->header().find(name))
+    undefined(std::string(alias) + "->" + std::string(name));
   const int keep = current_;
   current_ = *n;
   try {

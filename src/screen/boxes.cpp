@@ -21,16 +21,16 @@ void EXPLODEBOX(Session& s, int t, int l, int b, int r) {
   for (int i = halfheight; i >= t; --i) {
     clear(scr, i + 1, currentl, b - i + t - 1, currentr);
     scr.single_frame(i, currentl, b - i + t, currentr);
-    scr.present();
+    scr.present_step();
   }
   for (int i = halfwidth; i >= l; i -= 2) {
     clear(scr, t, i + 2, b, r - i + l - 2);
     scr.double_frame(t, i, b, r - i + l);
-    scr.present();
+    scr.present_step();
   }
   clear(scr, t - 1, l - 3, b + 1, r + 3);
   scr.double_frame(t, l, b, r);
-  scr.present();
+  scr.present_step();
 }
 
 bool SUPERBOX(Session& s, int t, int l, int b, int r, std::optional<int> frame_attr) {

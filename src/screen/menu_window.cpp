@@ -46,8 +46,12 @@ void draw_window(Session& s, const MenuWindow& w) {
   draw_separator(scr, w, w.top + 3);
   if (!w.nohelps) draw_separator(scr, w, w.bottom - 3);
   if (p.SHADOWING) {
-    scr.setattr(w.bottom + 1, w.left + 2, w.bottom + 1, w.right + 2, kShadowAttr);
-    scr.setattr(w.top + 1, w.right + 1, w.bottom + 1, w.right + 2, kShadowAttr);
+    // Cut at the screen's edge: SETATTR would take a column past it as the
+    // last column, which is the window's own.
+    const int last = scr.last_col();
+    scr.setattr(w.bottom + 1, w.left + 2, w.bottom + 1, std::min(w.right + 2, last), kShadowAttr);
+    if (w.right + 1 <= last)
+      scr.setattr(w.top + 1, w.right + 1, w.bottom + 1, std::min(w.right + 2, last), kShadowAttr);
   }
   scr.set_standard(static_cast<uint8_t>(p.MSTDCLR));
 }
@@ -67,8 +71,8 @@ char selection_letter(const Publics& p, int item) {
 }
 
 // The letter jump: the next item after the current one whose text begins
-// with the key's character, then from the first item; moved by stuffing
-// Down or Up keys.
+// with the key's character, then from the first item; moved by Down or Up
+// keys read ahead of the waiting ones.
 void letter_jump(Session& s, int key) {
   const int count = loaded_count(s.pub);
   const int current = whole(s.pub.XCURRITEM);
@@ -82,9 +86,9 @@ void letter_jump(Session& s, int key) {
   }
   if (!target) return;
   if (target > current)
-    strstuff(s.rt.keyboard, std::string(static_cast<size_t>(target - current), key::kDown));
+    s.rt.keyboard.stuff_ahead(std::string(static_cast<size_t>(target - current), key::kDown));
   else
-    strstuff(s.rt.keyboard, std::string(static_cast<size_t>(current - target), key::kUp));
+    s.rt.keyboard.stuff_ahead(std::string(static_cast<size_t>(current - target), key::kUp));
 }
 
 }  // namespace
@@ -141,17 +145,20 @@ bool POSITIONPT(Session& s) {
   Runtime& rt = s.rt;
   const double menu = s.pub.XCURRMENU.value;
   const double item = s.pub.XCURRITEM.value;
-  // In a well-kept set an item's number is its place in the menu, and the
-  // lookup by number finds the item shown there. In a set whose numbers
-  // skip, the lookup would find another item (or none) than the one shown
-  // at that place, and picking it would act on the wrong item; so a place
-  // inside the menu is taken by position among the menu's items.
+  // The item is looked up by its number. In a well-kept set that finds the
+  // item shown at place XCURRITEM; in a set whose numbers skip or repeat it
+  // finds another item (or none), and acting on it would run what another
+  // row shows. So the item counts as found only when the record found is
+  // the one at that place; otherwise nothing is current (the fields read as
+  // blank, as for a number that finds nothing) and picking does nothing.
   const std::vector<uint32_t> records = menu_item_records(rt, menu);
-  const bool found = POSITIONPT(rt, menu, item);
+  if (!POSITIONPT(rt, menu, item)) return false;
   const int place = whole(s.pub.XCURRITEM);
-  if (place != item || place < 1 || static_cast<size_t>(place) > records.size()) return found;
-  rt.tables.go_to(records[static_cast<size_t>(place - 1)]);
-  return true;
+  if (place == item && place >= 1 && static_cast<size_t>(place) <= records.size() &&
+      records[static_cast<size_t>(place - 1)] == rt.tables.recno())
+    return true;
+  rt.tables.go_to(0);
+  return false;
 }
 
 int LOADARRAY(Session& s, bool renumber) {
@@ -166,9 +173,9 @@ int LOADARRAY(Session& s, bool renumber) {
   for (int i = count; i >= 1; --i) {
     t.go_to(records[static_cast<size_t>(i - 1)]);
     std::string prompt = " ";
-    prompt += alltrim(t.field("NAME").text_or_empty());
+    prompt += alltrim(item_text(s.rt, "NAME"));
     p.MENUARRAY[static_cast<size_t>(i - 1)] = Value(std::move(prompt));
-    p.HELPARRAY[static_cast<size_t>(i - 1)] = Value(alltrim(t.field("HELPMSG").text_or_empty()));
+    p.HELPARRAY[static_cast<size_t>(i - 1)] = Value(alltrim(item_text(s.rt, "HELPMSG")));
     if (renumber) t.replace("ITEMNUMBER", Value::number(i));
   }
   POSITIONPT(s);
@@ -184,13 +191,15 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
   p.RELATIVEPO = rel_pos;
   p.XCURRITEM = whole_number(element);
   write_help_line(s, w);
+  // The moves made here for a key are read before the keys typed after it
+  // (Keyboard::stuff_ahead), so those act on the item moved to.
   Keyboard& kb = s.rt.keyboard;
   switch (status) {
     case 1:
-      if (p.WRAPPING) kb.stuff(key::kEnd);
+      if (p.WRAPPING) kb.stuff_ahead(std::string(1, key::kEnd));
       return 2;
     case 2:
-      if (p.WRAPPING) kb.stuff(key::kHome);
+      if (p.WRAPPING) kb.stuff_ahead(std::string(1, key::kHome));
       return 2;
     case 3: break;
     default: return 2;
@@ -198,11 +207,11 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
   const int last = kb.lastkey();
   switch (last) {
     case key::kHome:
-      strstuff(kb, std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
+      kb.stuff_ahead(std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
       return 2;
     case key::kEnd:
-      strstuff(kb, std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)),
-                               key::kDown));
+      kb.stuff_ahead(std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)),
+                                 key::kDown));
       return 2;
     case key::kLeft:
     case key::kRight:

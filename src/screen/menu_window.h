@@ -14,9 +14,10 @@
 //   row _BOTTOM+1, columns _RIGHT+1..+2    drop shadow        attribute 8
 //
 // A menu holds at most 99 items (the slots of MENUARRAY and HELPARRAY): a
-// menu with more shows its first 99. Texts so long that the window would
-// not fit inside the screen frame are cut: the text width is at most 64, so
-// the window with its shadow always stays on the screen.
+// menu with more shows its first 99. The window is drawn by its formulas up
+// to the screen's width (_WIDTH 80: prompts of 69 characters with their
+// leading blank, titles and help texts of 70); the shadow is cut where it
+// meets the screen's edge. Longer texts are cut to that width.
 #pragma once
 
 #include <string>
@@ -25,7 +26,8 @@
 
 namespace qv {
 
-inline constexpr int kMaxTextWidth = 64;
+// The widest text width: _WIDTH = _MAXWIDTH + 12 = 80.
+inline constexpr int kMaxTextWidth = 68;
 
 // Geometry of one menu window (the private variables of SELMENU).
 struct MenuWindow {
@@ -50,8 +52,9 @@ int LOADARRAY(Session& s, bool renumber = false);
 bool KILLARRAY(Session& s);
 // POSITIONPT: the item at place XCURRITEM of menu XCURRMENU becomes current
 // in the item table, and the menu's title in the title table; the item
-// table stays selected. True when the item was found. The item is the one
-// shown at that place even when the menu's item numbers skip.
+// table stays selected. True when the item was found and is the one shown
+// at that place; when the menu's numbers skip or repeat and the record found
+// is another row's, nothing is current and the result is false.
 bool POSITIONPT(Session& s);
 // SELMENU: draws the window and runs the picker; the picked item or 0.
 int SELMENU(Session& s, int fromeditor);

@@ -53,7 +53,7 @@ void draw_frame_texts(Session& s, int adder) {
   if (p.XDISPTIME) {
     scr.say(adder, 67, " ");
     scr.say(adder, 76, " ");
-    s.clock.start(adder, 68, static_cast<uint8_t>(p.GDATECLR));
+    s.start_clock(adder, 68, static_cast<uint8_t>(p.GDATECLR));
   }
   if (!p.XUSERHELP.empty()) {
     scr.say(22 + adder, help_column(p.XUSERHELP.size()), " " + p.XUSERHELP + " ");

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "formats/number_text.h"
+#include "runtime/failure.h"
 #include "runtime/files.h"
 #include "runtime/table_file.h"
 
@@ -66,15 +67,33 @@ bool open_one(Runtime& rt, int area, const char* dbf_file, const char* ntx_file,
   return true;
 }
 
-double number(Tables& t, const char* field) { return t.field(field).number_or_zero(); }
-std::string text(Tables& t, const char* field) { return std::string(t.field(field).text_or_empty()); }
+// A field read where the menu logic uses it as a number or a text: a value
+// of another kind is the runtime's "type mismatch" (the comparison or the
+// trimming that uses it fails), never a 0 or an empty text that would make
+// the item act otherwise than stored.
+double as_number(const Value& v) {
+  if (!v.is_numeric()) throw Failure(FailureKind::kTypeMismatch, "=", {v, Value::number(0)});
+  return v.num().value;
+}
+std::string as_text(const Value& v) {
+  if (!v.is_char()) throw Failure(FailureKind::kTypeMismatch, "ALLTRIM", {v});
+  return v.chr();
+}
+
+double number(Tables& t, const char* field) { return as_number(t.field(field)); }
+std::string text(Tables& t, const char* field) { return as_text(t.field(field)); }
 double number(Tables& t, const char* alias, const char* field) {
-  return t.field(alias, field).number_or_zero();
+  return as_number(t.field(alias, field));
 }
 
 std::string menu_key(double menu) { return fixed_text(menu, 6, 0); }
 
 }  // namespace
+
+std::string item_text(Runtime& rt, const char* field) {
+  rt.tables.select(kItemArea);
+  return text(rt.tables, field);
+}
 
 bool held_by_shared_openers(Runtime& rt) {
   const auto host = rt.fs.find("vrx.dbf");
@@ -167,7 +186,7 @@ TitleRecord current_title(Runtime& rt) {
   Tables& t = rt.tables;
   TitleRecord r;
   r.MENUNUMBER = number(t, "B", "MENUNUMBER");
-  r.TITLE = std::string(t.field("B", "TITLE").text_or_empty());
+  r.TITLE = as_text(t.field("B", "TITLE"));
   r.FMFRAMECLR = number(t, "B", "FMFRAMECLR");
   r.FMTITLECLR = number(t, "B", "FMTITLECLR");
   r.FMSTDCLR = number(t, "B", "FMSTDCLR");

@@ -42,6 +42,9 @@ std::vector<uint32_t> menu_item_records(Runtime& rt, double menu);
 bool POSITIONPT(Runtime& rt, double menu, double item);
 
 // The current record of area A (blank and 0 past the last record).
+// A text field of the current item; a value of another kind is "type
+// mismatch".
+std::string item_text(Runtime& rt, const char* field);
 ItemRecord current_item(Runtime& rt);
 // The current record of area B, read through the alias (blank and 0 when
 // the last seek found no title).

@@ -10,6 +10,11 @@ Session::Session(Runtime& r, Publics& p) : rt(r), pub(p), mouse(r.keyboard) {
   });
 }
 
+void Session::start_clock(int row, int col, uint8_t attr) {
+  clock.start(row, col, attr);
+  rt.keyboard.tick_now(clock_hook_);
+}
+
 Session::~Session() { rt.keyboard.remove_tick_handler(clock_hook_); }
 
 }  // namespace qv

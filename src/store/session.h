@@ -28,6 +28,10 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // CLOCK12(row, column, attribute): the clock's first tick is due at once,
+  // so the time is on the screen with the rest of the frame.
+  void start_clock(int row, int col, uint8_t attr);
+
   Runtime& rt;
   Publics& pub;
   Clock clock;

@@ -2,6 +2,7 @@
 // network-run mode.
 #include "store/settings.h"
 
+#include "runtime/failure.h"
 #include "formats/number_text.h"
 #include "runtime/files.h"
 #include "runtime/memvars.h"
@@ -36,6 +37,7 @@ bool position_exists(Runtime& rt, const UserPosition& pos) {
 }  // namespace
 
 bool SAVESETTIN(Session& s) {
+  ProcFrame frame("SAVESETTIN");
   if (s.pub.NETWORKRUN) {
     if (s.user_state) {
       s.user_state->set_position(position_of(s.pub));
@@ -43,6 +45,7 @@ bool SAVESETTIN(Session& s) {
     }
     return true;
   }
+  ProcFrame::line(2);  // the SAVE; a file that cannot be written fails here
   std::vector<NamedValue> vars;
   for (const SettingAccess& a : settings_table()) vars.push_back({a.name, a.get(s.pub)});
   save_variables(s.rt, "SETTINGS.DAT", "X*", std::move(vars));

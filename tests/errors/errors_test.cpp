@@ -211,7 +211,7 @@ TEST(ErrorRun, ASettingsSaveThatFailsKeepsTheOldFileAndHandsNothingOff) {
   ::chmod(r.set_path().c_str(), 0755);
   const ScreenBuffer& b = r.platform().shown();
   expect_error_screen(b);
-  EXPECT_EQ(from_col3(b, 13), "Proc RESETSTUFF line 4, open error SETTINGS.DAT (5)");
+  EXPECT_EQ(from_col3(b, 13), "Proc SAVESETTIN line 2, open error SETTINGS.DAT (5)");
   EXPECT_EQ(from_col3(b, 16), kFilesHint);
   EXPECT_EQ(r.set_file("settings.dat"), old);
   EXPECT_FALSE(r.start_file("choice1.bat").has_value());

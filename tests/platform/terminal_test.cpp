@@ -150,6 +150,23 @@ TEST_F(TerminalOverPipes, MouseReportingOnlyWhileEventsAreEnabled) {
   EXPECT_EQ(output(), "\x1b[?1006l\x1b[?1003l");
 }
 
+TEST_F(TerminalOverPipes, KeysAndMouseEventsOfOneReadComeOutInArrivalOrder) {
+  platform();
+  platform().enable_mouse_events(true);
+  type("ab\x1b[<0;12;6Mc");
+  std::string order;
+  for (;;) {
+    if (auto k = platform().read_key()) {
+      order += static_cast<char>(*k);
+    } else if (auto e = platform().read_mouse_event()) {
+      order += e->left ? 'L' : '?';
+    } else {
+      break;
+    }
+  }
+  EXPECT_EQ(order, "abLc");
+}
+
 TEST_F(TerminalOverPipes, NoMouseMeansNoReporting) {
   settings_.mouse = false;
   platform();

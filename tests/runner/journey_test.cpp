@@ -354,5 +354,51 @@ TEST(Journey, OddSavedSettingsNeverStopTheMenus) {
   }
 }
 
+// Keys that arrive in one read (a paste, one ssh packet, a fast typist) act
+// in the order typed: the moves the picker's callback makes for a key come
+// before the keys behind it.
+TEST(Journey, KeysInOneReadActInTheOrderTyped) {
+  MenuSetDescription spec;
+  spec.items = {test::command_item(1, 1, "Uptime", "uptime"),
+                test::command_item(1, 2, "Memory", "free"),
+                test::command_item(1, 3, "Disk", "df")};
+  spec.titles = {test::menu_title(1, "Main")};
+  const std::string down(1, static_cast<char>(key::kDown));
+  const std::string up(1, static_cast<char>(key::kUp));
+  const std::string home(1, static_cast<char>(key::kHome));
+  const std::string end(1, static_cast<char>(key::kEnd));
+  struct Case {
+    std::string earlier;  // typed first, in a read of its own
+    std::string at_once;  // then in one read
+    std::string runs;
+  };
+  int n = 0;
+  for (const Case& c : {Case{"", "m\r", "free"}, Case{"", "d\r", "df"},
+                        Case{down, "u\r", "uptime"}, Case{"", end + "\r", "df"},
+                        Case{end, home + "\r", "uptime"}, Case{"", up + "\r", "df"},
+                        Case{end, down + "\r", "uptime"}, Case{"", "dm\r", "free"}}) {
+    test::RunnerRig r;
+    r.build(spec);
+    r.platform().type_at(10, c.earlier);
+    r.platform().type_at(20, c.at_once);
+    ASSERT_EQ(r.run({"sales", "x"}), 0);
+    EXPECT_EQ(r.start_file("choice1.bat"), c.runs + "\x1a") << "case " << n;
+    ++n;
+  }
+}
+
+TEST(Journey, AFullTypeAheadDropsNoneOfThePickersMoves) {
+  MenuSetDescription spec;
+  for (int i = 1; i <= 30; ++i)
+    spec.items.push_back(test::command_item(1, i, "Item " + std::to_string(i), "run" + std::to_string(i)));
+  spec.titles = {test::menu_title(1, "Main")};
+  test::RunnerRig r;
+  r.build(spec);
+  // End and Enter, then more keys than the type-ahead holds.
+  r.platform().type_at(10, std::string(1, static_cast<char>(key::kEnd)) + "\r" + std::string(150, '#'));
+  ASSERT_EQ(r.run({"sales", "x"}), 0);
+  EXPECT_EQ(r.start_file("choice1.bat"), std::string("run30\x1a"));
+}
+
 }  // namespace
 }  // namespace qv

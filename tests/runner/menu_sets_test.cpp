@@ -11,6 +11,7 @@
 
 #include "platform/keys.h"
 #include "routines/strings.h"
+#include "runner/handoff.h"
 #include "runtime/tables.h"
 #include "screen/menu_window.h"
 #include "store/menu_store.h"
@@ -147,21 +148,33 @@ TEST(BadSets, ItemNumbersThatSkipAreShownInOrder) {
   EXPECT_EQ(r.attr(w.top + 6, w.left + 5), 224);
 }
 
-TEST(BadSets, PickingAnItemOfSkippingNumbersActsOnTheItemShown) {
+// An item acts only when the record found by its number is the one shown on
+// its row: with the numbers 1, 3, 4 the second row finds no item 2 and the
+// third finds item 3, which is shown on the row above, so both do nothing
+// (the lookup by number alone would run Bravo from Charlie's row, without
+// Charlie's password).
+TEST(BadSets, PickingAnItemWhoseNumberIsNotItsPlaceDoesNothing) {
   struct Case {
     int downs;
-    const char* command;
+    std::string choice1;
   };
-  for (const Case c : {Case{0, "a"}, Case{1, "b"}, Case{2, "c"}}) {
+  for (const Case& c : {Case{0, "a"}, Case{1, leave_batch("SALES")}, Case{2, leave_batch("SALES")}}) {
+    ItemRecord charlie = test::command_item(1, 4, "Charlie", "c");
+    charlie.PASSWORD = "Secret    ";
     test::RunnerRig r;
-    r.build(
-        with_title({test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"),
-                    test::command_item(1, 4, "Charlie", "c")},
-                   {test::menu_title(1, "Main")}));
+    r.build(with_title({test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"),
+                        charlie},
+                       {test::menu_title(1, "Main")}));
     for (int i = 0; i < c.downs; ++i) r.platform().key(key::kDown);
     r.platform().key(key::kEnter);
+    r.snapshot_at(10);
+    r.platform().key_at(10, key::kEsc);
     EXPECT_EQ(r.run({"sales"}), 0);
-    EXPECT_EQ(r.start_file("choice1.bat"), std::string(c.command) + "\x1a") << c.downs;
+    EXPECT_EQ(r.start_file("choice1.bat"), c.choice1 + "\x1a") << c.downs;
+    if (c.downs > 0) {
+      EXPECT_FALSE(test::shows(r.shot(10), "Enter password"));
+      EXPECT_EQ(test::row_in_attr(r.shot(10), 224), c.downs == 1 ? "Bravo" : "Charlie");
+    }
   }
 }
 
@@ -249,8 +262,8 @@ TEST(BadSets, TextsOf200CharactersAreClampedToTheScreen) {
   run_without_writes(r);
   const MenuWindow w = window_of(r);
   EXPECT_EQ(w.maxwidth, kMaxTextWidth);
-  EXPECT_GE(w.left, 0);
-  EXPECT_LE(w.right + 2, 79);
+  EXPECT_EQ(w.left, 0);
+  EXPECT_EQ(w.right, 79);
   EXPECT_EQ(r.text(w.top + 1, w.left + 3, 1), "╔");
   EXPECT_EQ(r.text(w.top + 1, w.right - 3, 1), "╗");
   EXPECT_EQ(r.text(w.top + 6, w.left + 5, w.maxwidth + 2),

@@ -118,6 +118,34 @@ TEST(MouseJourney, MouseAndKeysMixInOneTypeAhead) {
   EXPECT_EQ(r.start_file("choice1.bat"), std::string("run4\x1a"));
 }
 
+// Typed keys and mouse events of one read reach the type-ahead in the order
+// they arrived: text typed before a click is in the field when the click's
+// Enter ends the entry.
+TEST(MouseJourney, KeysAndClicksOfOneReadKeepTheirOrder) {
+  MenuSetDescription spec;
+  ItemRecord echo = test::command_item(1, 1, "Echo", "echo hello %1");
+  echo.ARGPROMPT = "Words to echo";
+  echo.LASTARGS = "D:";
+  spec.items = {echo};
+  spec.titles = {test::menu_title(1, "Main")};
+  struct Case {
+    bool click_first;
+    std::string args;  // handed off and remembered
+  };
+  for (const Case& c : {Case{false, "hello"}, Case{true, "D:"}}) {
+    test::RunnerRig r;
+    r.build(spec);
+    r.platform().set_mouse(true);
+    r.platform().key_at(10, key::kEnter);  // to the argument entry
+    if (c.click_first) r.platform().mouse_at(20, left_press());
+    r.platform().type_at(20, "hello");
+    if (!c.click_first) r.platform().mouse_at(20, left_press());
+    ASSERT_EQ(r.run({"sales"}), 0);
+    EXPECT_EQ(r.start_file("choice1.bat"), "choice2 " + c.args + "\x1a");
+    EXPECT_EQ(r.item(1, 1)->LASTARGS.substr(0, 6), c.args + std::string(6 - c.args.size(), ' '));
+  }
+}
+
 TEST(MouseJourney, WithoutAMouseNothingIsTranslated) {
   test::RunnerRig r;
   r.build(mouse_set());

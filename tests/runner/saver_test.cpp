@@ -124,6 +124,31 @@ TEST(Saver, TheNoticeMovesEveryTenSecondsAndAnyKeyEndsIt) {
   EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
 }
 
+// The clock's eight cells as the screen stands at the first wait after the
+// script ran out (the headless platform then allows no idle time): no tick
+// has passed since the redraw, so what shows there was drawn at once.
+std::string clock_cells_at_the_next_wait(test::RunnerRig& r) {
+  r.platform().set_idle_limit(0);
+  EXPECT_THROW(r.run({"sales"}), ScriptExhausted);
+  return r.platform().shown_text(1, 68, 8);
+}
+
+TEST(Clock, TheFirstScreenShowsTheTimeBeforeAnyTick) {
+  test::RunnerRig r;
+  r.build(saver_set());
+  // The platform's clock stands at 9:40 am and the first showing has a blank colon.
+  EXPECT_EQ(clock_cells_at_the_next_wait(r), " 9 40 am");
+  EXPECT_EQ(r.platform().now(), 0u);
+}
+
+TEST(Clock, TheRedrawAfterTheSaverStartsItAgainAtOnce) {
+  test::RunnerRig r;
+  r.build(saver_set());
+  r.platform().key_at(kFires + 100, 'x');  // ends the saver
+  EXPECT_EQ(clock_cells_at_the_next_wait(r), " 9 46 am");
+  EXPECT_TRUE(test::shows(r.platform().shown(), "Calendar"));
+}
+
 // The screen as the saver found it: every cell, the clock's included, which
 // stays stopped at the time the saver started until the next redraw.
 class SaverRestores : public ::testing::Test {

@@ -100,6 +100,33 @@ TEST_F(Gets_, KClearsOnTheFirstDataKeyOnly) {
   EXPECT_EQ(b.chr(), "old!    ");  // End first: no clearing
 }
 
+// K clears a field once, at the first key typed into it in a READ: Up or
+// Down in a field that has no neighbour there keeps the field and its
+// cursor, and coming back to a field from another does not clear it again.
+TEST_F(Gets_, KClearsOnceAReadWhateverUpAndDownDo) {
+  for (int move : {key::kUp, key::kDown}) {
+    Value a(std::string("old text  "));
+    gets.get(0, 0, a, "", "@K@S5");
+    r.platform.type("ab");
+    r.platform.key(move);
+    r.platform.type("cd\r");
+    gets.read();
+    EXPECT_EQ(a.chr(), "abcd      ") << move;
+  }
+  r.keyboard.set_insert_mode(true);
+  Value one(std::string("one")), two(std::string("two"));
+  gets.get(0, 0, one, "", "@K");
+  gets.get(1, 0, two, "", "@K");
+  r.platform.type("x");
+  r.platform.key(key::kDown);
+  r.platform.key(key::kUp);
+  r.platform.type("y");
+  r.platform.key(key::kCtrlW);
+  gets.read();
+  EXPECT_EQ(one.chr(), "yx ");
+  EXPECT_EQ(two.chr(), "two");
+}
+
 TEST_F(Gets_, ScrollWidthShowsAWindowThatFollowsTheCursor) {
   Value v(std::string(20, ' '));
   gets.get(6, 0, v, "", "@K@S5");

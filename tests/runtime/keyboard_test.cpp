@@ -379,6 +379,39 @@ TEST(Hooks, MouseHandlerSeesEventsBeforeTheTypeAheadIsRead) {
   EXPECT_EQ(r.platform.now(), 5u);
 }
 
+// The moves a callback makes for the key just read come before everything
+// still waiting, and a full type-ahead drops none of them.
+TEST(TypeAhead, KeysStuffedAheadComeFirstAndAreNeverDropped) {
+  HeadlessRig r;
+  r.keyboard.set_typeahead(4);
+  r.keyboard.keyboard("k");
+  r.keyboard.stuff_text("wxyz");  // full
+  r.keyboard.stuff_ahead(std::string(6, static_cast<char>(key::kDown)));
+  std::vector<int> want(6, key::kDown);
+  for (int k : {'k', 'w', 'x', 'y', 'z'}) want.push_back(k);
+  EXPECT_EQ(drain(r.keyboard), want);
+  r.keyboard.stuff_ahead("a");
+  r.keyboard.clear();
+  EXPECT_EQ(r.keyboard.inkey(), 0);
+}
+
+// Typed keys and mouse events reach the type-ahead in the order they came.
+TEST(Hooks, MouseEventsAndTypedKeysKeepTheirOrder) {
+  HeadlessRig r;
+  r.platform.enable_mouse_events(true);
+  r.keyboard.set_mouse_handler([&](const MouseEvent& e) {
+    if (e.left) r.keyboard.stuff('L');
+  });
+  MouseEvent left;
+  left.left = true;
+  r.platform.type_at(5, "ab");
+  r.platform.mouse_at(5, left);
+  r.platform.type_at(5, "c");
+  r.platform.mouse_at(5, left);
+  EXPECT_EQ(r.keyboard.read(), 'a');
+  EXPECT_EQ(drain(r.keyboard), (std::vector<int>{'b', 'L', 'c', 'L'}));
+}
+
 TEST(Hooks, WaitPresentsTheScreenBeforeSleeping) {
   HeadlessRig r;
   r.screen.say(1, 1, "shown");

@@ -82,22 +82,49 @@ TEST(KeyExpr, NumbersAndDatesKeepTheirKind) {
   EXPECT_TRUE(eval("when").is_date());
 }
 
-TEST(KeyExpr, AnythingElseIsAnExpressionErrorInIndexKey) {
+// A key that cannot be worked out fails with its own class: a value of the
+// wrong kind is a type mismatch, a field the table lacks an undefined
+// identifier (named as written), anything else an expression error.
+TEST(KeyExpr, FailuresOfAKeyHaveTheirOwnClassInIndexKey) {
   const std::string deep(40, '(');
-  const char* bad[] = {
-      "",                   "nosuchfield",        "b->name",          "memo",
-      "str(name,6)",        "upper(menunumber)",  "name + menunumber", "str(menunumber,0)",
-      "val(name)",          "str(menunumber",     "name)",            "'open",
-      "name - name",        "substr(name)",       "dtos(name)",       "a->",
-      deep.c_str(),
+  struct Case {
+    std::string text;
+    FailureKind kind;
+    std::string info;
   };
-  for (const char* text : bad) {
+  const std::string expr = "expression error (in index key)";
+  const std::string type = "type mismatch (in index key)";
+  const std::string undef = "undefined identifier (in index key)";
+  const Case cases[] = {
+      {"", FailureKind::kExpressionError, expr},
+      {"memo", FailureKind::kExpressionError, expr},
+      {"str(menunumber,0)", FailureKind::kExpressionError, expr},
+      {"val(name)", FailureKind::kExpressionError, expr},
+      {"str(menunumber", FailureKind::kExpressionError, expr},
+      {"name)", FailureKind::kExpressionError, expr},
+      {"'open", FailureKind::kExpressionError, expr},
+      {"name - name", FailureKind::kExpressionError, expr},
+      {"substr(name)", FailureKind::kExpressionError, expr},
+      {"a->", FailureKind::kExpressionError, expr},
+      {deep, FailureKind::kExpressionError, expr},
+      {"str(name,6)", FailureKind::kTypeMismatch, type},
+      {"upper(menunumber)", FailureKind::kTypeMismatch, type},
+      {"name + menunumber", FailureKind::kTypeMismatch, type},
+      {"dtos(name)", FailureKind::kTypeMismatch, type},
+      {"nosuchfield", FailureKind::kUndefinedIdentifier, undef},
+      {"b->name", FailureKind::kUndefinedIdentifier, undef},
+  };
+  for (const Case& c : cases) {
     try {
-      eval(text);
-      ADD_FAILURE() << "accepted: " << text;
+      eval(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
     } catch (const Failure& f) {
-      EXPECT_EQ(f.kind(), FailureKind::kExpressionError) << text;
-      EXPECT_EQ(f.info(), "expression error (in index key)") << text;
+      EXPECT_EQ(f.kind(), c.kind) << c.text;
+      EXPECT_EQ(f.info(), c.info) << c.text;
+      if (c.kind == FailureKind::kUndefinedIdentifier) {
+        ASSERT_FALSE(f.operands().empty()) << c.text;
+        EXPECT_EQ(f.operands()[0], Value(c.text == "b->name" ? "B->NAME" : "NOSUCHFIELD")) << c.text;
+      }
     }
   }
 }

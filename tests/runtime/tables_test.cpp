@@ -394,7 +394,9 @@ TEST_F(TablesTest, ZeroLengthKey) {
   EXPECT_FALSE(dir.exists("empty.ntx"));
 }
 
-TEST_F(TablesTest, CloseRewritesTheHeaderAndCutsTheFile) {
+// What lies past the counted records may be records a writer did not count
+// yet: a write keeps the file's length.
+TEST_F(TablesTest, CloseRewritesTheHeaderAndKeepsTheFilesLength) {
   make_items({{1, 1, "a"}});
   t.close_all();
   // Bytes another program left after the end byte.
@@ -408,8 +410,8 @@ TEST_F(TablesTest, CloseRewritesTheHeaderAndCutsTheFile) {
   t.replace("NAME", Value("b"));
   t.close_all();
   const std::string after = dir.read("items.dbf");
-  EXPECT_EQ(after.size(), file.size() - 4);
-  EXPECT_EQ(after.back(), '\x1A');
+  EXPECT_EQ(after.size(), file.size());
+  EXPECT_EQ(after.substr(after.size() - 5), "\x1Ajunk");
   EXPECT_EQ(after[1], 26);
 }
 

@@ -420,6 +420,38 @@ TEST(MenuWindow, AMenuOfMoreThan99ItemsShowsTheFirst99) {
   for (const Value& v : m.pub().MENUARRAY) EXPECT_TRUE(v.is_undefined());
 }
 
+// Texts up to the width the window caters for (a window 80 columns wide:
+// prompts of 69 characters with their leading blank, help texts and titles
+// of 70) are drawn whole by the usual formulas; the shadow is cut where it
+// meets the screen's edge.
+TEST(MenuWindow, TextsUpToTheWidestWindowAreDrawnWhole) {
+  struct Case {
+    std::string name, help;
+    int left, right;
+  };
+  const Case cases[] = {{"Short", std::string(69, 'h') + "!", 0, 79},
+                        {std::string(65, 'n') + "!", "", 1, 78},
+                        {std::string(67, 'n') + "!", "", 0, 79}};
+  for (const Case& c : cases) {
+    MenuScreen m([&](const std::string& dir) { test::build_wide_set(dir, {{c.name, c.help}}, "T"); },
+                 true);
+    EXPECT_FALSE(m.redisplay());
+    const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
+    EXPECT_EQ(w.left, c.left) << c.name.size();
+    EXPECT_EQ(w.right, c.right) << c.name.size();
+    EXPECT_EQ(m.shown(w.top + 5, w.left + 5, static_cast<int>(c.name.size()) + 2), " " + c.name + " ");
+    if (!c.help.empty()) {
+      EXPECT_EQ(m.shown(w.bottom - 2, w.left + 4, w.help_width()), " " + c.help + " ");
+    }
+    EXPECT_EQ(m.shown(w.top + 1, w.right - 3, 1), "╗");
+    // The shadow: two columns right of the window as far as the screen goes,
+    // never over the window itself.
+    for (int col = w.right - 3; col <= std::min(w.right + 2, 79); ++col)
+      EXPECT_EQ(m.shown_attr(w.top + 3, col), col > w.right ? 8 : m.pub().MFRAMECLR) << col;
+    EXPECT_EQ(m.shown_attr(w.bottom + 1, 79), 8);
+  }
+}
+
 TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
   const std::string long_name(200, 'N'), long_help(200, 'H'), long_title(200, 'T');
   struct Case {
@@ -435,12 +467,13 @@ TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
     EXPECT_FALSE(m.redisplay());
     const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
     EXPECT_EQ(w.maxwidth, kMaxTextWidth);
-    EXPECT_EQ(w.left, 2);
-    EXPECT_EQ(w.right, 77);
-    EXPECT_LE(w.right + 2, 79);  // the shadow's last column
+    EXPECT_EQ(w.left, 0);
+    EXPECT_EQ(w.right, 79);
     EXPECT_EQ(m.shown(w.top + 1, w.left + 3, 1), "╔");
     EXPECT_EQ(m.shown(w.top + 1, w.right - 3, 1), "╗");
-    EXPECT_EQ(m.shown_attr(w.top + 1, 79), 8);
+    // The shadow is cut at the screen's edge, below the window only.
+    EXPECT_EQ(m.shown_attr(w.top + 1, 79), m.pub().MFRAMECLR);
+    EXPECT_EQ(m.shown_attr(w.bottom + 1, 79), 8);
     // The list and the help line keep inside the frame.
     const int list_width = w.right - 5 - (w.left + 5) + 1;
     EXPECT_EQ(m.shown(w.top + 5, w.left + 4, 1), " ");

@@ -152,6 +152,10 @@ TEST(TomlSet, BadInputNamesItsLineAndGivesNoSet) {
       {"[set]\n[settings]\nshadow = true\n", 3, "unknown key shadow in [settings]"},
       {"[set]\ncommand_field = \"blob\"\n", 2, "command_field must be \"memo\" or \"character\""},
       {"[set]\n[[menu]\n", 2, ""},  // a TOML syntax error: toml++'s own words
+      // Menus numbered from 10: the runner would show an empty untitled menu 1.
+      {"[set]\n[[menu]]\nnumber = 10\ntitle = \"M\"\n[[menu.item]]\ntext = \"T\"\nkind = "
+       "\"submenu\"\nsubmenu = 20\n[[menu]]\nnumber = 20\ntitle = \"N\"\n",
+       2, "no menu 1: the top menu, which the runner shows first, is required"},
   };
   for (const Case& c : cases) {
     const TomlSetResult r = read_toml_set(c.text, "S");

@@ -370,6 +370,8 @@ TEST(VrxeditDamage, FaultsAreListedAndRepairedOnlyWhenAsked) {
     rig.type_at(1, "n");
     ASSERT_EQ(rig.run(), 0);
     EXPECT_TRUE(shows(rig.shot(1), "vrx.dbf record 2: item number 3 in place 2 of menu 1"));
+    // A fault wider than the screen goes on below, not cut off.
+    EXPECT_TRUE(shows(rig.shot(1), "  1, 2, ... without gaps"));
     EXPECT_TRUE(shows(rig.shot(1), "Repair what can be repaired"));
     EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
   }
@@ -383,6 +385,23 @@ TEST(VrxeditDamage, FaultsAreListedAndRepairedOnlyWhenAsked) {
     // Renumbered, and the item that only linked to a missing menu dropped.
     EXPECT_EQ(rig.names(1), (std::vector<std::string>{"One", "Three"}));
   }
+}
+
+// A set that cannot be read at all: the fatal-error screen, then status 1
+// (not the 0 of an edit that ended well), and nothing written.
+TEST(VrxeditDamage, AnUnreadableSetEndsOnTheErrorScreenWithStatusOne) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  d.items = {command_item(1, 1, "One", "x")};
+  rig.runner.build(d);
+  fs::resize_file(rig.runner.set_path("vrx.dbf"), 10);
+  const DirSnapshot before = snapshot(rig.set_dir());
+  rig.snapshot_at(5);
+  rig.type_at(5, "\r");
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_TRUE(shows(rig.shot(5), "catastrophic error"));
+  EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
 }
 
 TEST(VrxeditSignals, ATerminationLeavesTheSetAsAfterTheLastAcceptedChange) {

@@ -37,6 +37,26 @@ std::string menus_text(size_t n) {
   return std::to_string(n) + (n == 1 ? " menu" : " menus");
 }
 
+// A fault line cut into rows of at most `width` columns, at blanks where it
+// can be; the rows after the first are indented by two, so each fault reads
+// as one piece.
+std::vector<std::string> fault_rows(const std::string& line, size_t width) {
+  std::vector<std::string> rows;
+  std::string rest = line;
+  std::string indent;
+  while (indent.size() + rest.size() > width) {
+    const size_t room = width - indent.size();
+    size_t cut = rest.rfind(' ', room);
+    if (cut == std::string::npos || cut == 0) cut = room;
+    rows.push_back(indent + rest.substr(0, cut));
+    rest = rest.substr(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    indent = "  ";
+  }
+  rows.push_back(indent + rest);
+  return rows;
+}
+
 class Editor {
  public:
   Editor(Session& s, SetPlace place, SetLock lock)
@@ -126,9 +146,16 @@ bool Editor::repair_set(const std::vector<std::string>& faults) {
   scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
   scr.cls(scr.current_attr());
   scr.say(0, 2, "Menu set " + place_.display + " has faults:");
-  const size_t shown = std::min<size_t>(faults.size(), 19);
-  for (size_t i = 0; i < shown; ++i)
-    scr.say(static_cast<int>(i) + 2, 2, left(faults[i], 76));
+  // Rows 2 to 20 hold the faults, each whole or not at all.
+  constexpr int kFirstRow = 2;
+  constexpr int kLastRow = 20;
+  int row = kFirstRow;
+  size_t shown = 0;
+  for (; shown < faults.size(); ++shown) {
+    const std::vector<std::string> rows = fault_rows(faults[shown], 76);
+    if (row + static_cast<int>(rows.size()) - 1 > kLastRow) break;
+    for (const std::string& r : rows) scr.say(row++, 2, r);
+  }
   if (shown < faults.size())
     scr.say(21, 2, "... and " + std::to_string(faults.size() - shown) + " more");
   scr.say(23, 2, "Repair what can be repaired (N leaves without writing)? (Y/N)");
@@ -381,11 +408,13 @@ int run_editor(Session& s, const SetPlace& place, SetLock lock,
                const std::vector<std::string>& contact, std::string* error) {
   ERRORSYS(s, contact);
   int status = 0;
+  bool failed = false;  // the fatal-error screen was shown
   Editor editor(s, place, std::move(lock));
   try {
     try {
       if (editor.open()) editor.run();
     } catch (const Failure& f) {
+      failed = true;
       dispatch_failure(s, f);
     }
   } catch (const ProgramEnd& end) {
@@ -405,7 +434,8 @@ int run_editor(Session& s, const SetPlace& place, SetLock lock,
   std::error_code ignored;
   fs::remove_all(place.work_host, ignored);
   s.mouse.shutdown();
-  return status;
+  // The error screen ends the editor in order, but the edit failed.
+  return failed && status == 0 ? 1 : status;
 }
 
 }  // namespace qv::edit

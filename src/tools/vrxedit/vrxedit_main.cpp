@@ -40,6 +40,15 @@ void usage(std::FILE* to) {
                "  --version  show the version and exit\n");
 }
 
+// What is wrong with the command line, or nothing: one word at most, and
+// no option but --help and --version.
+std::string usage_error(const std::vector<std::string>& words) {
+  if (!words.empty() && !words[0].empty() && words[0][0] == '-')
+    return "unknown option " + words[0];
+  if (words.size() > 1) return "one set at a time: " + words[1] + " is one word too many";
+  return "";
+}
+
 std::string start_dir() {
   if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) return sets;
   char buf[4096];
@@ -58,8 +67,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  if (words.size() > 1 || (!words.empty() && !words[0].empty() && words[0][0] == '-')) {
-    usage(stderr);
+  if (const std::string wrong = usage_error(words); !wrong.empty()) {
+    std::fprintf(stderr, "vrxedit: %s\nTry 'vrxedit --help'.\n", wrong.c_str());
     return 2;
   }
   const std::string start = start_dir();

@@ -195,6 +195,17 @@ class Reader {
       if (!numbers.count(target))
         problem(line, "submenu " + std::to_string(target) +
                           " opens a menu that the file does not define");
+    // Only a file that reads cleanly otherwise: a menu 1 whose number was
+    // refused would show up here once more, as missing.
+    if (problems_.empty()) top_menu(numbers);
+  }
+
+  // The runner starts at menu 1: menus without it show as one empty menu
+  // without a title. (A file of no menus at all stays an empty set.)
+  void top_menu(const std::map<long long, long>& numbers) {
+    if (!numbers.empty() && !numbers.count(1))
+      problem(numbers.begin()->second,
+              "no menu 1: the top menu, which the runner shows first, is required");
   }
 
   void join(Reader& part) {

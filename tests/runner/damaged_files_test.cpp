@@ -1,0 +1,356 @@
+// Damaged tables and indexes in whole runs: each reaches the fatal-error
+// screen with its failure, and nothing is written; none shows a menu.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "formats/bytes.h"
+#include "formats/ntx.h"
+#include "platform/dos_fs.h"
+#include "platform/keys.h"
+#include "runtime/tables.h"
+#include "store/records.h"
+#include "store/set_builder.h"
+#include "support/runner_rig.h"
+#include "support/set_files.h"
+
+namespace qv {
+namespace {
+
+// Menu 1: three items, the first two opening submenus, so that an index that
+// finds the wrong record opens the wrong menu or runs the wrong command.
+MenuSetDescription three_items() {
+  MenuSetDescription spec;
+  spec.items = {test::submenu_item(1, 1, "Accounts", 2), test::submenu_item(1, 2, "Backups", 3),
+                test::command_item(1, 3, "Calendar", "cal"), test::command_item(2, 1, "Ledger", "ledger"),
+                test::command_item(3, 1, "Tape", "tape")};
+  spec.titles = {test::menu_title(1, "Main"), test::menu_title(2, "Accounts"),
+                 test::menu_title(3, "Backups")};
+  return spec;
+}
+
+std::string item_key(int menu, int item) {
+  std::string m = std::to_string(menu), i = std::to_string(item) + ".0";
+  return std::string(6 - m.size(), ' ') + m + std::string(4 - i.size(), ' ') + i;
+}
+
+// The runner on a damaged set: Enter (which would open or run the first
+// item), then any key on the error screen. The screen shows `info` on the
+// row of the vital error information, and no file of the set changed.
+void expect_fatal(test::RunnerRig& r, const std::vector<std::string>& info) {
+  const test::DirSnapshot before = test::snapshot(r.set_path());
+  r.platform().key(key::kEnter);
+  r.platform().key_at(10, 'x');
+  r.platform().set_idle_limit(100);
+  try {
+    ASSERT_EQ(r.run({"sales"}), 0);
+  } catch (const ScriptExhausted&) {
+    r.rt().tables.close_all();
+    ADD_FAILURE() << "no error screen: the runner waits at " << r.row(8);
+    return;
+  }
+  for (const std::string& text : info) EXPECT_NE(r.row(13).find(text), std::string::npos) << r.row(13);
+  EXPECT_NE(r.row(3).find("catastrophic error"), std::string::npos);
+  r.rt().tables.close_all();
+  EXPECT_EQ(test::changed_files(before, test::snapshot(r.set_path())), std::vector<std::string>{});
+  EXPECT_FALSE(r.start_file("choice1.bat").has_value());
+  EXPECT_FALSE(r.start_file("choice2.bat").has_value());
+}
+
+// --- Indexes ---
+
+// The item index of three_items() has one leaf page at 1024: max 50, item
+// slots of 18 bytes from 104; entry i addresses slot i. Menu 1's items are
+// entries 0 to 2, records 1 to 3.
+constexpr size_t kRoot = 1024;
+constexpr size_t kEntries = kRoot + 2;
+size_t slot(size_t i) { return kRoot + 104 + 18 * i; }
+
+TEST(DamagedIndex, EveryKindOfDamageIsTheIndexFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"an offset entry naming a slot twice",
+       [](std::string& f) { bytes::set_u16(f, kEntries + 2, bytes::u16(f, kEntries)); }},
+      {"two entries swapped",
+       [](std::string& f) {
+         const uint16_t a = bytes::u16(f, kEntries), b = bytes::u16(f, kEntries + 2);
+         bytes::set_u16(f, kEntries, b);
+         bytes::set_u16(f, kEntries + 2, a);
+       }},
+      {"two entries for one record", [](std::string& f) { bytes::set_u32(f, slot(1) + 4, 1); }},
+      {"records swapped under their keys",
+       [](std::string& f) {
+         bytes::set_u32(f, slot(0) + 4, 2);
+         bytes::set_u32(f, slot(1) + 4, 1);
+       }},
+      {"a key edited", [](std::string& f) { f[slot(0) + 8 + 9] = '5'; }},  // item 1.5
+      {"a record number past the table", [](std::string& f) { bytes::set_u32(f, slot(2) + 4, 99); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::RunnerRig r;
+    r.build(three_items());
+    std::string index = r.f.tmp.read("start/sales/vrx.ntx");
+    ASSERT_EQ(index.substr(slot(1) + 8, 10), item_key(1, 2));
+    c.damage(index);
+    r.f.tmp.write("start/sales/vrx.ntx", index);
+    expect_fatal(r, {"index file corrupted"});
+  }
+}
+
+// Hand-made trees over the same records: sound pages, wrong shape.
+std::string tree_file(const std::vector<ntx::Page>& pages, uint32_t root = 1024) {
+  ntx::Header h = ntx::make_header("str(menunumber,6)+str(itemnumber,4,1)", 10, 0);
+  h.root = root;
+  std::string out = ntx::encode_header(h);
+  for (const ntx::Page& p : pages) out += ntx::encode_page(p, h);
+  return out;
+}
+
+ntx::Page leaf(std::vector<std::pair<std::string, uint32_t>> entries) {
+  ntx::Page p;
+  for (auto& [key, recno] : entries) {
+    p.keys += key;
+    p.recno.push_back(recno);
+  }
+  p.child.assign(entries.size() + 1, 0);
+  return p;
+}
+
+ntx::Page inner(std::vector<std::pair<std::string, uint32_t>> entries, std::vector<uint32_t> children) {
+  ntx::Page p = leaf(std::move(entries));
+  p.child = std::move(children);
+  return p;
+}
+
+TEST(DamagedIndex, TreesOfTheWrongShapeAreTheIndexFailure) {
+  const auto k = [](int menu, int item) { return item_key(menu, item); };
+  struct Case {
+    const char* what;
+    std::vector<ntx::Page> pages;  // from 1024 on; the first is the root
+  };
+  const Case cases[] = {
+      // Every key and record matches, but the leaves lie at depths 2 and 3.
+      {"leaves at different depths",
+       {inner({{k(1, 2), 2}}, {2048, 3072}), leaf({{k(1, 1), 1}}), inner({}, {4096}),
+        leaf({{k(1, 3), 3}, {k(2, 1), 4}, {k(3, 1), 5}})}},
+      // A key in the left child that sorts after the separator above it.
+      {"a key beyond its parent's separator",
+       {inner({{k(1, 2), 2}}, {2048, 3072}), leaf({{k(1, 1), 1}, {k(1, 3), 3}}),
+        leaf({{k(2, 1), 4}, {k(3, 1), 5}})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::RunnerRig r;
+    r.build(three_items());
+    r.f.tmp.write("start/sales/vrx.ntx", tree_file(c.pages));
+    expect_fatal(r, {"index file corrupted"});
+  }
+}
+
+// --- Tables ---
+
+// The item table as the set writer leaves it: header length 32 + 32 x fields
+// + 2, the descriptors ended by 0x0D 0x00.
+TEST(DamagedTable, AHeaderLengthThatLiesIsADamagedTable) {
+  for (int lie : {1, -1, -32, 2}) {
+    SCOPED_TRACE(lie);
+    test::RunnerRig r;
+    r.build(three_items());
+    std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+    table[bytes::u16(table, 8) + bytes::u16(table, 10)] = '*';  // a shifted record would show as live
+    bytes::set_u16(table, 8, static_cast<uint16_t>(bytes::u16(table, 8) + lie));
+    r.f.tmp.write("start/sales/vrx.dbf", table);
+    expect_fatal(r, {"open error VRX.DBF"});
+  }
+}
+
+TEST(DamagedTable, ARecordFlagOtherThanBlankOrStarIsADamagedTable) {
+  for (int record : {1, 3}) {
+    SCOPED_TRACE(record);
+    test::RunnerRig r;
+    r.build(three_items());
+    std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+    const size_t at = bytes::u16(table, 8) + (record - 1) * size_t{bytes::u16(table, 10)};
+    table[at] = 'X';
+    r.f.tmp.write("start/sales/vrx.dbf", table);
+    expect_fatal(r, {"open error VRX.DBF"});
+  }
+}
+
+TEST(DamagedTable, BothHeaderEndingsOfOtherWritersOpen) {
+  // 0x0D alone, with a header length one past it, as other writers leave it.
+  test::RunnerRig r;
+  r.build(three_items());
+  std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+  const uint16_t length = bytes::u16(table, 8);
+  ASSERT_EQ(table[length - 2], '\x0D');
+  table.erase(length - 1, 1);
+  bytes::set_u16(table, 8, static_cast<uint16_t>(length - 1));
+  r.f.tmp.write("start/sales/vrx.dbf", table);
+  r.platform().type("c\r");
+  ASSERT_EQ(r.run({"sales"}), 0);
+  EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+}
+
+// --- Fields of the wrong type ---
+
+// A table of the usual layout with some fields changed (another type, or
+// left out), its records given by field name; and its index unless `index`
+// is false. Values for fields the table lacks are dropped.
+using Changes = std::map<std::string, std::optional<dbf::FieldDef>>;
+using Row = std::vector<std::pair<std::string, Value>>;
+
+std::vector<dbf::FieldDef> changed(std::vector<dbf::FieldDef> fields, const Changes& changes) {
+  std::vector<dbf::FieldDef> out;
+  for (const dbf::FieldDef& f : fields) {
+    auto c = changes.find(f.name);
+    if (c == changes.end()) out.push_back(f);
+    else if (c->second) out.push_back(*c->second);
+  }
+  return out;
+}
+
+void write_table(const std::string& dir, const char* base, const std::vector<dbf::FieldDef>& fields,
+                 const std::vector<Row>& rows, const char* key) {
+  DosFs fs({}, dir);
+  RuntimeStatus status;
+  Tables t(fs, status);
+  t.create(base, fields);
+  t.use(base);
+  for (const Row& row : rows) {
+    t.append_blank();
+    for (const auto& [name, value] : row)
+      if (t.has_field(name)) t.replace(name, value);
+  }
+  if (key) t.index_on(key, base);
+  t.close_area();
+}
+
+// Menu 1 with one command item asking for an argument; the item and title
+// tables changed as given, with the values `values` in place of the usual.
+void write_odd_set(test::RunnerRig& r, const Changes& items, const Changes& titles, bool item_index,
+                   const Row& values) {
+  std::filesystem::create_directories(r.set_path());
+  const auto num = [](double v) { return Value::number(v); };
+  Row item = {{"MENUNUMBER", num(1)},  {"ITEMNUMBER", num(1)},
+              {"NAME", Value("Echo")}, {"ITEMTYPE", num(1)},
+              {"DOSCOMMAND", Value("echo hello %1")}, {"ARGPROMPT", Value("Words")}};
+  for (const auto& [name, value] : values)
+    for (auto& [n, v] : item)
+      if (n == name) v = value;
+  write_table(r.set_path(), "VRX", changed(item_fields(false), items), {item},
+              item_index ? kItemKey : nullptr);
+  write_table(r.set_path(), "VRXTITLE", changed(title_fields(), titles),
+              {{{"MENUNUMBER", num(1)}, {"TITLE", Value("Main")}, {"FMSTDCLR", num(63)}}}, kTitleKey);
+}
+
+TEST(WrongFieldTypes, AreTheRuntimesFailureNotAnEmptyValue) {
+  struct Case {
+    const char* what;
+    Changes items, titles;
+    bool item_index;
+    Row values;
+    std::vector<std::string> shown;  // on the row of the vital information
+  };
+  const Case cases[] = {
+      {"ARGPROMPT stored as a number", {{"ARGPROMPT", dbf::FieldDef{"ARGPROMPT", 'N', 5, 0}}}, {}, true,
+       {{"ARGPROMPT", Value::number(0)}}, {"type mismatch"}},
+      {"ITEMTYPE stored as text", {{"ITEMTYPE", dbf::FieldDef{"ITEMTYPE", 'C', 1, 0}}}, {}, true,
+       {{"ITEMTYPE", Value("1")}}, {"type mismatch"}},
+      {"no TITLE field", {}, {{"TITLE", std::nullopt}}, true, {}, {"undefined identifier B->TITLE"}},
+      {"MENUNUMBER stored as text, index rebuilt",
+       {{"MENUNUMBER", dbf::FieldDef{"MENUNUMBER", 'C', 6, 0}}}, {}, false,
+       {{"MENUNUMBER", Value("     1")}}, {"type mismatch (in index key)"}},
+      {"no ITEMNUMBER field, index rebuilt", {{"ITEMNUMBER", std::nullopt}}, {}, false, {},
+       {"undefined identifier (in index key)", "ITEMNUMBER"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::RunnerRig r;
+    write_odd_set(r, c.items, c.titles, c.item_index, c.values);
+    expect_fatal(r, c.shown);
+  }
+}
+
+// --- Writes ---
+
+// A table whose header counts fewer records than the file holds (a writer
+// died before it counted its last appends): writing the remembered
+// arguments keeps every byte past the count.
+TEST(TableWrites, NeverShrinkTheTable) {
+  for (bool counted_all : {false, true}) {
+    SCOPED_TRACE(counted_all);
+    MenuSetDescription spec = three_items();
+    spec.items[2].ARGPROMPT = "Month";
+    test::RunnerRig r;
+    r.build(spec);
+    std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+    const uint32_t count = bytes::u32(table, 4);
+    if (!counted_all) {
+      // Records 4 and 5 (the submenus' items) uncounted; the index, rebuilt
+      // at the start, knows the first three only.
+      bytes::set_u32(table, 4, count - 2);
+      r.f.tmp.write("start/sales/vrx.dbf", table);
+      std::filesystem::remove(r.set_path("vrx.ntx"));
+    }
+    r.platform().type(std::string(2, static_cast<char>(key::kDown)) + "\rmay\r");
+    ASSERT_EQ(r.run({"sales"}), 0);
+    EXPECT_EQ(r.start_file("choice1.bat"), std::string("choice2 may\x1a"));
+    const std::string after = r.f.tmp.read("start/sales/vrx.dbf");
+    ASSERT_EQ(after.size(), table.size());
+    const size_t header = bytes::u16(table, 8), length = bytes::u16(table, 10);
+    const size_t past_third = header + 3 * length;
+    EXPECT_EQ(after.substr(past_third), table.substr(past_third));
+    EXPECT_EQ(bytes::u32(after, 4), bytes::u32(table, 4));
+    EXPECT_EQ(after.back(), '\x1a');
+  }
+}
+
+// The new files of the atomic writes that a killed run left behind are
+// removed by the next run that writes there: only names of that pattern,
+// only this user's regular files, only those older than the run.
+TEST(TableWrites, LeftoversOfAKilledRunGoAtTheNextWriteThere) {
+  test::RunnerRig r;
+  r.build(three_items());
+  const std::string start = r.start_path(), set = r.set_path();
+  const auto make = [](const std::string& path, bool old) {
+    std::ofstream(path) << "partial";
+    if (old) {
+      const timespec times[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020
+      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+  };
+  const std::vector<std::string> gone = {start + "/choice1.bat.Ab12Cd", start + "/choice2.bat.ZZZZZZ",
+                                         set + "/settings.dat.q1W2e3", set + "/SETTINGS.DAT.a1b2c3"};
+  const std::vector<std::string> kept = {start + "/choice1.bat.Fresh1", start + "/choice1.bat.keep",
+                                         start + "/notes.txt.ABCDEF", start + "/choice1.bat.a-b_c.",
+                                         start + "/choice1.bat.Other1"};
+  for (const std::string& p : gone) make(p, true);
+  for (const std::string& p : kept) make(p, p.find("Fresh1") == std::string::npos);
+  const bool can_chown = ::chown(kept.back().c_str(), 1, 1) == 0;
+  ::symlink("/etc/hostname", (start + "/choice1.bat.Link01").c_str());
+  r.platform().type("c\r");  // Calendar: choice1.bat and settings.dat
+  ASSERT_EQ(r.run({"sales"}), 0);
+  EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+  for (const std::string& p : gone) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+  for (const std::string& p : kept) {
+    if (can_chown || p != kept.back()) {
+      EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(start + "/choice1.bat.Link01"));
+}
+
+}  // namespace
+}  // namespace qv
