@@ -2,6 +2,7 @@
 #include "runtime/keyexpr.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "formats/calendar.h"
 #include "formats/dbf.h"
@@ -272,6 +273,10 @@ class Evaluator {
   }
 
   Value plus(const Value& a, const Value& b) const {
+    // Days added to a date stay within ten million, so the sum stays a day
+    // number (a NaN or a huge count is no date at all).
+    if (a.is_date() && b.is_numeric() && !(std::fabs(b.num().value) < 1e7))
+      fail("date out of range");
     if (a.is_char() && b.is_char()) {
       if (a.chr().size() + b.chr().size() > kMaxText) fail("key text too long");
       return Value(a.chr() + b.chr());

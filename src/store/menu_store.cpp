@@ -1,9 +1,12 @@
 // The menu tables: opening a set, menus, items, titles and the history.
 #include "store/menu_store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "formats/number_text.h"
 #include "runtime/failure.h"
@@ -102,7 +105,16 @@ bool held_by_shared_openers(Runtime& rt) {
   return TableFile::open(*host, Access::kShared, &result, &err) != nullptr;
 }
 
-bool open_menu_set(Runtime& rt) {
+namespace {
+
+// The set directory that its path names now (device and inode).
+std::optional<std::pair<dev_t, ino_t>> set_dir_identity(Runtime& rt) {
+  struct stat st {};
+  if (::stat(rt.fs.host_cwd().c_str(), &st) != 0) return std::nullopt;
+  return std::pair{st.st_dev, st.st_ino};
+}
+
+bool open_both_tables(Runtime& rt) {
   if (!open_one(rt, kItemArea, "vrx.dbf", "vrx.ntx", "VRX", kItemKey)) return false;
   if (!open_one(rt, kTitleArea, "vrxtitle.dbf", "vrxtitle.ntx", "VRXTITLE", kTitleKey)) {
     rt.tables.select(kItemArea);
@@ -110,6 +122,22 @@ bool open_menu_set(Runtime& rt) {
   }
   rt.tables.select(kItemArea);
   return true;
+}
+
+}  // namespace
+
+bool open_menu_set(Runtime& rt) {
+  // A publish swaps the whole set directory in one rename. Files opened one
+  // by one across that moment would mix two versions (the item table of one
+  // and the memo file of the next), so when the directory changed while they
+  // were opened, they are opened again from the version that stands now.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    const auto before = set_dir_identity(rt);
+    if (!open_both_tables(rt)) return false;
+    if (attempt == kAttempts || set_dir_identity(rt) == before) return true;
+    rt.tables.close_all();
+  }
 }
 
 std::vector<uint32_t> menu_item_records(Runtime& rt, double menu) {

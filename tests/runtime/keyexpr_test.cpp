@@ -137,5 +137,21 @@ TEST(KeyText, ValuesBecomeKeysOfTheIndexSize) {
   EXPECT_THROW(key_text(Value(true), 1, 0), Failure);
 }
 
+// Days beyond any calendar added to a date (found by fuzzing: the count
+// was cast to a day number) are an expression error, not a wrapped date.
+TEST(KeyExpr, ADateMovedBeyondAnyCalendarIsAnExpressionError) {
+  EXPECT_EQ(eval("dtos(when + 1)").chr(), "20261221");
+  EXPECT_EQ(eval("dtos(when + 9999999)").chr().size(), 8u);
+  for (const char* text : {"when + 10000000", "dtos(when + 4444490000000000000000)",
+                           "when + 0.5e30", "dtos(when + -99999999999)"}) {
+    try {
+      eval(text);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), FailureKind::kExpressionError) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv
