@@ -16,6 +16,7 @@ std::string encode_report(const HandoffReport& r) {
     for (char c : v) out.push_back(c == '\n' ? ' ' : c);
     return out + "\n";
   };
+  if (!r.error.empty()) return line("error", r.error) + line("set", r.set);
   if (!r.failed.empty()) return line("failed", r.failed);
   return line("dir", r.dir) + line("set", r.set) + line("position", r.position);
 }
@@ -40,11 +41,13 @@ std::optional<HandoffReport> decode_report(std::string_view text) {
       r.position = value;
     else if (name == "failed")
       r.failed = value;
+    else if (name == "error")
+      r.error = value;
     else
       continue;
     any = true;
   }
-  if (!any || (r.dir.empty() && r.failed.empty())) return std::nullopt;
+  if (!any || (r.dir.empty() && r.failed.empty() && r.error.empty())) return std::nullopt;
   return r;
 }
 

@@ -11,6 +11,10 @@
 //                                                just written ("" none)
 //   failed=choice1.bat: Permission denied        the files could not be
 //                                                written (no dir= then)
+//   error=open error VRX.DBF                     the runner ended on its
+//                                                fatal-error screen, with
+//                                                this one-line description
+//                                                (with set=, no dir= then)
 //
 // A runner that ends without a report wrote no batch this cycle: the driver
 // runs nothing.
@@ -29,6 +33,7 @@ struct HandoffReport {
   std::string set;
   std::string position;
   std::string failed;
+  std::string error;  // the error the runner stopped on
 };
 
 std::string encode_report(const HandoffReport& r);

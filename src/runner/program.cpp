@@ -5,6 +5,7 @@
 
 #include "errors/errorsys.h"
 #include "platform/audit_log.h"
+#include "platform/handoff_report.h"
 #include "runner/vrx_run.h"
 #include "runtime/failure.h"
 
@@ -23,14 +24,24 @@ void audit_failure(Session& s, const Failure& f) {
   audit_log("vrx", line);
 }
 
+// Tells the driver that this run ends on the error screen, not with a batch.
+void report_error(Session& s, const std::string& text) {
+  HandoffReport r;
+  r.error = text;
+  r.set = s.set_host_dir;
+  send_report(s.place.report_fd, r);
+}
+
 // VRX_RUN, with every failure routed to its handler.
 void run_with_handlers(Session& s, const std::vector<std::string>& words, const RunOptions& opts) {
   try {
     VRX_RUN(s, words, opts);
   } catch (const Failure& f) {
     if (opts.audit && f.kind() != FailureKind::kPrinterNotReady) audit_failure(s, f);
+    report_error(s, f.info());
     dispatch_failure(s, f);
   } catch (const std::bad_alloc&) {
+    report_error(s, "out of memory");
     one_line_report(s, ProcFrame::current_name(), ProcFrame::current_line(), "out of memory");
   }
 }

@@ -326,5 +326,25 @@ TEST(HandOffPlace, ABatchThatCannotBeWrittenIsReportedNotLeftStale) {
       << report->failed;
 }
 
+// A run that ends on the error screen says so, with the error's text, so
+// that the driver does not report a missing batch.
+TEST(HandOffPlace, TheErrorScreenIsReportedWithItsText) {
+  test::RunnerRig r;
+  r.build(team_set());
+  r.f.tmp.write("start/sales/vrx.ntx", std::string(1024, '\xff'));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  r.session().place.report_fd = fds[1];
+  r.platform().key('q');
+  ASSERT_EQ(r.run({"sales"}), 0);  // the quit service's status stays
+  ::close(fds[1]);
+  const auto report = report_of(fds[0]);
+  ::close(fds[0]);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->error, "index file corrupted");
+  EXPECT_EQ(report->set, r.set_path());
+  EXPECT_EQ(report->dir, "");
+}
+
 }  // namespace
 }  // namespace qv

@@ -2,6 +2,8 @@
 // deletion takes with it, new menu numbers, and the repair of a damaged set.
 #include "tools/vrxedit/edit_set.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace qv::edit {
@@ -87,14 +89,56 @@ TEST(EditSet, RepairRenumbersAddsTitlesAndDropsLinksToMissingMenus) {
              submenu_item(1, 7, "Nowhere", 40), command_item(6, 3, "Untitled", "u"),
              submenu_item(1, 8, "To 6", 6)};
   EditSet s(d);
-  const std::vector<std::string> done = s.repair();
-  EXPECT_FALSE(done.empty());
+  const EditSet::Repair done = s.repair();
+  EXPECT_FALSE(done.done.empty());
+  EXPECT_EQ(done.refused, "");
   EXPECT_EQ(names(s, 1), (std::vector<std::string>{"B", "C", "To 6"}));
   EXPECT_EQ(names(s, 6), std::vector<std::string>{"Untitled"});
   ASSERT_TRUE(s.title(6));
   EXPECT_EQ(s.title(1)->TITLE, "Main");
   EXPECT_EQ(s.tables().titles.size(), 2u);
-  EXPECT_TRUE(s.repair().empty());  // nothing left to mend
+  EXPECT_TRUE(s.repair().done.empty());  // nothing left to mend
+}
+
+// A dropped link must not strand the menus behind it: each menu the top
+// menu no longer reaches is opened from the end of the top menu.
+TEST(EditSet, RepairOpensFromTheTopMenuEveryMenuItNoLongerReaches) {
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main"), menu_title(2, "  Tools  "), menu_title(3, "Deep"),
+              menu_title(4, "Left over"), menu_title(5, "Ring"), menu_title(6, "Ring back")};
+  d.items = {command_item(1, 1, "A", "a"), submenu_item(1, 2, "Broken", 77),
+             submenu_item(2, 1, "To 3", 3), submenu_item(5, 1, "To 6", 6),
+             submenu_item(6, 1, "To 5", 5)};
+  EditSet s(d);
+  const EditSet::Repair done = s.repair();
+  EXPECT_EQ(done.refused, "");
+  // 3 is reached through 2, and 6 through 5: only 2, 4 and 5 need an item.
+  EXPECT_EQ(names(s, 1), (std::vector<std::string>{"A", "Tools", "Left over", "Ring"}));
+  for (auto [place, menu] : {std::pair{2, 2}, {3, 4}, {4, 5}}) {
+    EXPECT_EQ(s.item(1, place)->ITEMTYPE, kSubmenuItem) << place;
+    EXPECT_EQ(s.item(1, place)->SUBMENUNUM, menu) << place;
+  }
+  EXPECT_EQ(s.menu_numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_NE(std::find(done.done.begin(), done.done.end(),
+                      "menu 1 item 2: added to open menu 2 (\"Tools\"), which the top menu did not reach"),
+            done.done.end());
+  EXPECT_TRUE(s.repair().done.empty());
+}
+
+TEST(EditSet, RepairChangesNothingWhenTheTopMenuHasNoRoomForTheLinks) {
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main"), menu_title(2, "Tools")};
+  for (int i = 1; i <= kMaxItems; ++i) d.items.push_back(command_item(1, i, "x", "x"));
+  d.items.push_back(command_item(2, 1, "Kept", "k"));
+  d.items.push_back(command_item(2, 3, "Gap", "g"));  // a fault the repair would mend
+  EditSet s(d);
+  const EditSet before = s;
+  const EditSet::Repair done = s.repair();
+  EXPECT_NE(done.refused.find("menu 2 cannot be reached from the top menu"), std::string::npos)
+      << done.refused;
+  EXPECT_TRUE(done.done.empty());
+  EXPECT_EQ(s.tables().items.size(), before.tables().items.size());
+  EXPECT_EQ(s.item(2, 2)->ITEMNUMBER, 3);  // not even the numbering changed
 }
 
 }  // namespace

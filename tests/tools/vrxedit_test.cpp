@@ -387,6 +387,44 @@ TEST(VrxeditDamage, FaultsAreListedAndRepairedOnlyWhenAsked) {
   }
 }
 
+// Dropping a broken link must not strand the menus behind it: the repair
+// opens them from the end of the top menu, says so before it is asked, and
+// refuses (writing nothing) when the top menu has no room.
+TEST(VrxeditDamage, RepairKeepsTheMenusBehindABrokenLink) {
+  auto damaged = [](int top_items) {
+    MenuSetDescription d;
+    d.titles = {menu_title(1, "Main"), menu_title(2, " Tools "), menu_title(3, "Deep")};
+    for (int i = 1; i <= top_items; ++i) d.items.push_back(command_item(1, i, "Cmd", "x"));
+    if (top_items < edit::kMaxItems) d.items.push_back(submenu_item(1, top_items + 1, "Broken", 77));
+    d.items.push_back(submenu_item(2, 1, "To 3", 3));
+    d.items.push_back(command_item(3, 1, "Leaf", "x"));
+    return d;
+  };
+  {
+    EditorRig rig("OLD");
+    rig.runner.build(damaged(1));
+    rig.snapshot_at(1);
+    rig.type_at(1, "y");
+    rig.type_at(10, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_TRUE(shows(rig.shot(1), "- menu 1 item 2: added to open menu 2 (\"Tools\")"));
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+    EXPECT_EQ(rig.names(1), (std::vector<std::string>{"Cmd", "Tools"}));
+    EXPECT_EQ(rig.names(2), std::vector<std::string>{"To 3"});
+    EXPECT_EQ(rig.names(3), std::vector<std::string>{"Leaf"});
+  }
+  {
+    EditorRig rig("OLD");
+    rig.runner.build(damaged(edit::kMaxItems));  // a full top menu that does not open menu 2
+    const DirSnapshot before = snapshot(rig.set_dir());
+    rig.snapshot_at(1);
+    rig.type_at(1, "\r");
+    EXPECT_EQ(rig.run(), 1);
+    EXPECT_TRUE(shows(rig.shot(1), "The set is left as it is: menu 2 cannot be reached"));
+    EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
+  }
+}
+
 // A set that cannot be read at all: the fatal-error screen, then status 1
 // (not the 0 of an edit that ended well), and nothing written.
 TEST(VrxeditDamage, AnUnreadableSetEndsOnTheErrorScreenWithStatusOne) {

@@ -65,6 +65,10 @@ std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& 
                                             uid_t uid) {
   if (!report)
     return "menu: the runner wrote no batch into " + expected + " this time; nothing is run";
+  if (!report->error.empty())
+    return "menu: the runner stopped on an error" +
+           (report->set.empty() ? std::string() : " in set " + report->set) + ": " + report->error +
+           "; nothing is run";
   if (!report->failed.empty())
     return "menu: the runner could not write " + report->failed + "; nothing is run";
   Batch b;

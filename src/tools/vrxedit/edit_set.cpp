@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "routines/strings.h"
+
 namespace qv::edit {
 namespace {
 
@@ -211,7 +213,40 @@ void EditSet::set_menu_colours(int menu, const MenuColours& colours) {
   set_colours(*title_record(menu), colours);
 }
 
-std::vector<std::string> EditSet::repair() {
+std::set<int> EditSet::reached_from_top() const {
+  std::map<int, std::vector<int>> links;
+  for (const ItemRecord& r : tables_.items)
+    if (is_submenu(r)) links[menu_of(r)].push_back(link_of(r));
+  std::set<int> seen;
+  std::vector<int> todo{1};
+  while (!todo.empty()) {
+    const int m = todo.back();
+    todo.pop_back();
+    if (!seen.insert(m).second) continue;
+    for (int to : links[m]) todo.push_back(to);
+  }
+  return seen;
+}
+
+int EditSet::link_unreached(std::vector<std::string>& done) {
+  // An item text holds 68 characters: 69 with the runner's leading blank.
+  constexpr size_t kMaxText = 68;
+  for (int m : menu_numbers()) {
+    if (reached_from_top().count(m)) continue;  // reached, or through a menu just linked
+    const TitleRecord* t = title(m);
+    std::string text = t ? alltrim(t->TITLE) : "";
+    if (text.empty()) text = "Menu " + std::to_string(m);
+    if (text.size() > kMaxText) text.resize(kMaxText);
+    const int place = item_count(1) + 1;
+    if (!insert_item(1, place, submenu_item(1, place, text, m))) return m;
+    done.push_back("menu 1 item " + std::to_string(place) + ": added to open menu " +
+                   std::to_string(m) + " (\"" + text + "\"), which the top menu did not reach");
+  }
+  return 0;
+}
+
+EditSet::Repair EditSet::repair() {
+  const EditSet before = *this;
   std::vector<std::string> done;
   // One title record per menu: the first one stands.
   std::set<int> titled;
@@ -255,7 +290,13 @@ std::vector<std::string> EditSet::repair() {
     tables_.titles.push_back(menu_title(1, "Main menu"));
     done.push_back("menu 1: title record added");
   }
-  return done;
+  if (const int stranded = link_unreached(done)) {
+    *this = before;
+    return {{}, "menu " + std::to_string(stranded) +
+                    " cannot be reached from the top menu, which holds 99 items: no item can be"
+                    " added to open it, so the editor repairs nothing rather than lose the menu"};
+  }
+  return {done, {}};
 }
 
 }  // namespace qv::edit

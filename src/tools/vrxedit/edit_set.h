@@ -82,14 +82,26 @@ class EditSet {
 
   // Mending a set that breaks the invariants: items renumbered 1..n in
   // order (and cut to 99 per menu), title records given to menus that have
-  // items but none, duplicate title records dropped, and items that link to
-  // menus that do not exist dropped. Returns what was changed, one line each.
-  std::vector<std::string> repair();
+  // items but none, duplicate title records dropped, items that link to
+  // menus that do not exist dropped, and then every menu the top menu does
+  // not reach given a submenu item at the end of the top menu, so no menu
+  // is lost. When the top menu has no room for those items, nothing is
+  // changed and `refused` says why.
+  struct Repair {
+    std::vector<std::string> done;  // what was changed, one line each
+    std::string refused;
+  };
+  Repair repair();
 
  private:
   std::vector<size_t> positions(int menu) const;  // indexes into items, in place order
   TitleRecord* title_record(int menu);
   void renumber(int menu);
+  std::set<int> reached_from_top() const;
+  // Appends to the top menu a submenu item for each menu it does not
+  // reach, one line each in `done`; the first menu left without one for
+  // want of room (0 when none).
+  int link_unreached(std::vector<std::string>& done);
 
   MenuSetDescription tables_;
 };

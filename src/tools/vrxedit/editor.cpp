@@ -65,6 +65,8 @@ class Editor {
   // Reads (or creates) the set; false when the user chose to leave.
   bool open();
   [[noreturn]] void run();
+  // Whether open() left because the set could not be repaired.
+  bool refused() const { return refused_; }
 
  private:
   int menu() const { return whole(s_.pub.XCURRMENU); }
@@ -72,7 +74,10 @@ class Editor {
   int count() const { return set_.item_count(menu()); }
 
   bool create_set();
-  bool repair_set(const std::vector<std::string>& faults);
+  // The faults of the set and what the repair would do, then `last` at the foot.
+  void list_faults(const std::vector<std::string>& faults, const std::vector<std::string>& repairs,
+                   const std::string& last);
+  bool repair_set(const std::vector<std::string>& faults, const std::vector<std::string>& repairs);
   void start_session(const std::vector<memvar::Record>& settings);
   bool commit();
   void refresh_work_copy(const std::vector<memvar::Record>& settings);
@@ -97,6 +102,7 @@ class Editor {
   EditSet set_;
   EditSet published_;
   bool command_ = false;
+  bool refused_ = false;
 };
 
 // --- Start-up ---
@@ -109,13 +115,20 @@ bool Editor::open() {
   if (!set_exists(place_.host_dir)) return create_set();
   const SetFaults check = set_faults(place_.host_dir);
   const std::vector<std::string>& faults = check.lines;
-  if (!check.unreadable && !faults.empty() && !repair_set(faults)) return false;
   // A set that cannot be read at all fails here, on the fatal-error screen.
   SetOnDisk disk = read_set(place_.host_dir);
-  if (check.unreadable && !repair_set(faults)) return false;
   set_ = std::move(disk.set);
   if (!faults.empty()) {
-    set_.repair();
+    EditSet repaired = set_;
+    const EditSet::Repair plan = repaired.repair();
+    if (!plan.refused.empty()) {
+      list_faults(faults, {}, "The set is left as it is: " + plan.refused);
+      s_.rt.keyboard.inkey(0);
+      refused_ = true;
+      return false;
+    }
+    if (!repair_set(faults, plan.done)) return false;
+    set_ = std::move(repaired);
     publish(lock_, place_.host_dir, set_, disk.settings);
     const size_t left = set_faults(place_.host_dir).lines.size();
     if (left > 0)
@@ -141,24 +154,36 @@ bool Editor::create_set() {
   return true;
 }
 
-bool Editor::repair_set(const std::vector<std::string>& faults) {
+void Editor::list_faults(const std::vector<std::string>& faults,
+                         const std::vector<std::string>& repairs, const std::string& last) {
   Screen& scr = s_.rt.screen;
   scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
   scr.cls(scr.current_attr());
   scr.say(0, 2, "Menu set " + place_.display + " has faults:");
-  // Rows 2 to 20 hold the faults, each whole or not at all.
+  std::vector<std::string> lines = faults;
+  if (!repairs.empty()) lines.push_back("The repair will do this:");
+  for (const std::string& r : repairs) lines.push_back("- " + r);
+  // Rows 2 to 20 hold the lines, each whole or not at all.
   constexpr int kFirstRow = 2;
   constexpr int kLastRow = 20;
   int row = kFirstRow;
   size_t shown = 0;
-  for (; shown < faults.size(); ++shown) {
-    const std::vector<std::string> rows = fault_rows(faults[shown], 76);
+  for (; shown < lines.size(); ++shown) {
+    const std::vector<std::string> rows = fault_rows(lines[shown], 76);
     if (row + static_cast<int>(rows.size()) - 1 > kLastRow) break;
     for (const std::string& r : rows) scr.say(row++, 2, r);
   }
-  if (shown < faults.size())
-    scr.say(21, 2, "... and " + std::to_string(faults.size() - shown) + " more");
-  scr.say(23, 2, "Repair what can be repaired (N leaves without writing)? (Y/N)");
+  if (shown < lines.size())
+    scr.say(21, 2, "... and " + std::to_string(lines.size() - shown) + " more");
+  const std::vector<std::string> foot = fault_rows(last, 76);
+  row = foot.size() == 1 ? 23 : 22;
+  for (const std::string& r : foot)
+    if (row <= 24) scr.say(row++, 2, r);
+}
+
+bool Editor::repair_set(const std::vector<std::string>& faults,
+                        const std::vector<std::string>& repairs) {
+  list_faults(faults, repairs, "Repair what can be repaired (N leaves without writing)? (Y/N)");
   return GETYES(s_);
 }
 
@@ -413,6 +438,7 @@ int run_editor(Session& s, const SetPlace& place, SetLock lock,
   try {
     try {
       if (editor.open()) editor.run();
+      if (editor.refused()) status = 1;
     } catch (const Failure& f) {
       failed = true;
       dispatch_failure(s, f);
