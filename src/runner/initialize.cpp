@@ -112,6 +112,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.FRAME2 = kFrame2;
   ProcFrame::line(11);
   if (!open_menu_set(rt)) return false;
+  s.set_dir_opened = set_dir_identity(rt);
   p.XCURRMENU = whole_number(1);
   p.XCURRITEM = whole_number(1);
   p.XCURRCOUNT = whole_number(0);

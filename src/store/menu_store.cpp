@@ -105,14 +105,13 @@ bool held_by_shared_openers(Runtime& rt) {
   return TableFile::open(*host, Access::kShared, &result, &err) != nullptr;
 }
 
-namespace {
-
-// The set directory that its path names now (device and inode).
-std::optional<std::pair<dev_t, ino_t>> set_dir_identity(Runtime& rt) {
+std::optional<DirIdentity> set_dir_identity(Runtime& rt) {
   struct stat st {};
   if (::stat(rt.fs.host_cwd().c_str(), &st) != 0) return std::nullopt;
-  return std::pair{st.st_dev, st.st_ino};
+  return DirIdentity{st.st_dev, st.st_ino};
 }
+
+namespace {
 
 bool open_both_tables(Runtime& rt) {
   if (!open_one(rt, kItemArea, "vrx.dbf", "vrx.ntx", "VRX", kItemKey)) return false;

@@ -8,8 +8,11 @@
 // selected; B is selected only to seek a title.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,13 @@ inline constexpr int kTitleArea = 2;
 // In a set opened shared (network-run mode) a missing index is built for
 // this run in a private place and never written into the set.
 bool open_menu_set(Runtime& rt);
+
+// The set directory that the current directory's path names now (device and
+// inode); nullopt when it cannot be looked at. A publish swaps a new
+// directory in under the same path, so two readings that differ mean the set
+// was published again in between.
+using DirIdentity = std::pair<dev_t, ino_t>;
+std::optional<DirIdentity> set_dir_identity(Runtime& rt);
 
 // Whether the item table of the set in the current directory is held by
 // runners that opened it shared, and by no exclusive one: a runner that

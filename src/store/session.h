@@ -3,6 +3,11 @@
 // on-screen clock and the mouse translator.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
+#include <utility>
+
 #include "input/mouse.h"
 #include "routines/clock.h"
 #include "runtime/runtime.h"
@@ -38,6 +43,8 @@ class Session {
   MouseTranslator mouse;
   Placement place;
   std::string set_host_dir;  // the set directory on the host, once entered
+  // The version of the set whose tables this run opened.
+  std::optional<std::pair<dev_t, ino_t>> set_dir_opened;
   // The user's own state file in network-run mode (none otherwise).
   std::optional<UserState> user_state;
 

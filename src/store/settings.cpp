@@ -45,6 +45,10 @@ bool SAVESETTIN(Session& s) {
     }
     return true;
   }
+  // Published again since this run opened it: the path now names the new
+  // version, whose settings are its administrator's. This run's settings
+  // belong to the old version and are not carried into the new one.
+  if (s.set_dir_opened && set_dir_identity(s.rt) != s.set_dir_opened) return true;
   ProcFrame::line(2);  // the SAVE; a file that cannot be written fails here
   std::vector<NamedValue> vars;
   for (const SettingAccess& a : settings_table()) vars.push_back({a.name, a.get(s.pub)});

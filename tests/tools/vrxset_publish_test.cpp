@@ -11,6 +11,7 @@
 #include "runner/initialize.h"
 #include "store/menu_store.h"
 #include "store/publish.h"
+#include "store/settings.h"
 #include "support/session.h"
 
 namespace qv {
@@ -82,6 +83,26 @@ TEST_F(VrxsetPublish, ARunnerKeepsItsVersionAndTheNextStartShowsTheNewOne) {
   ASSERT_EQ(vrxset("rollback '" + set() + "'").status, 0);
   ASSERT_TRUE(INITIALIZE(*f.session, "SALES", 0, {}));
   EXPECT_EQ(shown_item(*f.rt), "Old item");
+}
+
+// A runner that still shows the old version saves its settings at its next
+// hand-off; the path names the new version by then, whose settings stand.
+TEST_F(VrxsetPublish, ARunnerOfTheOldVersionLeavesTheNewVersionsSettingsAlone) {
+  ASSERT_EQ(vrxset("build " + file("v1.toml", menu_toml("Old", "Old item", true, "One")) + " '" +
+                   set() + "'")
+                .status,
+            0);
+  ASSERT_TRUE(INITIALIZE(*f.session, "SALES", 0, {}));
+  ASSERT_EQ(vrxset("build --replace " + file("v2.toml", menu_toml("New", "New item", true, "Two")) +
+                   " '" + set() + "'")
+                .status,
+            0);
+  EXPECT_TRUE(SAVESETTIN(*f.session));  // the old runner's hand-off
+
+  f.restart();
+  ASSERT_TRUE(INITIALIZE(*f.session, "SALES", 0, {}));
+  EXPECT_EQ(shown_item(*f.rt), "New item");
+  EXPECT_EQ(f.pub.XUSERHELP, "Two");
 }
 
 TEST_F(VrxsetPublish, ASecondPublisherIsRefusedAndAnExistingSetNeedsReplace) {
