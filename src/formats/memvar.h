@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,29 @@ struct Record {
 };
 
 inline constexpr size_t kMaxText = 65534;
+
+// Records of one kind each, for whoever writes a file of them.
+inline Record logical_record(std::string name, bool v) {
+  Record r;
+  r.name = std::move(name);
+  r.type = Type::kLogical;
+  r.logical = v;
+  return r;
+}
+inline Record number_record(std::string name, double v) {
+  Record r;
+  r.name = std::move(name);
+  r.type = Type::kNumeric;
+  r.number = v;
+  return r;
+}
+inline Record text_record(std::string name, std::string text) {
+  Record r;
+  r.name = std::move(name);
+  r.type = Type::kCharacter;
+  r.text = std::move(text);
+  return r;
+}
 
 // The file bytes for `records`, in the order given, with the end byte.
 // Texts longer than kMaxText are cut to it.

@@ -76,27 +76,9 @@ void read_settings(const std::string& dir, MenuSet& set) {
   set.settings = std::move(d.records);
 }
 
-memvar::Record logical(const char* name, bool v) {
-  memvar::Record r;
-  r.name = name;
-  r.type = memvar::Type::kLogical;
-  r.logical = v;
-  return r;
-}
-memvar::Record number(const char* name, double v) {
-  memvar::Record r;
-  r.name = name;
-  r.type = memvar::Type::kNumeric;
-  r.number = v;
-  return r;
-}
-memvar::Record text(const char* name, std::string v) {
-  memvar::Record r;
-  r.name = name;
-  r.type = memvar::Type::kCharacter;
-  r.text = std::move(v);
-  return r;
-}
+using memvar::logical_record;
+using memvar::number_record;
+using memvar::text_record;
 
 }  // namespace
 
@@ -131,16 +113,21 @@ void write_menu_set(const std::string& dir, const MenuSet& set) {
 
 std::vector<memvar::Record> default_settings(const std::string& set_name) {
   return {
-      logical("XALLOWESC", true), logical("XBATCHDIR", false),  text("XBATCHDRIV", ""),
-      number("XCURRCOUNT", 0),    number("XCURRITEM", 1),       number("XCURRMENU", 1),
-      text("XCURRSET", set_name), logical("XCURRTITLE", false), logical("XDISPDATE", true),
-      logical("XDISPTIME", true), number("XGDATECLR", 30),      number("XGENHCOMMC", 48),
-      number("XGFRAMECLR", 27),   number("XGSTDCOMMC", 31),     number("XINACTMINS", 5),
-      text("XITEMHIST", ""),      logical("XLAN_ENV", false),   number("XMENHCLR", 224),
-      text("XMENUHIST", ""),      number("XMFRAMECLR", 63),     number("XMMENHCLR", 78),
-      number("XMMFRAMECL", 79),   number("XMMSTDCLR", 78),      number("XMSTDCLR", 63),
-      number("XMTITLECLR", 62),   text("XSCRIMAGE", ""),        logical("XSHADOWING", true),
-      text("XUSERHELP", ""),      number("XWRAPPING", 2),
+      logical_record("XALLOWESC", true),  logical_record("XBATCHDIR", false),
+      text_record("XBATCHDRIV", ""),      number_record("XCURRCOUNT", 0),
+      number_record("XCURRITEM", 1),      number_record("XCURRMENU", 1),
+      text_record("XCURRSET", set_name),  logical_record("XCURRTITLE", false),
+      logical_record("XDISPDATE", true),  logical_record("XDISPTIME", true),
+      number_record("XGDATECLR", 30),     number_record("XGENHCOMMC", 48),
+      number_record("XGFRAMECLR", 27),    number_record("XGSTDCOMMC", 31),
+      number_record("XINACTMINS", 5),     text_record("XITEMHIST", ""),
+      logical_record("XLAN_ENV", false),  number_record("XMENHCLR", 224),
+      text_record("XMENUHIST", ""),       number_record("XMFRAMECLR", 63),
+      number_record("XMMENHCLR", 78),     number_record("XMMFRAMECL", 79),
+      number_record("XMMSTDCLR", 78),     number_record("XMSTDCLR", 63),
+      number_record("XMTITLECLR", 62),    text_record("XSCRIMAGE", ""),
+      logical_record("XSHADOWING", true), text_record("XUSERHELP", ""),
+      number_record("XWRAPPING", 2),
   };
 }
 

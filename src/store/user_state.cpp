@@ -71,21 +71,8 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-memvar::Record number_record(const char* name, double v) {
-  memvar::Record r;
-  r.name = name;
-  r.type = memvar::Type::kNumeric;
-  r.number = v;
-  return r;
-}
-
-memvar::Record text_record(std::string name, std::string text) {
-  memvar::Record r;
-  r.name = std::move(name);
-  r.type = memvar::Type::kCharacter;
-  r.text = std::move(text);
-  return r;
-}
+using memvar::number_record;
+using memvar::text_record;
 
 // One ARGSn value split into its three parts.
 bool split_args(const std::string& v, std::string* key, std::string* fp, std::string* args) {
