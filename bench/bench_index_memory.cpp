@@ -13,7 +13,7 @@
 
 #include "bench/bench_tables.h"
 #include "platform/dos_fs.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "store/records.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include "bench/bench_tables.h"
 #include "platform/dos_fs.h"
 #include "platform/headless.h"
-#include "runtime/runtime.h"
+#include "routines/runtime.h"
 #include "store/menu_store.h"
 #include "store/records.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/keys.h"
 #include "platform/terminal.h"
-#include "platform/terminal_settings.h"
+#include "platform/terminal/settings.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "runtime/achoice.h"
-#include "runtime/keyboard.h"
-#include "runtime/memoedit.h"
+#include "ui/achoice.h"
+#include "ui/keyboard.h"
+#include "ui/memoedit.h"
 #include "runtime/registry.h"
-#include "runtime/screen.h"
+#include "ui/display.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ using namespace qv;
 
 struct Rig {
   HeadlessPlatform platform;
-  Screen screen{platform};
+  Display display{platform};
   Registry registry;
-  Keyboard keyboard{platform, screen, registry};
+  Keyboard keyboard{platform, display, registry};
 };
 
 // One ACHOICE call over 99 items in a 10-row window: down to the bottom and
@@ -41,7 +41,7 @@ void BM_AchoiceKeystroke(benchmark::State& state) {
     Rig r;
     r.platform.set_idle_limit(1);
     r.registry.define("CHOICEFUNC", [&r](Args a) {
-      r.screen.say(20, 10,
+      r.display.say(20, 10,
                    "Help text for item " + std::to_string(static_cast<int>(a[1].number_or_zero())) +
                        "                                        ");
       const bool esc = a[0].number_or_zero() == 3 && r.keyboard.lastkey() == key::kEsc;
@@ -60,7 +60,7 @@ void BM_AchoiceKeystroke(benchmark::State& state) {
     q.items = &items;
     q.callback = "choicefunc";
     state.ResumeTiming();
-    benchmark::DoNotOptimize(achoice(r.screen, r.keyboard, r.registry, q));
+    benchmark::DoNotOptimize(achoice(r.display, r.keyboard, r.registry, q));
   }
   state.counters["per_key"] = benchmark::Counter(
       keys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -92,7 +92,7 @@ void run_viewer(benchmark::State& state, int pages) {
     q.text = text, q.top = 5, q.left = 8, q.bottom = 19, q.right = 71;
     q.edit = false, q.callback = "mdispfunc", q.line_length = 64;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(memoedit(r.screen, r.keyboard, r.registry, q));
+    benchmark::DoNotOptimize(memoedit(r.display, r.keyboard, r.registry, q));
   }
   if (pages > 0)
     state.counters["per_page"] = benchmark::Counter(

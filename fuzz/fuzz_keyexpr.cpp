@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/failure.h"
-#include "runtime/keyexpr.h"
+#include "engine/keyexpr.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/headless.h"
 #include "routines/attrs.h"
-#include "runtime/screen.h"
+#include "ui/display.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const int kRows[] = {25, 43, 50};
   qv::HeadlessPlatform platform(kRows[data[0] % 3], 80);
-  qv::Screen screen(platform);
+  qv::Display screen(platform);
   Reader in{data + 1, size - 1};
   while (in.n > 0) {
     const int op = in.i32() & 7;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qv::cls_routine(screen, t, static_cast<uint8_t>(l));
         break;
       case 5:
-        screen.single_frame(t, l, b, r);
+        screen.single_border(t, l, b, r);
         break;
       case 6:
         screen.move_cursor(t, l), screen.qqout(in.text());

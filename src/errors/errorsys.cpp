@@ -6,7 +6,7 @@
 #include "input/keymodes.h"
 #include "input/keywait.h"
 #include "routines/attrs.h"
-#include "routines/frame.h"
+#include "routines/arguments.h"
 #include "routines/system.h"
 
 namespace qv {
@@ -21,11 +21,11 @@ std::vector<std::string>& contacts() {
   return lines;
 }
 
-std::string text_arg(Args a, size_t i) { return std::string(frame::text(a, i)); }
+std::string text_arg(Args a, size_t i) { return std::string(args::text(a, i)); }
 
 std::string number_text(Args a, size_t i) {
-  const Value* v = frame::arg(a, i);
-  return std::to_string(v && v->is_numeric() ? frame::to_whole32(v->num().value) : 0);
+  const Value* v = args::arg(a, i);
+  return std::to_string(v && v->is_numeric() ? args::to_whole32(v->num().value) : 0);
 }
 
 // A value as the error screen shows it: texts as they are, numbers in
@@ -33,11 +33,11 @@ std::string number_text(Args a, size_t i) {
 std::string shown(const Value* v) {
   if (!v) return {};
   if (v->is_char()) return v->chr();
-  if (v->is_numeric()) return std::to_string(frame::to_whole32(v->num().value));
+  if (v->is_numeric()) return std::to_string(args::to_whole32(v->num().value));
   return {};
 }
 
-void say(Session& s, int row, int col, const std::string& text) { s.rt.screen.say(row, col, text); }
+void say(Session& s, int row, int col, const std::string& text) { s.rt.display.say(row, col, text); }
 
 // "Proc NAME line LINE, INFO"
 std::string vital_line(Args a) {
@@ -54,14 +54,14 @@ std::string vital_line(Args a) {
 Value EXPR_ERROR(Session& s, Args a) { program_bug(s, vital_line(a)); }
 Value MISC_ERROR(Session& s, Args a) { program_bug(s, vital_line(a)); }
 Value DB_ERROR(Session& s, Args a) { program_bug(s, vital_line(a)); }
-Value UNDEF_ERRO(Session& s, Args a) { program_bug(s, vital_line(a) + " " + shown(frame::arg(a, 5))); }
+Value UNDEF_ERRO(Session& s, Args a) { program_bug(s, vital_line(a) + " " + shown(args::arg(a, 5))); }
 
 Value OPEN_ERROR(Session& s, Args a) {
   ERRORSETUP(s);
   say(s, 13, 3,
-      vital_line(a) + " " + shown(frame::arg(a, 5)) + " (" +
+      vital_line(a) + " " + shown(args::arg(a, 5)) + " (" +
           std::to_string(s.rt.status.dos_error) + ")");
-  const bool lan = s.rt.status.net_error && frame::text(a, 4) == "USE";
+  const bool lan = s.rt.status.net_error && args::text(a, 4) == "USE";
   say(s, 16, 3, lan ? "LAN error" : "Make sure that you have FILES=20 or more in your Config.sys file");
   FINISHUP(s, 19);
 }
@@ -173,11 +173,11 @@ void ERRORSYS(Session& s, std::vector<std::string> contact) {
 }
 
 bool ERRORSETUP(Session& s) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.set_device_screen();
   scr.set_standard(15);
   scr.cls(15);
-  scr.single_frame(1, 1, 23, 78);
+  scr.single_border(1, 1, 23, 78);
   say(s, 3, 3, "The Quorvane has encountered a catastrophic error...");
   say(s, 4, 3, "If you do not know the cause of this error (e.g. open drive door), ");
   say(s, 5, 3, "please print the screen and send the output to:");
@@ -199,14 +199,14 @@ void FINISHUP(Session& s, int linenum) {
   say(s, linenum + 1, 3, "quit immediately without printing");
   const int key = waitkey(s.rt.keyboard, 0);
   ProcFrame::line(3);
-  if (key == 'P' || key == 'p') prtscr_routine(s.rt.platform, s.rt.screen, s.rt.registry);
+  if (key == 'P' || key == 'p') prtscr_routine(s.rt.platform, s.rt.display, s.rt.registry);
   chdir_routine(s.rt.fs, "\\");
   s.rt.quit();
 }
 
 void one_line_report(Session& s, const std::string& proc, int line, const std::string& text) {
   quiet_for_error_screen(s);
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.set_standard(15);
   scr.say(0, 0, std::string(static_cast<size_t>(scr.cols()), ' '));
   scr.say(0, 0, "Proc " + proc + " line " + std::to_string(line) + ", " + text);

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "input/keywait.h"
-#include "routines/frame.h"
+#include "routines/arguments.h"
 
 namespace qv {
 namespace {
@@ -62,17 +62,17 @@ void escaper(Keyboard& kb) {
 void define_key_mode_procedures(Registry& registry, Keyboard& kb) {
   registry.define(kEscaper, [&kb](Args) {
     escaper(kb);
-    return frame::none();
+    return args::none();
   });
 }
 
 Value KEYS(Keyboard& kb, MouseTranslator& mouse, int feedrate, Args a) {
-  return Value(keys_mode(kb, mouse, frame::text(a, 1), feedrate));
+  return Value(keys_mode(kb, mouse, args::text(a, 1), feedrate));
 }
 
 Value ESCAPER(Keyboard& kb, Args) {
   escaper(kb);
-  return frame::none();
+  return args::none();
 }
 
 }  // namespace qv

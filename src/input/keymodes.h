@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "input/mouse.h"
-#include "runtime/keyboard.h"
+#include "ui/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
 

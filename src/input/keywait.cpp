@@ -1,7 +1,7 @@
 // Key waiting and keystroke stuffing.
 #include "input/keywait.h"
 
-#include "routines/frame.h"
+#include "routines/arguments.h"
 
 namespace qv {
 namespace {
@@ -49,20 +49,20 @@ void timeout(Keyboard& kb, int32_t ticks, std::string_view expression, std::opti
 
 Value WAITKEY(Keyboard& kb, Args a) {
   std::optional<int> ticks;
-  if (!a.empty()) ticks = frame::whole(a, 1);
-  return frame::number(waitkey(kb, ticks));
+  if (!a.empty()) ticks = args::whole(a, 1);
+  return args::number(waitkey(kb, ticks));
 }
 
 Value STRSTUFF(Keyboard& kb, Args a) {
-  strstuff(kb, frame::text(a, 1));
-  return frame::none();
+  strstuff(kb, args::text(a, 1));
+  return args::none();
 }
 
 Value TIMEOUT(Keyboard& kb, Args a) {
   std::optional<int> key;
-  if (a.size() >= 3) key = frame::whole(a, 3);
-  timeout(kb, frame::long_whole(a, 1), frame::text(a, 2), key);
-  return frame::none();
+  if (a.size() >= 3) key = args::whole(a, 3);
+  timeout(kb, args::long_whole(a, 1), args::text(a, 2), key);
+  return args::none();
 }
 
 }  // namespace qv

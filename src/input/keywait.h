@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/keyboard.h"
+#include "ui/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "routines/frame.h"
+#include "routines/arguments.h"
 
 namespace qv {
 
@@ -117,32 +117,32 @@ Value ISMOUSE(MouseTranslator& m, Args) {
 }
 
 Value M_SPEED(MouseTranslator& m, Args a) {
-  m.set_speed(frame::whole(a, 1));
-  return frame::none();
+  m.set_speed(args::whole(a, 1));
+  return args::none();
 }
 
 Value MOUSETRAP(MouseTranslator& m, Args a) {
   int keys[4] = {0, 0, 0, 0};
   const size_t n = a.size() < 2 ? 0 : std::min<size_t>(a.size() - 1, 4);
-  for (size_t i = 0; i < n; ++i) keys[i] = frame::whole(a, i + 2);
-  m.trap(frame::whole(a, 1), std::span<const int>(keys, n));
-  return frame::none();
+  for (size_t i = 0; i < n; ++i) keys[i] = args::whole(a, i + 2);
+  m.trap(args::whole(a, 1), std::span<const int>(keys, n));
+  return args::none();
 }
 
 Value M_TRAPSET(MouseTranslator& m, Args) {
   m.trap_set();
-  return frame::none();
+  return args::none();
 }
 
 Value M_TRAPFREE(MouseTranslator& m, Args) {
   m.trap_free();
-  return frame::none();
+  return args::none();
 }
 
 Value M_TRAPFEED(MouseTranslator& m, Args a) {
   std::optional<int> rate;
-  if (!a.empty()) rate = frame::whole(a, 1);
-  return frame::number(m.feed(rate));
+  if (!a.empty()) rate = args::whole(a, 1);
+  return args::number(m.feed(rate));
 }
 
 }  // namespace qv

@@ -19,7 +19,7 @@
 #include <optional>
 #include <span>
 
-#include "runtime/keyboard.h"
+#include "ui/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
 

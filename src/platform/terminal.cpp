@@ -10,10 +10,10 @@
 #include <climits>
 
 #include "platform/keys.h"
-#include "platform/terminal_clock.h"
-#include "platform/terminal_printer.h"
-#include "platform/terminal_signals.h"
-#include "platform/terminal_tty.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/printer.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/tty.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 // shutdown(), the destructor, a terminating signal (reported through
 // pending_signal(), for the runtime to end the program), a stop (restored,
 // and set up again with a full redraw when continued), a crash or process
-// exit (the emergency restore of platform/terminal_signals.h).
+// exit (the emergency restore of platform/terminal/signals.h).
 //
 // The screen is 25 rows of 80 columns and stands in the middle of the
 // terminal (term::Renderer). Keys are decoded by term::InputDecoder, the
@@ -27,10 +27,10 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_mouse.h"
-#include "platform/terminal_render.h"
-#include "platform/terminal_settings.h"
+#include "platform/terminal/keys.h"
+#include "platform/terminal/mouse.h"
+#include "platform/terminal/render.h"
+#include "platform/terminal/settings.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "runtime/registry.h"
-#include "runtime/screen.h"
+#include "ui/display.h"
 #include "runtime/value.h"
 
 namespace qv {
@@ -16,33 +16,33 @@ namespace qv {
 // STANDARD / ENHANCED / UNSELECTED: with an attribute, the slot becomes its
 // low eight bits; either way the result is the slot's attribute, and the
 // current attribute is the standard colour's afterwards.
-int standard_routine(Screen& s, std::optional<int> attr);
-int enhanced_routine(Screen& s, std::optional<int> attr);
-int unselected_routine(Screen& s, std::optional<int> attr);
+int standard_routine(Display& s, std::optional<int> attr);
+int enhanced_routine(Display& s, std::optional<int> attr);
+int unselected_routine(Display& s, std::optional<int> attr);
 // SETATTR: a negative attribute means the current one; `fill` 0 keeps the
 // cells' characters.
-void setattr_routine(Screen& s, int top, int left, int bottom, int right, int attr,
+void setattr_routine(Display& s, int top, int left, int bottom, int right, int attr,
                      uint8_t fill = 0);
 // CLS: a negative attribute means the current one; the fill character is
 // the blank unless given (0 included).
-void cls_routine(Screen& s, int attr, std::optional<uint8_t> fill = std::nullopt);
+void cls_routine(Display& s, int attr, std::optional<uint8_t> fill = std::nullopt);
 // BLINKBIT(flag).
-void blinkbit_routine(Screen& s, bool blink);
+void blinkbit_routine(Display& s, bool blink);
 // PRTSCR: prints the screen through the platform. When the printer fails,
 // the procedure "print_error" of the registry is called with the current
 // procedure's name and line; its result .F. discards the output, anything
 // else tries again. Without such a procedure the output is discarded.
-void prtscr_routine(Platform& p, const Screen& s, const Registry& registry);
+void prtscr_routine(Platform& p, const Display& s, const Registry& registry);
 
 // Frame forms.
-Value STANDARD(Screen& s, Args a);
-Value ENHANCED(Screen& s, Args a);
-Value UNSELECTED(Screen& s, Args a);
-Value SETATTR(Screen& s, Args a);
-Value CLS(Screen& s, Args a);
-Value BLINKBIT(Screen& s, Args a);
-Value PRTSCR(Platform& p, const Screen& s, const Registry& registry, Args a);
+Value STANDARD(Display& s, Args a);
+Value ENHANCED(Display& s, Args a);
+Value UNSELECTED(Display& s, Args a);
+Value SETATTR(Display& s, Args a);
+Value CLS(Display& s, Args a);
+Value BLINKBIT(Display& s, Args a);
+Value PRTSCR(Platform& p, const Display& s, const Registry& registry, Args a);
 // ISCOLOR(): whether the display shows colours.
-Value ISCOLOR(const Screen& s, Args a);
+Value ISCOLOR(const Display& s, Args a);
 
 }  // namespace qv

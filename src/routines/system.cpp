@@ -1,7 +1,7 @@
 // System routines over the DOS drive layer.
 #include "routines/system.h"
 
-#include "routines/frame.h"
+#include "routines/arguments.h"
 
 namespace qv {
 namespace {
@@ -18,11 +18,11 @@ bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
-bool chdir_routine(DosFs& fs, std::string_view p) { return fs.change_dir(frame::path(p)); }
+bool chdir_routine(DosFs& fs, std::string_view p) { return fs.change_dir(args::path(p)); }
 
-bool mkdir_routine(DosFs& fs, std::string_view p) { return fs.make_dir(frame::path(p)); }
+bool mkdir_routine(DosFs& fs, std::string_view p) { return fs.make_dir(args::path(p)); }
 
-bool isdir_routine(const DosFs& fs, std::string_view p) { return fs.is_dir(frame::path(p)); }
+bool isdir_routine(const DosFs& fs, std::string_view p) { return fs.is_dir(args::path(p)); }
 
 std::string curdir_routine(const DosFs& fs, std::string_view drive_arg) {
   char letter = drive_letter(drive_arg);
@@ -40,16 +40,16 @@ void setdrive_routine(DosFs& fs, std::string_view drive_arg) {
 
 int cputype_routine() { return 80386; }
 
-Value CHDIR(DosFs& fs, Args a) { return Value(chdir_routine(fs, frame::text(a, 1))); }
-Value MKDIR(DosFs& fs, Args a) { return Value(mkdir_routine(fs, frame::text(a, 1))); }
-Value ISDIR(const DosFs& fs, Args a) { return Value(isdir_routine(fs, frame::text(a, 1))); }
-Value CURDIR(const DosFs& fs, Args a) { return Value(curdir_routine(fs, frame::text(a, 1))); }
+Value CHDIR(DosFs& fs, Args a) { return Value(chdir_routine(fs, args::text(a, 1))); }
+Value MKDIR(DosFs& fs, Args a) { return Value(mkdir_routine(fs, args::text(a, 1))); }
+Value ISDIR(const DosFs& fs, Args a) { return Value(isdir_routine(fs, args::text(a, 1))); }
+Value CURDIR(const DosFs& fs, Args a) { return Value(curdir_routine(fs, args::text(a, 1))); }
 
 Value SETDRIVE(DosFs& fs, Args a) {
-  setdrive_routine(fs, frame::text(a, 1));
-  return frame::none();
+  setdrive_routine(fs, args::text(a, 1));
+  return args::none();
 }
 
-Value CPUTYPE(Args) { return frame::number(cputype_routine()); }
+Value CPUTYPE(Args) { return args::number(cputype_routine()); }
 
 }  // namespace qv

@@ -33,7 +33,7 @@ bool is_blank(std::string_view s) { return alltrim(s).empty(); }
 // The batch-directory error: four lines and an empty one, each on a new
 // line, then one keystroke (kept in DUMMY).
 void report_batch_dir_failure(Session& s, const std::string& dir) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.qout("Quorvane ERROR!");
   scr.qout("Could not create directory " + alltrim(dir));
   scr.qout("  on drive " + s.pub.XBATCHDRIV);
@@ -112,7 +112,7 @@ bool CHGTOLOCAL(Session& s, std::string_view mdir) {
 
 bool RESETSTUFF(Session& s, int fromeditor) {
   ProcFrame frame("RESETSTUFF");
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
   scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
   scr.set_unselected(static_cast<uint8_t>(s.pub.MMENHCLR));
@@ -134,7 +134,7 @@ void hand_off(Session& s, int fromeditor, const std::string& choice1,
   const char drive = fs.current_drive();
   const std::string dir = fs.current_dir(drive).value_or("");
   RESETSTUFF(s, fromeditor);
-  s.rt.screen.set_cursor(false);
+  s.rt.display.set_cursor(false);
   s.pub.DUMMY = Value(false);
   std::string position;
   if (s.pub.NETWORKRUN)
@@ -150,7 +150,7 @@ void hand_off(Session& s, int fromeditor, const std::string& choice1,
   }
   leave_files(s, batch_dir, position, choice1, choice2);
   s.rt.tables.close_all();
-  s.rt.screen.set_cursor(true);
+  s.rt.display.set_cursor(true);
   s.rt.quit();
 }
 

@@ -43,7 +43,7 @@ void set_runtime(Runtime& rt) {
   rt.tables.set_deleted(true);
   g.escape = false;
   g.confirm = true;
-  rt.screen.set_cursor(false);
+  rt.display.set_cursor(false);
   rt.gets.set_delimiter_chars("[]");
   g.delimiters = true;
 }
@@ -105,7 +105,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   INITCOLORS(p);
   rt.gets.set_insert(true);
   set_defaults(p);
-  blinkbit_routine(rt.screen, false);
+  blinkbit_routine(rt.display, false);
   set_runtime(rt);
   p.XINACTMINS = whole_number(5);
   p.FRAME1 = kFrame1;

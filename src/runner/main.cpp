@@ -25,11 +25,11 @@
 #include "platform/dos_fs.h"
 #include "platform/handoff_report.h"
 #include "platform/terminal.h"
-#include "platform/terminal_settings.h"
+#include "platform/terminal/settings.h"
 #include "platform/user_dirs.h"
 #include "runner/program.h"
 #include "runtime/failure.h"
-#include "runtime/runtime.h"
+#include "routines/runtime.h"
 #include "store/publics.h"
 
 #ifndef QV_VERSION

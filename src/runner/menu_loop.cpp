@@ -27,7 +27,7 @@ int item_kind(double type) {
   return 0;
 }
 
-void colours(Screen& scr, int standard, int enhanced) {
+void colours(Display& scr, int standard, int enhanced) {
   scr.set_standard(static_cast<uint8_t>(standard));
   scr.set_enhanced(static_cast<uint8_t>(enhanced));
   scr.set_unselected(static_cast<uint8_t>(enhanced));
@@ -35,9 +35,9 @@ void colours(Screen& scr, int standard, int enhanced) {
 
 // A notice in a small box at row 12, shown until a key or for 2 seconds.
 void notice(Session& s, int left, int right, const std::string& text) {
-  colours(s.rt.screen, s.pub.MMSTDCLR, s.pub.MMENHCLR);
+  colours(s.rt.display, s.pub.MMSTDCLR, s.pub.MMENHCLR);
   SUPERBOX(s, 12, left, 12, right);
-  s.rt.screen.say(12, left, text);
+  s.rt.display.say(12, left, text);
   s.rt.keyboard.inkey(2.0);
 }
 
@@ -83,7 +83,7 @@ std::string offered_arguments(Session& s, const ItemRecord& item) {
 // with Esc or the terminal's Ctrl-C. A text that could change what the command does is refused with
 // a notice, and the user stays in the entry.
 std::optional<std::string> read_arguments(Session& s, const ItemRecord& item, int row) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   Gets& gets = s.rt.gets;
   const std::string prompt = alltrim(item.ARGPROMPT);
   const int length = static_cast<int>(prompt.size());
@@ -121,8 +121,8 @@ std::optional<std::string> read_arguments(Session& s, const ItemRecord& item, in
 
 void command_with_arguments(Session& s, int fromeditor, const ItemRecord& item, int row) {
   const auto typed = read_arguments(s, item, row);
-  s.rt.screen.set_cursor(false);
-  s.rt.screen.restore(s.pub.XSCRIMAGE);
+  s.rt.display.set_cursor(false);
+  s.rt.display.restore(s.pub.XSCRIMAGE);
   if (!typed) return;
   if (!s.pub.NETWORKRUN)
     remember_args(s.rt, *typed);
@@ -135,7 +135,7 @@ void command_with_arguments(Session& s, int fromeditor, const ItemRecord& item, 
 void act_on_item(Session& s, int fromeditor) {
   ProcFrame::line(4);
   Publics& p = s.pub;
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const int row = centerline(loaded_count(p), p.RELATIVEPO);
   POSITIONPT(s);
   const ItemRecord item = current_item(s.rt);
@@ -186,7 +186,7 @@ int centerline(int count, int relativepo) { return 13 - std::min(10, count / 2) 
 
 std::optional<std::string> PASSWORDBO(Session& s, int row, bool do_get) {
   ProcFrame frame("PASSWORDBO");
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const Publics& p = s.pub;
   Value password(std::string(10, ' '));
   if (p.COLORMON) {

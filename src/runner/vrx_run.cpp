@@ -26,7 +26,7 @@ namespace {
   s.rt.fs.change_dir(start_dir);
   s.set_host_dir.clear();
   leave_files(s, batch_dir_for(s, ""), "", text, std::nullopt);
-  s.rt.screen.set_cursor(true);
+  s.rt.display.set_cursor(true);
   s.rt.quit();
 }
 

@@ -1,11 +1,11 @@
 // Colours: defaults, settings and the working set.
 #include "screen/colors.h"
 
-#include "routines/frame.h"
+#include "routines/arguments.h"
 
 namespace qv {
 
-int attribute_of(double n) { return static_cast<uint8_t>(frame::to_whole16(n)); }
+int attribute_of(double n) { return static_cast<uint8_t>(args::to_whole16(n)); }
 int attribute_of(const Numeric& n) { return attribute_of(n.value); }
 
 bool INITCOLORS(Publics& p) {

@@ -6,9 +6,9 @@
 
 #include "input/keywait.h"
 #include "platform/keys.h"
-#include "routines/frame.h"
+#include "routines/arguments.h"
 #include "routines/strings.h"
-#include "runtime/achoice.h"
+#include "ui/achoice.h"
 #include "runtime/failure.h"
 #include "screen/boxes.h"
 #include "screen/colors.h"
@@ -27,19 +27,19 @@ const std::string& title_of(const Publics& p) {
 
 int text_length(const std::string& s) { return static_cast<int>(s.size()); }
 
-void draw_separator(Screen& scr, const MenuWindow& w, int row) {
+void draw_separator(Display& scr, const MenuWindow& w, int row) {
   scr.say(row, w.left + 3, std::string(1, kSeparatorLeft));
   scr.say(row, w.right - 3, std::string(1, kSeparatorRight));
-  scr.single_frame(row, w.left + 4, row, w.right - 4);
+  scr.single_border(row, w.left + 4, row, w.right - 4);
 }
 
 void draw_window(Session& s, const MenuWindow& w) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const Publics& p = s.pub;
   scr.set_standard(static_cast<uint8_t>(p.MFRAMECLR));
   EXPLODEBOX(s, w.top + 1, w.left + 3, w.bottom - 1, w.right - 3);
   scr.box(w.top, w.left, w.bottom, w.right, kClearFrame);
-  scr.double_frame(w.top + 1, w.left + 3, w.bottom - 1, w.right - 3);
+  scr.double_border(w.top + 1, w.left + 3, w.bottom - 1, w.right - 3);
   scr.set_standard(static_cast<uint8_t>(p.MTITLECLR));
   scr.say(w.top + 2, w.left + 4, strcenter(title_of(p), w.maxwidth + 4));
   scr.set_standard(static_cast<uint8_t>(p.MFRAMECLR));
@@ -57,8 +57,8 @@ void draw_window(Session& s, const MenuWindow& w) {
 }
 
 void write_help_line(Session& s, const MenuWindow& w) {
-  s.rt.screen.set_standard(static_cast<uint8_t>(s.pub.MSTDCLR));
-  s.rt.screen.say(w.bottom - 2, w.left + 4, help_line(s.pub, w, whole(s.pub.XCURRITEM)));
+  s.rt.display.set_standard(static_cast<uint8_t>(s.pub.MSTDCLR));
+  s.rt.display.say(w.bottom - 2, w.left + 4, help_line(s.pub, w, whole(s.pub.XCURRITEM)));
 }
 
 // The first character of an item's text (after the prompt's leading
@@ -152,7 +152,7 @@ bool POSITIONPT(Session& s) {
   // the one at that place; otherwise nothing is current (the fields read as
   // blank, as for a number that finds nothing) and picking does nothing.
   const std::vector<uint32_t> records = menu_item_records(rt, menu);
-  if (!POSITIONPT(rt, menu, item)) return false;
+  if (!seek_item(rt, menu, item)) return false;
   const int place = whole(s.pub.XCURRITEM);
   if (place == item && place >= 1 && static_cast<size_t>(place) <= records.size() &&
       records[static_cast<size_t>(place - 1)] == rt.tables.recno())
@@ -225,7 +225,7 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
 int SELMENU(Session& s, int fromeditor) {
   ProcFrame frame("SELMENU");
   Publics& p = s.pub;
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const MenuWindow w = menu_window_geometry(p, fromeditor);
   scr.set_standard(static_cast<uint8_t>(p.MSTDCLR));
   scr.set_enhanced(static_cast<uint8_t>(p.MENHCLR));
@@ -240,7 +240,7 @@ int SELMENU(Session& s, int fromeditor) {
   if (fromeditor == kRedrawOnlyMode) strstuff(s.rt.keyboard, "\r");
   ScopedProcedure callback(s.rt.registry, "CHOICEFUNC", [&s, &w](Args a) {
     return Value::number(
-        CHOICEFUNC(s, w, frame::whole(a, 1), frame::whole(a, 2), frame::whole(a, 3)));
+        CHOICEFUNC(s, w, args::whole(a, 1), args::whole(a, 2), args::whole(a, 3)));
   });
   AchoiceRequest r;
   r.top = w.top + 5;

@@ -36,7 +36,7 @@ int help_column(size_t length) {
 }
 
 void draw_edit_rows(Session& s) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const Publics& p = s.pub;
   CLEAR2324(s);
   scr.say(23, 2, "QUORVANE 1.1");
@@ -46,7 +46,7 @@ void draw_edit_rows(Session& s) {
 }
 
 void draw_frame_texts(Session& s, int adder) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   Publics& p = s.pub;
   scr.set_standard(static_cast<uint8_t>(p.GDATECLR));
   if (p.XDISPDATE) scr.say(adder, 3, date_text(s.rt.platform.today()));
@@ -84,7 +84,7 @@ std::string command_hint(int menu) {
 
 bool REDISPLAY(Session& s, int fromeditor) {
   ProcFrame frame("REDISPLAY");
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   Publics& p = s.pub;
   s.clock.stop();
   if (fromeditor == kRedrawOnlyMode) {
@@ -97,12 +97,12 @@ bool REDISPLAY(Session& s, int fromeditor) {
   int adder;
   if (fromeditor != kRunMode) {
     adder = 0;
-    scr.double_frame(0, 1, 22, 78);
+    scr.double_border(0, 1, 22, 78);
     scr.set_standard(static_cast<uint8_t>(p.GSTDCOMMCL));
     if (fromeditor == kEditMode) draw_edit_rows(s);
   } else {
     adder = 1;
-    scr.double_frame(1, 1, 23, 78);
+    scr.double_border(1, 1, 23, 78);
   }
   draw_frame_texts(s, adder);
   LOADARRAY(s);

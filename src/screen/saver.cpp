@@ -4,7 +4,7 @@
 namespace qv {
 
 bool INACTIVITY(Session& s) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   Keyboard& kb = s.rt.keyboard;
   const std::string image = scr.image();
   const uint8_t kept = scr.standard();
@@ -19,7 +19,7 @@ bool INACTIVITY(Session& s) {
     top = (top + 7) % 22;
     left = (left + 37) % 50;
     scr.set_standard(static_cast<uint8_t>(s.pub.MFRAMECLR));
-    scr.box(top, left, top + 3, left + 28, std::string(kDoubleFrame) + " ");
+    scr.box(top, left, top + 3, left + 28, std::string(kDoubleBorder) + " ");
     scr.set_standard(static_cast<uint8_t>(s.pub.MSTDCLR));
     scr.say(top + 1, left + 2, " Screen Saver Activated");
     scr.say(top + 2, left + 2, "Press Enter key to resume");

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "routines/frame.h"
-#include "runtime/memoedit.h"
+#include "routines/arguments.h"
+#include "ui/memoedit.h"
 #include "screen/boxes.h"
 
 namespace qv {
@@ -36,7 +36,7 @@ TextWindow text_window(double dtwidth, double dtlines) {
 
 int MDISPFUNC(Session& s, const TextWindow& w, double dtlines, int mode) {
   if (mode != 3) return 0;
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const uint8_t kept = scr.standard();
   scr.set_standard(static_cast<uint8_t>(s.pub.MMFRAMECLR));
   if (dtlines > 15)
@@ -50,9 +50,9 @@ int MDISPFUNC(Session& s, const TextWindow& w, double dtlines, int mode) {
 void show_text_item(Session& s, const std::string& text, double dtwidth, double dtlines) {
   const TextWindow w = text_window(dtwidth, dtlines);
   SUPERBOX(s, w.top, w.left, w.bottom, w.right, s.pub.MMFRAMECLR);
-  s.rt.screen.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
+  s.rt.display.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
   ScopedProcedure callback(s.rt.registry, "MDISPFUNC", [&s, &w, dtlines](Args a) {
-    return Value::number(MDISPFUNC(s, w, dtlines, frame::whole(a, 1)));
+    return Value::number(MDISPFUNC(s, w, dtlines, args::whole(a, 1)));
   });
   MemoeditRequest r;
   r.text = text;
@@ -63,7 +63,7 @@ void show_text_item(Session& s, const std::string& text, double dtwidth, double 
   r.edit = false;
   r.callback = "mdispfunc";
   r.line_length = w.maxwidth;
-  memoedit(s.rt.screen, s.rt.keyboard, s.rt.registry, r);
+  memoedit(s.rt.display, s.rt.keyboard, s.rt.registry, r);
 }
 
 }  // namespace qv

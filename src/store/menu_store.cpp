@@ -11,7 +11,7 @@
 #include "formats/number_text.h"
 #include "runtime/failure.h"
 #include "runtime/files.h"
-#include "runtime/table_file.h"
+#include "engine/table_file.h"
 
 namespace qv {
 namespace {
@@ -151,7 +151,7 @@ std::vector<uint32_t> menu_item_records(Runtime& rt, double menu) {
   return records;
 }
 
-bool POSITIONPT(Runtime& rt, double menu, double item) {
+bool seek_item(Runtime& rt, double menu, double item) {
   Tables& t = rt.tables;
   t.select(kItemArea);
   const bool found = t.seek(Value(menu_key(menu) + fixed_text(item, 4, 1)));

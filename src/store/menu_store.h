@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "routines/runtime.h"
 #include "store/records.h"
 
 namespace qv {
@@ -47,9 +47,9 @@ bool held_by_shared_openers(Runtime& rt);
 // str(menu,6) in area A, then forward while MENUNUMBER equals `menu`.
 std::vector<uint32_t> menu_item_records(Runtime& rt, double menu);
 
-// POSITIONPT: seeks the item (menu, item) in area A and the title of `menu`
+// Seeks the item (menu, item) in area A and the title of `menu`
 // in area B, selects A; true when the item was found.
-bool POSITIONPT(Runtime& rt, double menu, double item);
+bool seek_item(Runtime& rt, double menu, double item);
 
 // The current record of area A (blank and 0 past the last record).
 // A text field of the current item; a value of another kind is "type

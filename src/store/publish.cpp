@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/table_file.h"
+#include "engine/table_file.h"
 
 namespace qv {
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "input/mouse.h"
 #include "routines/clock.h"
-#include "runtime/runtime.h"
+#include "routines/runtime.h"
 #include "store/publics.h"
 #include "store/user_state.h"
 

@@ -10,10 +10,10 @@
 #include "formats/dbt.h"
 #include "platform/dos_fs.h"
 #include "platform/host_file.h"
-#include "runtime/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "runtime/failure.h"
-#include "runtime/table_errors.h"
-#include "runtime/tables.h"
+#include "engine/table_errors.h"
+#include "engine/tables.h"
 
 namespace qv {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "formats/dbt.h"
 #include "platform/host_file.h"
-#include "runtime/dbf_table.h"
+#include "engine/dbf_table.h"
 #include "runtime/failure.h"
-#include "runtime/table_errors.h"
+#include "engine/table_errors.h"
 #include "store/set_tables.h"
 
 namespace qv {

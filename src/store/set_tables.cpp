@@ -8,8 +8,8 @@
 #include "formats/corrupt.h"
 #include "formats/dbt.h"
 #include "platform/host_file.h"
-#include "runtime/dbf_table.h"
-#include "runtime/table_errors.h"
+#include "engine/dbf_table.h"
+#include "engine/table_errors.h"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 #include "runtime/failure.h"
 #include "formats/number_text.h"
 #include "runtime/files.h"
-#include "runtime/memvars.h"
+#include "engine/memvars.h"
 #include "store/menu_store.h"
 
 namespace qv {
@@ -23,11 +23,11 @@ bool position_exists(Runtime& rt, const UserPosition& pos) {
   std::string items = pos.item_hist;
   if (menus.size() % 6 != 0 || items.size() % 4 != 0 || menus.size() / 6 != items.size() / 4)
     return false;
-  bool ok = POSITIONPT(rt, pos.menu, pos.item);
+  bool ok = seek_item(rt, pos.menu, pos.item);
   while (ok) {
     const auto level = pop_history(menus, items);
     if (!level) break;
-    ok = POSITIONPT(rt, level->menu, level->item);
+    ok = seek_item(rt, level->menu, level->item);
   }
   rt.tables.select(kItemArea);
   rt.tables.go_top();
@@ -52,13 +52,13 @@ bool SAVESETTIN(Session& s) {
   ProcFrame::line(2);  // the SAVE; a file that cannot be written fails here
   std::vector<NamedValue> vars;
   for (const SettingAccess& a : settings_table()) vars.push_back({a.name, a.get(s.pub)});
-  save_variables(s.rt, "SETTINGS.DAT", "X*", std::move(vars));
+  save_variables(s.rt.fs, s.rt.status, "SETTINGS.DAT", "X*", std::move(vars));
   return true;
 }
 
 void restore_settings(Session& s) {
   if (!file_exists(s.rt.fs, "settings.dat")) return;
-  for (const NamedValue& v : restore_variables(s.rt, "SETTINGS.DAT"))
+  for (const NamedValue& v : restore_variables(s.rt.fs, s.rt.status, "SETTINGS.DAT"))
     if (const SettingAccess* a = find_setting(v.name)) a->set(s.pub, v.value);
 }
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "platform/keys.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "store/menu_store.h"
 #include "support/runner_rig.h"
 

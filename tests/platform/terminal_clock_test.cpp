@@ -1,5 +1,5 @@
 // Timer ticks and the date from the wall clock.
-#include "platform/terminal_clock.h"
+#include "platform/terminal/clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The input decoder: key sequences of each terminal family, the Esc timeout
 // at its boundary, paste, unknown sequences, UTF-8 and mouse reports.
-#include "platform/terminal_keys.h"
+#include "platform/terminal/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Mouse reports: the SGR and legacy forms, and the tracker's events and
 // mickeys.
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/mouse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Printing the screen through a printer command.
-#include "platform/terminal_printer.h"
+#include "platform/terminal/printer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/terminal.h"
-#include "platform/terminal_settings.h"
+#include "platform/terminal/settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The terminal renderer: exact bytes for the small cases, and a VT emulator
 // that checks that any sequence of frames leaves the terminal showing the
 // buffer.
-#include "platform/terminal_render.h"
+#include "platform/terminal/render.h"
 
 #include <gtest/gtest.h>
 

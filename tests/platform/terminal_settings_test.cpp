@@ -1,5 +1,5 @@
 // Terminal settings from the environment.
-#include "platform/terminal_settings.h"
+#include "platform/terminal/settings.h"
 
 #include <gtest/gtest.h>
 

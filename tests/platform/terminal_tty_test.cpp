@@ -2,7 +2,7 @@
 // restored (modes, cursor, mouse and paste off) on every way out: normal
 // end, terminating signals, a stop and continue, a resize, a crash, an
 // escaping exception, exit(). And vrx refuses to run without a terminal.
-#include "platform/terminal_tty.h"
+#include "platform/terminal/tty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -64,7 +64,7 @@ TEST(ClockOnTheKeyPoll, WakesTheWaitsItNeedsAndBlinksOnceASecond) {
   r.platform.set_start_ticks(852072);  // 1:00 pm
   Clock clock;
   r.keyboard.add_tick_handler([&](uint32_t now, uint32_t elapsed) {
-    clock.on_ticks(r.screen.buffer(), now, elapsed);
+    clock.on_ticks(r.display.buffer(), now, elapsed);
     return clock.ticks_to_next_change();
   });
   clock.start(1, 68, 30);
@@ -81,7 +81,7 @@ TEST(ClockOnTheKeyPoll, WakesTheWaitsItNeedsAndBlinksOnceASecond) {
   }
   EXPECT_EQ(shown, (std::vector<std::string>{" 1:00 pm", " 1 00 pm", " 1:00 pm"}));
   clock.stop();
-  r.screen.say(1, 68, "--------");
+  r.display.say(1, 68, "--------");
   EXPECT_EQ(r.keyboard.inkey(2.0), 0);
   EXPECT_EQ(r.text(1, 68, 8), "--------");
 }

@@ -15,7 +15,7 @@
 #include "formats/ntx.h"
 #include "platform/dos_fs.h"
 #include "platform/keys.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "store/records.h"
 #include "store/set_builder.h"
 #include "support/runner_rig.h"

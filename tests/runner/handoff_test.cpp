@@ -94,7 +94,7 @@ TEST_F(HandoffTest, ABatchDirectoryThatCannotBeCreatedIsReported) {
   f.pub.XBATCHDIR = "\\no\\such ";
   f.platform.type("x");
   CHGTOLOCAL(s(), "..");
-  const ScreenBuffer& b = f.rt->screen.buffer();
+  const ScreenBuffer& b = f.rt->display.buffer();
   EXPECT_EQ(b.row_text(1).substr(0, 15), "Quorvane ERROR!");
   EXPECT_EQ(b.row_text(2).substr(0, 36), "Could not create directory \\no\\such ");
   EXPECT_EQ(b.row_text(3).substr(0, 13), "  on drive D ");
@@ -122,11 +122,11 @@ TEST_F(HandoffTest, SettingsAreSavedBeforeTheDefaultBatchDirectoryIsSet) {
 TEST_F(HandoffTest, ResetstuffShowsTheWaitNoticeAndLeavesBrightWhite) {
   f.pub.MMSTDCLR = 78;
   RESETSTUFF(s(), kRunMode);
-  const ScreenBuffer& b = f.rt->screen.buffer();
+  const ScreenBuffer& b = f.rt->display.buffer();
   EXPECT_EQ(b.text_utf8(12, 31, 17), "...please wait...");
   EXPECT_EQ(b.attr(12, 31), 78);
-  EXPECT_EQ(f.rt->screen.standard(), 15);
-  EXPECT_TRUE(f.rt->screen.cursor_on());
+  EXPECT_EQ(f.rt->display.standard(), 15);
+  EXPECT_TRUE(f.rt->display.cursor_on());
   RESETSTUFF(s(), kEditMode);
   EXPECT_EQ(b.text_utf8(11, 31, 17), "...please wait...");
 }

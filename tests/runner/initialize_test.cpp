@@ -85,8 +85,8 @@ TEST(Initialize, ASetWithoutSettingsFileGetsEveryDefault) {
   EXPECT_EQ(p.MENHCLR, 224);
   EXPECT_EQ(p.MMENHCLR, 78);
   // The runtime: bright backgrounds, cursor off, 100 keys of type-ahead, empty.
-  EXPECT_TRUE(r.rt().screen.buffer().bright_background());
-  EXPECT_FALSE(r.rt().screen.cursor_on());
+  EXPECT_TRUE(r.rt().display.buffer().bright_background());
+  EXPECT_FALSE(r.rt().display.cursor_on());
   EXPECT_EQ(r.rt().keyboard.typeahead_size(), 100u);
   EXPECT_EQ(r.rt().keyboard.waiting(), 0u);
   EXPECT_TRUE(r.rt().keyboard.insert_mode());

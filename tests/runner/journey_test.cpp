@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/keys.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "runner/handoff.h"
 #include "support/runner_rig.h"
 

@@ -12,7 +12,7 @@
 #include "platform/keys.h"
 #include "routines/strings.h"
 #include "runner/handoff.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "screen/menu_window.h"
 #include "store/menu_store.h"
 #include "support/runner_rig.h"

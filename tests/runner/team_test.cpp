@@ -17,7 +17,7 @@
 #include "platform/handoff_report.h"
 #include "platform/keys.h"
 #include "runner/handoff.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "store/user_state.h"
 #include "support/runner_rig.h"
 

@@ -38,7 +38,7 @@ TEST(VrxRunNoSet, WritesTheNoSetBatchNamingTheSetInUpperCase) {
     const auto status = f.run_to_end([&] { VRX_RUN(*f.session, c.words, {}); });
     EXPECT_EQ(status, 0) << c.shown;
     EXPECT_EQ(f.tmp.read("start/choice1.bat"), batch_for(c.shown)) << c.shown;
-    EXPECT_TRUE(f.rt->screen.cursor_on());
+    EXPECT_TRUE(f.rt->display.cursor_on());
   }
 }
 

@@ -55,9 +55,9 @@ TEST(Explodebox, GrowsTallThenWideThenDrawsTheFinalFrame) {
     std::string_view frame;
   };
   std::vector<Step> steps;
-  for (int i = 12; i >= 6; --i) steps.push_back({i, 39, 18 - i + 6, 40, kSingleFrame});
-  for (int i = 39; i >= 23; i -= 2) steps.push_back({6, i, 18, 56 - i + 23, kDoubleFrame});
-  steps.push_back({6, 23, 18, 56, kDoubleFrame});
+  for (int i = 12; i >= 6; --i) steps.push_back({i, 39, 18 - i + 6, 40, kSingleBorder});
+  for (int i = 39; i >= 23; i -= 2) steps.push_back({6, i, 18, 56 - i + 23, kDoubleBorder});
+  steps.push_back({6, 23, 18, 56, kDoubleBorder});
   ASSERT_EQ(frames.size(), steps.size());
   for (size_t k = 0; k < steps.size(); ++k) {
     const Step& s = steps[k];
@@ -131,7 +131,7 @@ TEST(Superbox, FrameColourGivenIsUsedAndTheCallersColourComesBack) {
   dotted(m);
   m.scr().set_standard(78);
   SUPERBOX(m.s(), 12, 31, 12, 47, 79);
-  EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 10, 26, 14, 52, 79));
+  EXPECT_TRUE(all_attr(m.rig.rt().display.buffer(), 10, 26, 14, 52, 79));
   EXPECT_EQ(m.scr().standard(), 78);
   EXPECT_EQ(m.scr().current_attr(), 78);
 }
@@ -159,7 +159,7 @@ TEST(Superbox, MonochromeScreenHasNoMarginRowsAndNoShadow) {
       const char want = frame ? 'F' : cleared ? ' ' : '.';
       EXPECT_EQ(cell_kind(m, r, c), want) << r << "," << c;
     }
-  EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 11, 28, 13, 50, 112));
+  EXPECT_TRUE(all_attr(m.rig.rt().display.buffer(), 11, 28, 13, 50, 112));
 }
 
 TEST(Clear2324, ClearsTheTwoBottomRowsInTheStandardColour) {
@@ -169,7 +169,7 @@ TEST(Clear2324, ClearsTheTwoBottomRowsInTheStandardColour) {
   EXPECT_TRUE(CLEAR2324(m.s()));
   EXPECT_EQ(m.text(23, 0, 80), std::string(80, ' '));
   EXPECT_EQ(m.text(24, 0, 80), std::string(80, ' '));
-  EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 23, 0, 24, 79, 31));
+  EXPECT_TRUE(all_attr(m.rig.rt().display.buffer(), 23, 0, 24, 79, 31));
   EXPECT_EQ(m.text(22, 0, 80), std::string(80, '.'));
   EXPECT_EQ(m.attr(22, 0), 7);
 }

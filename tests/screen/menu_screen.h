@@ -40,10 +40,10 @@ class MenuScreen {
     EXPECT_TRUE(open_menu_set(rt));
     INITCOLORS(p);
     SETCOLORS(s());
-    blinkbit_routine(rt.screen, false);
-    rt.screen.set_cursor(false);
-    p.FRAME1 = std::string(kSingleFrame);
-    p.FRAME2 = std::string(kDoubleFrame);
+    blinkbit_routine(rt.display, false);
+    rt.display.set_cursor(false);
+    p.FRAME1 = std::string(kSingleBorder);
+    p.FRAME2 = std::string(kDoubleBorder);
     p.XSHADOWING = true;
     p.SHADOWING = p.COLORMON;
     p.WRAPPING = true;
@@ -57,7 +57,7 @@ class MenuScreen {
 
   Session& s() { return rig.session(); }
   Publics& pub() { return rig.pub(); }
-  Screen& scr() { return rig.rt().screen; }
+  Display& scr() { return rig.rt().display; }
   HeadlessPlatform& platform() { return rig.platform(); }
   Keyboard& keyboard() { return rig.rt().keyboard; }
 
@@ -78,10 +78,10 @@ class MenuScreen {
 
   // The screen buffer as drawn so far.
   std::string text(int r, int c, int len) const {
-    return rig.f.rt->screen.buffer().text_utf8(r, c, len);
+    return rig.f.rt->display.buffer().text_utf8(r, c, len);
   }
-  std::string row(int r) const { return rig.f.rt->screen.buffer().row_utf8(r); }
-  uint8_t attr(int r, int c) const { return rig.f.rt->screen.buffer().attr(r, c); }
+  std::string row(int r) const { return rig.f.rt->display.buffer().row_utf8(r); }
+  uint8_t attr(int r, int c) const { return rig.f.rt->display.buffer().attr(r, c); }
   // What the screen showed at its last present (while waiting for a key).
   std::string shown(int r, int c, int len) const { return rig.f.platform.shown_text(r, c, len); }
   uint8_t shown_attr(int r, int c) const { return rig.f.platform.shown_attr(r, c); }

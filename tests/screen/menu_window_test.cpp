@@ -11,7 +11,7 @@
 
 #include "platform/keys.h"
 #include "routines/strings.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "screen/menu_screen.h"
 #include "support/wide_set.h"
 
@@ -212,7 +212,7 @@ TEST(MenuWindow, EmptyMenuWindow) {
   EXPECT_EQ(w.left, 23);
   EXPECT_EQ(w.right, 56);
   EXPECT_EQ(m.text(13, 28, 24), " Empty menu - Press Esc ");
-  EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 13, 28, 13, 51, kEnh));
+  EXPECT_TRUE(all_attr(m.rig.rt().display.buffer(), 13, 28, 13, 51, kEnh));
   EXPECT_EQ(m.text(9, 26, 28), "╔" + repeat("═", 26) + "╗");
   EXPECT_EQ(m.text(10, 27, 26), strcenter("Nothing here", 26));
   EXPECT_EQ(m.text(11, 26, 1), "╟");
@@ -363,7 +363,7 @@ TEST(Picker, EndingKeysAndTheRowKeptHighlighted) {
     EXPECT_EQ(e.lastkey, code);
     EXPECT_EQ(m.pub().XCURRITEM, whole_number(3));
     EXPECT_EQ(m.pub().RELATIVEPO, 2);
-    const ScreenBuffer& b = m.rig.rt().screen.buffer();
+    const ScreenBuffer& b = m.rig.rt().display.buffer();
     EXPECT_TRUE(all_attr(b, 12, 25, 12, 54, kEnh)) << code;
     EXPECT_TRUE(all_attr(b, 10, 25, 11, 54, kStd)) << code;
     EXPECT_TRUE(all_attr(b, 13, 25, 14, 54, kStd)) << code;

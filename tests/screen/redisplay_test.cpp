@@ -49,7 +49,7 @@ TEST(Redisplay, RunModeScreenMap) {
   m.pub().XUSERHELP = "Call 4711 for help!!";
   ASSERT_EQ(m.pub().XUSERHELP.size(), 20u);
   redraw(m, kRunMode);
-  const ScreenBuffer& b = m.rig.rt().screen.buffer();
+  const ScreenBuffer& b = m.rig.rt().display.buffer();
   // Rows 0 and 24, columns 0 and 79: blank in the screen colour.
   EXPECT_EQ(m.text(0, 0, 80), std::string(80, ' '));
   EXPECT_EQ(m.text(24, 0, 80), std::string(80, ' '));
@@ -132,7 +132,7 @@ TEST(Redisplay, TheDefaultSetIsNotNamedButDefaultsIs) {
     m.pub().XCURRSET = "DEFAULTS";
     redraw(m, kRunMode);
     EXPECT_EQ(m.text(23, 66, 13), "═ DEFAULTS ═╝");
-    EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 23, 67, 23, 76, kDateClr));
+    EXPECT_TRUE(all_attr(m.rig.rt().display.buffer(), 23, 67, 23, 76, kDateClr));
   }
 }
 
@@ -144,7 +144,7 @@ TEST(Redisplay, EditModeScreenMap) {
     m.pub().XUSERHELP = "Help";
     m.pub().XCURRMENU = whole_number(menu);
     redraw(m, kEditMode);
-    const ScreenBuffer& b = m.rig.rt().screen.buffer();
+    const ScreenBuffer& b = m.rig.rt().display.buffer();
     EXPECT_EQ(m.text(0, 1, 2), "╔═");
     EXPECT_EQ(m.text(0, 3, 15), " March 7, 1991 ");
     EXPECT_EQ(m.text(0, 67, 10), "  1 00 pm ");
@@ -201,7 +201,7 @@ TEST(Redisplay, RedrawOnlyModeStoresTheColoursAndReturnsAtOnce) {
   // The frame of edit mode, without rows 23 and 24; the menu in the stored colours.
   EXPECT_EQ(m.text(22, 1, 1), "╚");
   EXPECT_EQ(m.text(23, 0, 80), std::string(80, ' '));
-  EXPECT_TRUE(all_attr(m.rig.rt().screen.buffer(), 23, 0, 24, 79, kFrameClr));
+  EXPECT_TRUE(all_attr(m.rig.rt().display.buffer(), 23, 0, 24, 79, kFrameClr));
   m.pub().XCURRMENU = whole_number(1);
   const MenuWindow w = menu_window_geometry(p, kRedrawOnlyMode);
   EXPECT_EQ(m.attr(w.top + 1, w.left + 3), 17);

@@ -112,7 +112,7 @@ TEST_F(MenuStoreTest, PositionReadsItemAndTitle) {
   build_menu_set(dir.path(), sample_set());
   open_runtime();
   ASSERT_TRUE(open_menu_set(*rt));
-  ASSERT_TRUE(POSITIONPT(*rt, 7, 2));
+  ASSERT_TRUE(seek_item(*rt, 7, 2));
   EXPECT_EQ(rt->tables.selected(), kItemArea);
   const ItemRecord r = current_item(*rt);
   EXPECT_EQ(r.DOSCOMMAND, "cd \\tools\r\nrun %1");
@@ -124,7 +124,7 @@ TEST_F(MenuStoreTest, PositionReadsItemAndTitle) {
   EXPECT_EQ(t.FMFRAMECLR, 47);
   EXPECT_EQ(t.FMMENHCLR, 53);
 
-  ASSERT_TRUE(POSITIONPT(*rt, 1, 3));
+  ASSERT_TRUE(seek_item(*rt, 1, 3));
   EXPECT_EQ(current_item(*rt).DISPLAYTEX, "Some text");
   EXPECT_EQ(current_item(*rt).DTLINES, 3);
 }
@@ -133,7 +133,7 @@ TEST_F(MenuStoreTest, ItemOrTitleNotFoundReadsBlankAndZero) {
   build_menu_set(dir.path(), sample_set());
   open_runtime();
   ASSERT_TRUE(open_menu_set(*rt));
-  EXPECT_FALSE(POSITIONPT(*rt, 12, 4));  // number differs from any position
+  EXPECT_FALSE(seek_item(*rt, 12, 4));  // number differs from any position
   const ItemRecord r = current_item(*rt);
   EXPECT_EQ(r.ITEMTYPE, 0);
   EXPECT_EQ(r.PASSWORD, std::string(10, ' '));
@@ -150,8 +150,8 @@ TEST_F(MenuStoreTest, DeletedRecordsAreInvisible) {
   open_runtime();
   ASSERT_TRUE(open_menu_set(*rt));
   EXPECT_EQ(menu_names(1), (std::vector<std::string>{"Editor", "Tools"}));
-  EXPECT_FALSE(POSITIONPT(*rt, 1, 3));
-  POSITIONPT(*rt, 7, 1);
+  EXPECT_FALSE(seek_item(*rt, 1, 3));
+  seek_item(*rt, 7, 1);
   EXPECT_EQ(current_title(*rt).FMFRAMECLR, 0);
 }
 
@@ -159,12 +159,12 @@ TEST_F(MenuStoreTest, RememberedArgumentsStayInTheItem) {
   build_menu_set(dir.path(), sample_set());
   open_runtime();
   ASSERT_TRUE(open_menu_set(*rt));
-  ASSERT_TRUE(POSITIONPT(*rt, 7, 2));
+  ASSERT_TRUE(seek_item(*rt, 7, 2));
   remember_args(*rt, "D:");
   rt->tables.close_all();
   open_runtime();
   ASSERT_TRUE(open_menu_set(*rt));
-  ASSERT_TRUE(POSITIONPT(*rt, 7, 2));
+  ASSERT_TRUE(seek_item(*rt, 7, 2));
   EXPECT_EQ(current_item(*rt).LASTARGS, "D:" + std::string(98, ' '));
   EXPECT_EQ(menu_names(7), (std::vector<std::string>{"Seven one", "Seven two"}));
 }
@@ -174,7 +174,7 @@ TEST_F(MenuStoreTest, SharedSetWithoutLockRefusesTheWrite) {
   open_runtime();
   rt->tables.set_exclusive(false);
   ASSERT_TRUE(open_menu_set(*rt));
-  ASSERT_TRUE(POSITIONPT(*rt, 7, 2));
+  ASSERT_TRUE(seek_item(*rt, 7, 2));
   try {
     remember_args(*rt, "D:");
     ADD_FAILURE() << "written without a lock";

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/table_file.h"
+#include "engine/table_file.h"
 #include "support/temp_dir.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 
 #include "runner/initialize.h"
 #include "runtime/failure.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "store/settings.h"
 #include "support/session.h"
 #include "support/set_files.h"

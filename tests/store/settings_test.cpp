@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/memvar.h"
-#include "runtime/memvars.h"
+#include "engine/memvars.h"
 #include "support/session.h"
 
 namespace qv {
@@ -78,7 +78,7 @@ TEST_F(SettingsTest, ForeignNamesAndWrongKindsAreIgnored) {
       {"XWRAPPING", Value::number(1)},
       {"XCURRSET", Value("FROMFILE")},
   };
-  save_variables(*f.rt, "SETTINGS.DAT", "*", vars);
+  save_variables(f.rt->fs, f.rt->status, "SETTINGS.DAT", "*", vars);
   restore_settings(s());
   EXPECT_EQ(f.pub.XINACTMINS, whole_number(5));
   EXPECT_TRUE(f.pub.XDISPDATE);
@@ -98,14 +98,14 @@ TEST_F(SettingsTest, MissingFileAndNetworkModeWriteNothing) {
 }
 
 TEST_F(SettingsTest, AFileNamedInAnyCaseIsFound) {
-  save_variables(*f.rt, "Settings.Dat", "X*", {{"XUSERHELP", Value("hello")}});
+  save_variables(f.rt->fs, f.rt->status, "Settings.Dat", "X*", {{"XUSERHELP", Value("hello")}});
   restore_settings(s());
   EXPECT_EQ(f.pub.XUSERHELP, "hello");
 }
 
 TEST(SaveVariables, NumbersKeepTheirWidthRules) {
   test::SessionFixture f("set");
-  save_variables(*f.rt, "N.MEM", "*",
+  save_variables(f.rt->fs, f.rt->status, "N.MEM", "*",
                  {{"A", Value::number(7)},                 // whole: 10, 0
                   {"B", Value::number(2.5, 8, 2)},         // carries 8, 2
                   {"C", Value(Numeric{2.5, 0, 1})},        // no fixed width: 10 + 2
@@ -133,7 +133,7 @@ TEST(SaveVariables, AFileThatCannotBeCreatedIsAnOpenError) {
   test::SessionFixture f("set");
   f.tmp.mkdir("set/settings.dat");  // a directory stands where the file would go
   try {
-    save_variables(*f.rt, "SETTINGS.DAT", "X*", {{"XA", Value(true)}});
+    save_variables(f.rt->fs, f.rt->status, "SETTINGS.DAT", "X*", {{"XA", Value(true)}});
     FAIL() << "no failure";
   } catch (const Failure& e) {
     EXPECT_EQ(e.kind(), FailureKind::kOpenError);
@@ -142,7 +142,7 @@ TEST(SaveVariables, AFileThatCannotBeCreatedIsAnOpenError) {
     EXPECT_EQ(e.operands()[0], Value("SETTINGS.DAT"));
   }
   try {
-    restore_variables(*f.rt, "NOSUCH");
+    restore_variables(f.rt->fs, f.rt->status, "NOSUCH");
     FAIL() << "no failure";
   } catch (const Failure& e) {
     EXPECT_EQ(e.model(), "RESTORE");

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "runtime/keyboard.h"
+#include "ui/keyboard.h"
 #include "runtime/registry.h"
-#include "runtime/screen.h"
+#include "ui/display.h"
 
 namespace qv::test {
 
@@ -15,14 +15,14 @@ struct HeadlessRig {
   explicit HeadlessRig(int rows = 25, int cols = 80) : platform(rows, cols) {}
 
   // Row `r` of the screen buffer as UTF-8 text, and `len` cells of it.
-  std::string row(int r) const { return screen.buffer().row_utf8(r); }
-  std::string text(int r, int c, int len) const { return screen.buffer().text_utf8(r, c, len); }
-  uint8_t attr(int r, int c) const { return screen.buffer().attr(r, c); }
+  std::string row(int r) const { return display.buffer().row_utf8(r); }
+  std::string text(int r, int c, int len) const { return display.buffer().text_utf8(r, c, len); }
+  uint8_t attr(int r, int c) const { return display.buffer().attr(r, c); }
 
   HeadlessPlatform platform;
-  Screen screen{platform};
+  Display display{platform};
   Registry registry;
-  Keyboard keyboard{platform, screen, registry};
+  Keyboard keyboard{platform, display, registry};
 };
 
 }  // namespace qv::test

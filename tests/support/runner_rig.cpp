@@ -56,7 +56,7 @@ int RunnerRig::run(const std::vector<std::string>& words, RunOptions opts) {
       for (auto& [at, copy] : shots_) {
         if (copy) continue;
         if (at <= now)
-          copy = rt().screen.buffer();
+          copy = rt().display.buffer();
         else if (!next || at - now < *next)
           next = static_cast<uint32_t>(at - now);
       }

@@ -10,7 +10,7 @@
 #include "platform/dos_fs.h"
 #include "platform/headless.h"
 #include "runtime/failure.h"
-#include "runtime/runtime.h"
+#include "routines/runtime.h"
 #include "store/publics.h"
 #include "store/session.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 #include "support/wide_set.h"
 
 #include "platform/dos_fs.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "store/records.h"
 #include "store/set_builder.h"
 

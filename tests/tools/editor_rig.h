@@ -103,7 +103,7 @@ class EditorRig {
         if (t > now && (!next || t - now < *next)) next = static_cast<uint32_t>(t - now);
       };
       for (auto& [t, copy] : shots_) {
-        if (!copy && t <= now) copy = runner.rt().screen.buffer();
+        if (!copy && t <= now) copy = runner.rt().display.buffer();
         if (!copy) wake(t);
       }
       for (auto it = watches_.begin(); it != watches_.end();) {

@@ -42,7 +42,7 @@ std::string menu_toml(const std::string& title, const std::string& item, bool se
 }
 
 std::string shown_item(Runtime& rt) {
-  POSITIONPT(rt, 1, 1);
+  seek_item(rt, 1, 1);
   std::string name = current_item(rt).NAME;
   return name.substr(0, name.find_last_not_of(' ') + 1);
 }

@@ -12,7 +12,7 @@
 #include "runner/initialize.h"
 #include "runner/menu_loop.h"
 #include "runtime/failure.h"
-#include "runtime/memvars.h"
+#include "engine/memvars.h"
 #include "screen/boxes.h"
 #include "screen/colors.h"
 #include "screen/menu_window.h"
@@ -141,7 +141,7 @@ bool Editor::open() {
 }
 
 bool Editor::create_set() {
-  Screen& scr = s_.rt.screen;
+  Display& scr = s_.rt.display;
   scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
   scr.cls(scr.current_attr());
   scr.say(11, 2, "Menu set " + place_.display + " does not exist.");
@@ -156,7 +156,7 @@ bool Editor::create_set() {
 
 void Editor::list_faults(const std::vector<std::string>& faults,
                          const std::vector<std::string>& repairs, const std::string& last) {
-  Screen& scr = s_.rt.screen;
+  Display& scr = s_.rt.display;
   scr.set_standard(static_cast<uint8_t>(s_.pub.GFRAMECLR));
   scr.cls(scr.current_attr());
   scr.say(0, 2, "Menu set " + place_.display + " has faults:");

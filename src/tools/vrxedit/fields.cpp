@@ -5,7 +5,7 @@
 
 #include "platform/keys.h"
 #include "routines/strings.h"
-#include "runtime/memoedit.h"
+#include "ui/memoedit.h"
 #include "runtime/registry.h"
 #include "screen/boxes.h"
 
@@ -45,12 +45,12 @@ FieldExit read_field(Session& s, int row, int col, Value& value, const FieldLook
   gets.settings.escape = true;
   gets.settings.leave_at_ends = true;
   gets.settings.delimiters = true;
-  s.rt.screen.set_cursor(true);
+  s.rt.display.set_cursor(true);
   GetOptions options;
   options.masked = look.masked;
   gets.get(row, col, value, "", look.picture, options);
   const int key = gets.read({.ctrl_c_abandons = true});
-  s.rt.screen.set_cursor(false);
+  s.rt.display.set_cursor(false);
   gets.settings = kept;
   return gets.abandoned() ? FieldExit::kDrop : exit_of(key);
 }
@@ -66,7 +66,7 @@ std::optional<std::string> edit_memo(Session& s, const std::string& text, int to
     }
     return Value::number(0);
   });
-  s.rt.screen.set_cursor(true);
+  s.rt.display.set_cursor(true);
   MemoeditRequest r;
   r.text = text;
   r.top = top;
@@ -76,14 +76,14 @@ std::optional<std::string> edit_memo(Session& s, const std::string& text, int to
   r.edit = true;
   r.callback = "editmemo";
   if (!wrap) r.line_length = 254;
-  std::string result = memoedit(s.rt.screen, s.rt.keyboard, s.rt.registry, r);
-  s.rt.screen.set_cursor(false);
+  std::string result = memoedit(s.rt.display, s.rt.keyboard, s.rt.registry, r);
+  s.rt.display.set_cursor(false);
   if (s.rt.keyboard.lastkey() != key::kCtrlW) return std::nullopt;
   return result;
 }
 
 void notice(Session& s, std::string_view text) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const int width = static_cast<int>(std::min<size_t>(text.size(), 60));
   const int left = 40 - width / 2;
   scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
@@ -94,7 +94,7 @@ void notice(Session& s, std::string_view text) {
 }
 
 void command_rows(Session& s, std::string_view line1, std::string_view line2) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.set_standard(static_cast<uint8_t>(s.pub.GSTDCOMMCL));
   CLEAR2324(s);
   scr.say(23, 2, line1.substr(0, std::min<size_t>(line1.size(), 76)));
@@ -103,7 +103,7 @@ void command_rows(Session& s, std::string_view line1, std::string_view line2) {
 
 bool ask(Session& s, std::string_view question) {
   command_rows(s, "", "");
-  s.rt.screen.say(23, 2, question);
+  s.rt.display.say(23, 2, question);
   return GETYES(s);
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "routines/strings.h"
-#include "runtime/gets.h"
+#include "ui/gets.h"
 
 namespace qv::edit {
 namespace {
@@ -18,7 +18,7 @@ int shown_width(const PlainField& f) {
 void draw_all(Session& s, const std::vector<PlainField>& fields, const FormHooks& hooks) {
   if (hooks.draw) hooks.draw();
   for (const PlainField& f : fields) {
-    s.rt.screen.say(f.row, f.col, f.label);
+    s.rt.display.say(f.row, f.col, f.label);
     show_field(s, f.row, f.field_col, f.value, shown_width(f));
   }
 }
@@ -30,7 +30,7 @@ std::string refusal(const PlainField& f) {
 }  // namespace
 
 void show_field(Session& s, int row, int col, const Value& value, int width, bool masked) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const uint8_t kept = scr.standard();
   std::string text(value.text_or_empty().substr(0, static_cast<size_t>(std::max(width, 0))));
   if (masked) text.assign(text.size(), ' ');

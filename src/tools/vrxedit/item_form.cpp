@@ -95,14 +95,14 @@ std::string refusal(const FormState& st, Slot s) {
 }
 
 void form_colours(Session& s) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
   scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
   scr.set_unselected(static_cast<uint8_t>(s.pub.MMSTDCLR));
 }
 
 void draw_box(Session& s, const std::string& heading) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   form_colours(s);
   SUPERBOX(s, kTop, kLeft, kBottom, kRight, s.pub.MMFRAMECLR);
   scr.say(kTop, kLeft, strcenter(heading, kRight - kLeft + 1));
@@ -110,7 +110,7 @@ void draw_box(Session& s, const std::string& heading) {
 }
 
 void draw_rows(Session& s, FormState& st, const std::vector<Slot>& slots) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   form_colours(s);
   scr.box(kFirstRow, kLeft, kBottom - 1, kRight, "         ");
   for (size_t i = 0; i < slots.size(); ++i) {
@@ -130,7 +130,7 @@ void draw_rows(Session& s, FormState& st, const std::vector<Slot>& slots) {
 
 // A memo row: Enter opens the memo editor; the other keys move or end.
 FieldExit read_memo_row(Session& s, int row) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.setattr(row, kFieldCol + 1, row, kFieldCol + kShown, scr.enhanced());
   for (;;) {
     const int key = s.rt.keyboard.read(KeyWait{true, ""});
@@ -150,7 +150,7 @@ FieldExit read_memo_row(Session& s, int row) {
 
 void open_memo(Session& s, FormState& st, Slot slot) {
   std::string& memo = slot == Slot::kCommand ? st.command : st.display;
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
   SUPERBOX(s, 7, 8, 17, 71, s.pub.MMFRAMECLR);
   scr.say(18, 8, strcenter("Ctrl-W keeps the text, Esc drops the change", 64));

@@ -7,7 +7,7 @@
 
 #include "platform/keys.h"
 #include "routines/strings.h"
-#include "runtime/achoice.h"
+#include "ui/achoice.h"
 #include "screen/boxes.h"
 #include "screen/menu_window.h"
 #include "tools/vrxedit/fields.h"
@@ -36,7 +36,7 @@ int command_key(Session& s, const std::vector<std::string>& names, int& by_lette
 }
 
 void draw_moving(Session& s, const std::vector<int>& order, int pos) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const Publics& p = s.pub;
   const MenuWindow w = menu_window_geometry(p, kEditMode);
   const int rows = w.list_bottom() - (w.top + 5) + 1;
@@ -99,7 +99,7 @@ const std::vector<std::string>& command_names() {
 }
 
 int command_box(Session& s) {
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   const Publics& p = s.pub;
   const auto& names = command_names();
   const std::string under = scr.image();
@@ -148,7 +148,7 @@ std::optional<int> move_place(Session& s, int from, int count) {
 std::optional<std::string> title_entry(Session& s, const std::string& title) {
   Value field = field_value(title, kTextWidth);
   command_rows(s, "Title:", "Enter or Ctrl-W keeps the title, Esc drops the change");
-  Screen& scr = s.rt.screen;
+  Display& scr = s.rt.display;
   scr.set_enhanced(static_cast<uint8_t>(s.pub.GENHCOMMCL));
   scr.set_unselected(static_cast<uint8_t>(s.pub.GSTDCOMMCL));
   for (;;) {
@@ -163,7 +163,7 @@ std::optional<MenuColours> colour_form(Session& s, const MenuColours& before,
   std::vector<PlainField> fields = colour_fields(before);
   FormHooks hooks;
   hooks.draw = [&s] {
-    Screen& scr = s.rt.screen;
+    Display& scr = s.rt.display;
     command_rows(s, "", "");
     scr.say(24, 50, "Ctrl-W keeps, Esc restores");
     scr.set_enhanced(static_cast<uint8_t>(s.pub.GENHCOMMCL));

@@ -98,7 +98,7 @@ bool settings_form(Session& s) {
   }
   FormHooks hooks;
   hooks.draw = [&s] {
-    Screen& scr = s.rt.screen;
+    Display& scr = s.rt.display;
     scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
     scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
     scr.set_unselected(static_cast<uint8_t>(s.pub.MMSTDCLR));

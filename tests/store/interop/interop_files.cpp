@@ -13,7 +13,7 @@
 #include "formats/calendar.h"
 #include "platform/dos_fs.h"
 #include "runtime/failure.h"
-#include "runtime/tables.h"
+#include "engine/tables.h"
 #include "store/records.h"
 #include "store/set_builder.h"
 

@@ -1,0 +1,50 @@
+// Timer ticks and the date from the wall clock.
+#include "platform/terminal/clock.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/ticks.h"
+
+namespace qv::term {
+namespace {
+
+tm local_time(const timespec& now) {
+  tm t{};
+  const time_t secs = now.tv_sec;
+  localtime_r(&secs, &t);
+  return t;
+}
+
+}  // namespace
+
+uint32_t ticks_at(int hour, int minute, int second, long nanoseconds) {
+  // A leap second (second 60) stays within the last second of the minute.
+  if (second > 59) second = 59;
+  const double seconds = hour * 3600.0 + minute * 60.0 + second + nanoseconds / 1e9;
+  return ticks::from_seconds(seconds);
+}
+
+uint32_t local_ticks(const timespec& now) {
+  const tm t = local_time(now);
+  return ticks_at(t.tm_hour, t.tm_min, t.tm_sec, now.tv_nsec);
+}
+
+CivilDate local_date(const timespec& now) {
+  const tm t = local_time(now);
+  return CivilDate{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+timespec wall_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts;
+}
+
+int ticks_to_ms(uint32_t ticks) {
+  const double ms = std::ceil(ticks * 1000.0 / ticks::kPerSecond);
+  if (ms >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(ms);
+}
+
+}  // namespace qv::term

@@ -1,0 +1,243 @@
+// Entry fields and the field editor.
+#include "ui/gets.h"
+
+#include <algorithm>
+
+#include "platform/keys.h"
+#include "runtime/failure.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kInsertWord = "<insert>";
+constexpr int kScoreboardCol = 60;
+
+bool is_data_key(int key) {
+  return key >= 32 && key <= 255;
+}
+
+int shown_width(const Picture& p, size_t full) {
+  const int w = static_cast<int>(std::min<size_t>(full, 4096));
+  return p.scroll_width > 0 ? std::min(p.scroll_width, w) : w;
+}
+
+}  // namespace
+
+Picture parse_picture(std::string_view picture) {
+  Picture p;
+  if (picture.empty() || picture[0] != '@') return p;
+  for (size_t i = 1; i < picture.size() && picture[i] != ' '; ++i) {
+    const char c = picture[i];
+    if (c == 'K' || c == 'k') {
+      p.clear_on_first_key = true;
+    } else if (c == 'S' || c == 's') {
+      int n = 0;
+      while (i + 1 < picture.size() && picture[i + 1] >= '0' && picture[i + 1] <= '9') {
+        n = std::min(n * 10 + (picture[i + 1] - '0'), 9999);
+        ++i;
+      }
+      p.scroll_width = n;
+    }
+    // Any other function letter, and a second "@", changes nothing here.
+  }
+  return p;
+}
+
+// One field being edited: its buffer, the cursor and the visible part.
+struct Gets::Edit {
+  Field& field;
+  std::string buffer;
+  size_t pos = 0;
+  size_t offset = 0;
+  bool first_key = true;
+  bool discard = false;
+
+  size_t width() const { return buffer.size(); }
+  int shown() const { return shown_width(field.picture, buffer.size()); }
+  void keep_cursor_visible() {
+    const size_t w = static_cast<size_t>(std::max(shown(), 1));
+    if (pos < offset) offset = pos;
+    if (pos >= offset + w) offset = pos - w + 1;
+  }
+};
+
+Gets::Gets(Display& screen, Keyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
+
+void Gets::set_delimiter_chars(std::string_view chars) {
+  if (chars.empty()) return;
+  settings.delimiter_left = chars[0];
+  settings.delimiter_right = chars.size() > 1 ? chars[1] : chars[0];
+}
+
+void Gets::get(int row, int col, Value& var, std::string_view name, std::string_view picture,
+               GetOptions options) {
+  if (!var.is_char()) throw Failure(FailureKind::kTypeMismatch, "GET", {var}).without_value();
+  Field f{row, col, &var, std::string(name), parse_picture(picture), options.masked};
+  if (settings.delimiters) {
+    const int w = shown_width(f.picture, var.chr().size());
+    screen_.say(row, col, std::string_view(&settings.delimiter_left, 1));
+    screen_.say(row, col + 1 + w, std::string_view(&settings.delimiter_right, 1));
+    f.col = col + 1;
+  }
+  draw_idle(f);
+  fields_.push_back(std::move(f));
+}
+
+void Gets::say_get(int row, int col, std::string_view text, Value& var, std::string_view name,
+                   std::string_view picture, GetOptions options) {
+  screen_.say(row, col, text);
+  get(row, col + static_cast<int>(text.size()) + 1, var, name, picture, options);
+}
+
+void Gets::draw(const Field& f, const std::string& buffer, size_t offset, uint8_t attr) {
+  const int w = shown_width(f.picture, buffer.size());
+  for (int i = 0; i < w; ++i) {
+    const size_t at = offset + static_cast<size_t>(i);
+    const char ch = (f.masked || at >= buffer.size()) ? ' ' : buffer[at];
+    screen_.buffer().put(f.row, f.col + i, static_cast<uint8_t>(ch), attr);
+  }
+}
+
+void Gets::draw_idle(const Field& f) {
+  const uint8_t attr = settings.intensity ? screen_.unselected() : screen_.standard();
+  draw(f, f.var->chr(), 0, attr);
+}
+
+void Gets::show_insert_state() {
+  if (!settings.scoreboard) return;
+  screen_.say(0, kScoreboardCol, keyboard_.insert_mode() ? kInsertWord : "        ");
+}
+
+int Gets::read(ReadOptions options) {
+  abandoned_ = false;
+  if (fields_.empty()) return 0;
+  // The read owns its fields: a hot-key procedure may place and read fields
+  // of its own meanwhile.
+  std::vector<Field> fields = std::move(fields_);
+  fields_.clear();
+  show_insert_state();
+  size_t i = 0;
+  for (;;) {
+    const bool last = i + 1 == fields.size();
+    const Exit exit = edit(fields[i], i == 0, last, options);
+    if (exit == Exit::kEnd || (exit == Exit::kNext && last)) break;
+    if (exit == Exit::kNext) ++i;
+    if (exit == Exit::kPrevious && i == 0 && settings.leave_at_ends) break;
+    if (exit == Exit::kPrevious && i > 0) --i;
+  }
+  return keyboard_.lastkey();
+}
+
+Gets::Exit Gets::edit(Field& f, bool first, bool last, const ReadOptions& options) {
+  Edit e{f, f.var->chr()};
+  e.first_key = !f.keyed;
+  const uint8_t active = settings.intensity ? screen_.enhanced() : screen_.standard();
+  Exit exit = Exit::kStay;
+  for (;;) {
+    e.keep_cursor_visible();
+    draw(f, e.buffer, e.offset, active);
+    screen_.move_cursor(f.row, f.col + static_cast<int>(e.pos - e.offset));
+    const int key = keyboard_.read(KeyWait{true, f.name});
+    if (options.ctrl_c_abandons && keyboard_.last_was_ctrl_c()) {
+      abandoned_ = true;
+      e.discard = true;
+      exit = Exit::kEnd;
+      break;
+    }
+    f.keyed = true;
+    // Up in the first field and Down in the last have no field to go to
+    // (unless the form leaves at its ends): the edit goes on where it
+    // stands, cursor and all.
+    if (!handle_key(e, key, exit, last)) continue;
+    const bool nowhere =
+        exit == Exit::kStay || (exit == Exit::kPrevious && first && !settings.leave_at_ends);
+    if (!nowhere) break;
+  }
+  if (!e.discard) *f.var = Value(e.buffer);
+  draw_idle(f);
+  return exit;
+}
+
+// Acts on one key; true when the key leaves the field (with `exit` set).
+bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
+  const bool first = e.first_key;
+  e.first_key = false;
+  const size_t w = e.width();
+  const size_t end = w == 0 ? 0 : w - 1;
+  switch (key) {
+    case key::kEnter:
+      exit = Exit::kNext;
+      return true;
+    case key::kUp:
+      exit = Exit::kPrevious;
+      return true;
+    case key::kDown:
+      exit = !last ? Exit::kNext : settings.leave_at_ends ? Exit::kEnd : Exit::kStay;
+      return true;
+    case key::kCtrlW:
+    case key::kPgUp:
+    case key::kPgDn:
+      exit = Exit::kEnd;
+      return true;
+    case key::kEsc:
+      if (!settings.escape) return false;  // ignored; LASTKEY() still says 27
+      e.discard = true;
+      exit = Exit::kEnd;
+      return true;
+    case key::kLeft:
+      if (e.pos > 0) --e.pos;
+      return false;
+    case key::kRight:
+      if (e.pos < end) ++e.pos;
+      return false;
+    case key::kHome:
+      e.pos = 0;
+      return false;
+    case key::kEnd: {
+      const size_t used = e.buffer.find_last_not_of(' ');
+      e.pos = used == std::string::npos ? 0 : std::min(used + 1, end);
+      return false;
+    }
+    case key::kBackspace:
+      if (e.pos > 0) {
+        --e.pos;
+        e.buffer.erase(e.pos, 1);
+        e.buffer.push_back(' ');
+      }
+      return false;
+    case key::kDel:
+      if (e.pos < w) {
+        e.buffer.erase(e.pos, 1);
+        e.buffer.push_back(' ');
+      }
+      return false;
+    case key::kIns:
+      keyboard_.set_insert_mode(!keyboard_.insert_mode());
+      show_insert_state();
+      return false;
+    default:
+      break;
+  }
+  if (!is_data_key(key) || w == 0) return false;
+  if (first && e.field.picture.clear_on_first_key) {
+    e.buffer.assign(w, ' ');
+    e.pos = 0;
+  }
+  const char ch = static_cast<char>(key);
+  if (keyboard_.insert_mode()) {
+    e.buffer.insert(e.pos, 1, ch);
+    e.buffer.pop_back();
+  } else {
+    e.buffer[e.pos] = ch;
+  }
+  if (e.pos < end) {
+    ++e.pos;
+    return false;
+  }
+  // Typed into the last position: the field is left unless CONFIRM is on.
+  if (settings.confirm) return false;
+  exit = Exit::kNext;
+  return true;
+}
+
+}  // namespace qv

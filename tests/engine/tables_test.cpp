@@ -1,0 +1,490 @@
+// The table engine over real files: opening, records and memos, indexes and
+// navigation, DELETED, shared and exclusive access, and damaged files.
+#include "engine/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "formats/bytes.h"
+#include "runtime/failure.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+const std::vector<dbf::FieldDef> kFields = {
+    {"MENU", 'N', 6, 0}, {"ITEM", 'N', 4, 1}, {"NAME", 'C', 20, 0}, {"WHEN", 'D', 8, 0},
+    {"OK", 'L', 1, 0},   {"TEXT", 'M', 10, 0},
+};
+
+Ymd fixed_today() { return Ymd{2026, 12, 20}; }
+
+template <typename F>
+Failure failure_of(F&& f) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no failure";
+  return Failure(FailureKind::kRunError);
+}
+
+class TablesTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  DosFs fs{{}, dir.path()};
+  RuntimeStatus status;
+  Tables t{fs, status, fixed_today};
+
+  // A table ITEMS with (menu, item, name) rows, in the order given.
+  void make_items(const std::vector<std::tuple<int, double, std::string>>& rows) {
+    t.create("items", kFields);
+    t.use("ITEMS");
+    for (const auto& [menu, item, name] : rows) {
+      t.append_blank();
+      t.replace("MENU", Value::number(menu));
+      t.replace("ITEM", Value::number(item, 4, 1));
+      t.replace("NAME", Value(name));
+    }
+  }
+  std::vector<std::string> names_in_order() {
+    std::vector<std::string> out;
+    for (t.go_top(); !t.eof(); t.skip(1)) {
+      std::string n(t.field("NAME").text_or_empty());
+      out.push_back(n.substr(0, n.find_last_not_of(' ') + 1));
+    }
+    return out;
+  }
+};
+
+TEST_F(TablesTest, FieldsReadBackAsValuesAfterReopening) {
+  t.create("items", kFields);
+  t.use("ITEMS");
+  t.append_blank();
+  t.replace("MENU", Value::number(12));
+  t.replace("ITEM", Value::number(3.25, 4, 1));
+  t.replace("NAME", Value("Editor"));
+  t.replace("WHEN", Value(Date{2461395}));
+  t.replace("OK", Value(true));
+  t.replace("TEXT", Value("line 1\r\nline 2"));
+  t.close_all();
+
+  t.use("items");
+  EXPECT_EQ(t.reccount(), 1u);
+  EXPECT_EQ(t.field("MENU"), Value(Numeric{12, 6, 0}));
+  EXPECT_EQ(t.field("ITEM"), Value(Numeric{3.3, 4, 1}));  // stored as " 3.3"
+  EXPECT_EQ(t.field("name"), Value("Editor" + std::string(14, ' ')));
+  EXPECT_EQ(t.field("WHEN"), Value(Date{2461395}));
+  EXPECT_EQ(t.field("OK"), Value(true));
+  EXPECT_EQ(t.field("TEXT"), Value("line 1\r\nline 2"));
+  t.close_all();
+
+  const std::string file = dir.read("items.dbf");
+  EXPECT_EQ(static_cast<uint8_t>(file[0]), 0x83);
+  EXPECT_EQ(file.substr(1, 3), std::string("\x1A\x0C\x14", 3));
+  const uint16_t header = bytes::u16(file, 8), record = bytes::u16(file, 10);
+  EXPECT_EQ(file.size(), header + record + 1u);
+  EXPECT_EQ(file.back(), '\x1A');
+  EXPECT_TRUE(dir.exists("items.dbt"));
+}
+
+TEST_F(TablesTest, OpenErrorsNameTheFileAsTried) {
+  const Failure f = failure_of([&] { t.use("VRX"); });
+  EXPECT_EQ(f.kind(), FailureKind::kOpenError);
+  EXPECT_EQ(f.model(), "USE");
+  EXPECT_EQ(f.operands().at(0), Value("VRX.DBF"));
+  EXPECT_EQ(status.dos_error, 2);
+  EXPECT_FALSE(status.net_error);
+
+  make_items({{1, 1, "a"}});
+  const Failure g = failure_of([&] { t.set_index({"NOPE"}); });
+  EXPECT_EQ(g.model(), "SET INDEX");
+  EXPECT_EQ(g.operands().at(0), Value("NOPE.NTX"));
+}
+
+TEST_F(TablesTest, NamesMatchWithoutRegardToCase) {
+  make_items({{1, 1, "a"}});
+  t.close_all();
+  ASSERT_EQ(::rename(dir.at("items.dbf").c_str(), dir.at("Items.DBF").c_str()), 0);
+  ASSERT_EQ(::rename(dir.at("items.dbt").c_str(), dir.at("ITEMS.dbt").c_str()), 0);
+  t.use("iTeMs");
+  EXPECT_EQ(t.alias(), "ITEMS");
+  EXPECT_EQ(t.reccount(), 1u);
+}
+
+TEST_F(TablesTest, MemoRewrittenInPlaceOnlyWhenShortAndAlreadyThere) {
+  make_items({{1, 1, "a"}});
+  const auto memo_size = [&] { return dir.read("items.dbt").size(); };
+  const auto block = [&] {
+    t.close_all();
+    const std::string f = dir.read("items.dbf");
+    t.use("ITEMS");
+    return std::string(f.substr(bytes::u16(f, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10));
+  };
+  EXPECT_EQ(block(), std::string(10, ' '));  // never written: blank
+  t.replace("TEXT", Value("first"));
+  EXPECT_EQ(block(), "         1");
+  t.replace("TEXT", Value(std::string(510, 'x')));  // 510 + 1 < 512: in place
+  EXPECT_EQ(block(), "         1");
+  const size_t before = memo_size();
+  t.replace("TEXT", Value(std::string(511, 'y')));  // 511 + 1 is not below 512
+  EXPECT_EQ(block(), "         2");
+  EXPECT_EQ(memo_size(), 1024u + 512u);
+  EXPECT_GT(memo_size(), before);
+  EXPECT_EQ(t.field("TEXT"), Value(std::string(511, 'y')));
+  const std::string dbt = dir.read("items.dbt");
+  EXPECT_EQ(bytes::u32(dbt, 0), 3u);  // next free block after the text
+  t.replace("TEXT", Value(""));
+  EXPECT_EQ(block(), std::string(10, ' '));
+  EXPECT_EQ(t.field("TEXT"), Value(""));
+}
+
+TEST_F(TablesTest, IndexOrderSkipAndTheRecordPastTheLast) {
+  make_items({{7, 2, "seven-2"}, {1, 1, "one-1"}, {7, 1, "seven-1"}, {12, 1, "twelve-1"}});
+  t.index_on("str(menu,6)+str(item,4,1)", "ITEMS");
+  EXPECT_TRUE(dir.exists("items.ntx"));
+  EXPECT_EQ(names_in_order(), (std::vector<std::string>{"one-1", "seven-1", "seven-2", "twelve-1"}));
+  t.go_top();
+  t.skip(2);
+  EXPECT_EQ(t.recno(), 1u);
+  t.skip(-1);
+  EXPECT_EQ(t.recno(), 3u);
+  t.skip(-5);
+  EXPECT_TRUE(t.bof());
+  EXPECT_EQ(t.recno(), 2u);
+  t.skip(10);
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.recno(), 5u);
+  EXPECT_EQ(t.field("NAME"), Value(std::string(20, ' ')));
+  EXPECT_EQ(t.field("MENU").num().value, 0);
+  EXPECT_EQ(t.field("TEXT"), Value(""));
+  t.skip(-1);
+  EXPECT_EQ(t.recno(), 4u);  // back from the end: the last in key order
+  t.go_to(3);
+  EXPECT_EQ(t.field("NAME").chr().substr(0, 7), "seven-1");
+}
+
+TEST_F(TablesTest, SeekComparesOverTheSearchValue) {
+  make_items({{7, 2, "seven-2"}, {1, 1, "one-1"}, {7, 1, "seven-1"}});
+  t.index_on("str(menu,6)+str(item,4,1)", "ITEMS");
+  EXPECT_TRUE(t.seek(Value("     7")));
+  EXPECT_TRUE(t.found());
+  EXPECT_EQ(t.recno(), 3u);
+  EXPECT_TRUE(t.seek(Value("     7 2.0")));
+  EXPECT_EQ(t.recno(), 1u);
+  EXPECT_FALSE(t.seek(Value("     3")));
+  EXPECT_FALSE(t.found());
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.recno(), 4u);
+  EXPECT_EQ(t.field("NAME"), Value(std::string(20, ' ')));
+  t.go_top();
+  EXPECT_FALSE(t.found());  // moving clears FOUND
+}
+
+TEST_F(TablesTest, NumericAndDateSearchValuesBecomeKeyText) {
+  make_items({{300, 1, "c"}, {-5, 1, "minus"}, {20, 1, "b"}});
+  t.index_on("menu", "BYMENU");
+  EXPECT_EQ(names_in_order(), (std::vector<std::string>{"minus", "b", "c"}));
+  EXPECT_TRUE(t.seek(Value::number(20)));
+  EXPECT_EQ(t.recno(), 3u);
+  EXPECT_TRUE(t.seek(Value::number(-5)));
+  EXPECT_EQ(t.recno(), 2u);
+  EXPECT_FALSE(t.seek(Value::number(21)));
+
+  t.go_to(1);
+  t.replace("WHEN", Value(Date{2461395}));
+  t.index_on("when", "BYDATE");
+  EXPECT_TRUE(t.seek(Value(Date{2461395})));
+  EXPECT_EQ(t.recno(), 1u);
+}
+
+TEST_F(TablesTest, DeletedRecordsAreSkippedWhenDeletedIsOn) {
+  make_items({{1, 1, "a"}, {1, 2, "b"}, {1, 3, "c"}, {2, 1, "d"}});
+  t.go_to(1);
+  t.delete_record();
+  t.go_to(3);
+  t.delete_record();
+  t.go_to(4);
+  t.delete_record();
+  for (bool indexed : {false, true}) {
+    if (indexed) t.index_on("str(menu,6)+str(item,4,1)", "ITEMS");
+    t.set_deleted(false);
+    EXPECT_EQ(names_in_order().size(), 4u);
+    t.set_deleted(true);
+    EXPECT_EQ(names_in_order(), std::vector<std::string>{"b"}) << indexed;
+    t.go_to(2);
+    t.skip(-1);
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.recno(), 2u);
+    if (indexed) {
+      EXPECT_FALSE(t.seek(Value("     2")));  // its only record is deleted
+      EXPECT_TRUE(t.seek(Value("     1")));
+      EXPECT_EQ(t.recno(), 2u);
+    }
+  }
+}
+
+TEST_F(TablesTest, ReplaceKeepsEveryOpenIndexInStep) {
+  make_items({{1, 1, "a"}, {2, 1, "b"}, {3, 1, "c"}});
+  t.index_on("str(menu,6)", "BYMENU");
+  t.index_on("upper(name)", "BYNAME");
+  t.close_all();
+  t.use("ITEMS", {"BYMENU", "BYNAME"});
+  t.go_to(1);
+  t.replace("MENU", Value::number(9));
+  t.replace("NAME", Value("zz"));
+  for (int i = 0; i < 60; ++i) {  // enough to split pages
+    t.append_blank();
+    t.replace("MENU", Value::number(100 + i));
+    std::string name = "n";
+    name += std::to_string(i);
+    t.replace("NAME", Value(name));
+  }
+  EXPECT_EQ(names_in_order().front(), "b");
+  EXPECT_EQ(names_in_order().at(2), "zz");
+  t.set_index({"BYNAME"});
+  EXPECT_EQ(names_in_order().back(), "zz");
+  EXPECT_TRUE(t.seek(Value("ZZ")));
+  EXPECT_EQ(t.recno(), 1u);
+  t.set_index({"BYMENU"});
+  EXPECT_FALSE(t.seek(Value("     1")));
+  EXPECT_TRUE(t.seek(Value("     9")));
+  EXPECT_EQ(t.recno(), 1u);
+  // The current record follows its new key.
+  t.go_top();
+  t.replace("MENU", Value::number(500));
+  t.skip(1);
+  EXPECT_TRUE(t.eof());
+}
+
+TEST_F(TablesTest, ReplaceFailures) {
+  make_items({{1, 1, "a"}});
+  EXPECT_EQ(failure_of([&] { t.replace("MENU", Value::number(1234567)); }).kind(),
+            FailureKind::kFieldNumericOverflow);
+  EXPECT_EQ(failure_of([&] { t.replace("ITEM", Value::number(100)); }).kind(),
+            FailureKind::kFieldNumericOverflow);
+  EXPECT_EQ(failure_of([&] { t.replace("NAME", Value::number(1)); }).kind(),
+            FailureKind::kTypeMismatch);
+  EXPECT_EQ(t.field("MENU").num().value, 1);  // unchanged
+  const Failure u = failure_of([&] { t.field("NOPE"); });
+  EXPECT_EQ(u.kind(), FailureKind::kUndefinedIdentifier);
+  t.select(5);
+  EXPECT_EQ(failure_of([&] { t.field("NAME"); }).kind(), FailureKind::kDatabaseRequired);
+  EXPECT_EQ(failure_of([&] { t.replace("NAME", Value("x")); }).kind(),
+            FailureKind::kDatabaseRequired);
+  EXPECT_FALSE(t.seek(Value("x")));  // SEEK with no table does nothing
+}
+
+TEST_F(TablesTest, AreasAliasesAndQualifiedFields) {
+  make_items({{1, 1, "item"}});
+  t.select(2);
+  t.create("titles", {{"TITLE", 'C', 10, 0}});
+  t.use("TITLES");
+  t.append_blank();
+  t.replace("TITLE", Value("Main"));
+  t.select(1);
+  EXPECT_EQ(t.field("B", "TITLE"), Value("Main      "));
+  EXPECT_EQ(t.field("titles", "TITLE"), Value("Main      "));
+  EXPECT_EQ(t.selected(), 1);
+  EXPECT_TRUE(t.select("TITLES"));
+  EXPECT_EQ(t.selected(), 2);
+  EXPECT_FALSE(t.select("NOSUCH"));
+  const Failure f = failure_of([&] { t.field("Q", "TITLE"); });
+  EXPECT_EQ(f.operands().at(0), Value("Q->TITLE"));
+}
+
+TEST_F(TablesTest, ExclusiveOpensKeepOthersOut) {
+  make_items({{1, 1, "a"}});
+  RuntimeStatus other_status;
+  Tables other(fs, other_status, fixed_today);
+  const Failure f = failure_of([&] { other.use("ITEMS"); });
+  EXPECT_EQ(f.kind(), FailureKind::kOpenError);
+  EXPECT_EQ(f.model(), "USE");
+  EXPECT_TRUE(other_status.net_error);
+  EXPECT_EQ(other_status.dos_error, 32);
+  other.set_exclusive(false);
+  EXPECT_THROW(other.use("ITEMS"), Failure);  // shared is kept out as well
+  t.close_all();
+  other.use("ITEMS");
+  EXPECT_FALSE(other_status.net_error);
+}
+
+TEST_F(TablesTest, SharedAccessNeedsLocksAndSeesOtherWriters) {
+  make_items({{1, 1, "a"}, {2, 1, "b"}});
+  t.index_on("str(menu,6)", "ITEMS");
+  t.close_all();
+  t.set_exclusive(false);
+  RuntimeStatus s2;
+  Tables u(fs, s2, fixed_today);
+  u.set_exclusive(false);
+  t.use("ITEMS", {"ITEMS"});
+  u.use("ITEMS", {"ITEMS"});
+  EXPECT_EQ(failure_of([&] { t.replace("NAME", Value("x")); }).kind(), FailureKind::kLockRequired);
+  ASSERT_TRUE(t.rlock());
+  EXPECT_FALSE(u.rlock());  // the same record, held by the first opener
+  t.replace("MENU", Value::number(5));
+  t.append_blank();
+  EXPECT_FALSE(status.net_error);
+  t.replace("MENU", Value::number(3));
+  t.replace("NAME", Value("new"));
+  // The second opener re-reads the header counter and finds both changes.
+  EXPECT_TRUE(u.seek(Value("     3")));
+  EXPECT_EQ(u.recno(), 3u);
+  EXPECT_EQ(u.field("NAME").chr().substr(0, 3), "new");
+  EXPECT_TRUE(u.seek(Value("     5")));
+  EXPECT_EQ(u.recno(), 1u);
+  EXPECT_FALSE(u.seek(Value("     1")));
+  EXPECT_EQ(u.reccount(), 3u);
+}
+
+TEST_F(TablesTest, IndexHeldElsewhereIsAnOpenErrorWithoutNetErr) {
+  make_items({{1, 1, "a"}});
+  t.index_on("str(menu,6)", "ITEMS");
+  RuntimeStatus s2;
+  Tables u(fs, s2, fixed_today);
+  u.create("other", {{"MENU", 'N', 6, 0}});
+  u.use("OTHER");
+  for (auto op : {+[](Tables& x) { x.index_on("str(menu,6)", "ITEMS"); },
+                  +[](Tables& x) { x.set_index({"ITEMS"}); }}) {
+    s2.net_error = true;
+    const Failure f = failure_of([&] { op(u); });
+    EXPECT_EQ(f.kind(), FailureKind::kOpenError);
+    EXPECT_EQ(f.operands().at(0), Value("ITEMS.NTX"));
+    EXPECT_EQ(s2.dos_error, 32);
+    EXPECT_FALSE(s2.net_error);  // NETERR speaks of USE only
+  }
+  EXPECT_EQ(t.reccount(), 1u);  // the holder's index is untouched
+  EXPECT_TRUE(t.seek(Value("     1")));
+}
+
+TEST_F(TablesTest, SharedAppendThatCannotLockSetsNetErr) {
+  make_items({{1, 1, "a"}});
+  t.close_all();
+  t.set_exclusive(false);
+  t.use("ITEMS");
+  // Another opener holds the lock of the record an append would add (the
+  // record locks sit at byte 0x40000000 + record number).
+  const int fd = ::open(dir.at("items.dbf").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x40000000 + 2;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  t.append_blank();
+  EXPECT_TRUE(status.net_error);
+  EXPECT_EQ(t.reccount(), 1u);
+  ::close(fd);
+  t.append_blank();
+  EXPECT_FALSE(status.net_error);
+  EXPECT_EQ(t.reccount(), 2u);
+  EXPECT_EQ(t.recno(), 2u);
+  t.replace("NAME", Value("locked by the append"));
+}
+
+TEST_F(TablesTest, ZeroLengthKey) {
+  make_items({{1, 1, ""}});
+  const Failure f = failure_of([&] { t.index_on("trim(name)", "EMPTY"); });
+  EXPECT_EQ(f.kind(), FailureKind::kZeroLengthIndexKey);
+  EXPECT_FALSE(dir.exists("empty.ntx"));
+}
+
+// What lies past the counted records may be records a writer did not count
+// yet: a write keeps the file's length.
+TEST_F(TablesTest, CloseRewritesTheHeaderAndKeepsTheFilesLength) {
+  make_items({{1, 1, "a"}});
+  t.close_all();
+  // Bytes another program left after the end byte.
+  std::string file = dir.read("items.dbf") + "junk";
+  file[1] = 99;  // an old date
+  dir.write("items.dbf", file);
+  t.use("ITEMS");
+  t.close_all();
+  EXPECT_EQ(dir.read("items.dbf"), file);  // nothing changed: nothing written
+  t.use("ITEMS");
+  t.replace("NAME", Value("b"));
+  t.close_all();
+  const std::string after = dir.read("items.dbf");
+  EXPECT_EQ(after.size(), file.size());
+  EXPECT_EQ(after.substr(after.size() - 5), "\x1Ajunk");
+  EXPECT_EQ(after[1], 26);
+}
+
+// A record count one larger than the file holds: a table cut short by a
+// failed copy.
+TEST_F(TablesTest, DamagedFilesFailWithoutBeingWritten) {
+  make_items({{1, 1, "a"}, {2, 1, "b"}});
+  t.index_on("str(menu,6)", "ITEMS");
+  t.close_all();
+  const std::string dbf = dir.read("items.dbf");
+  const std::string ntx = dir.read("items.ntx");
+  const std::string dbt = dir.read("items.dbt");
+
+  std::string cut = dbf;
+  bytes::set_u32(cut, 4, 3);
+  cut.resize(cut.size() - 1);
+  dir.write("items.dbf", cut);
+  Failure f = failure_of([&] { t.use("ITEMS"); });
+  EXPECT_EQ(f.kind(), FailureKind::kOpenError);
+  EXPECT_EQ(status.dos_error, 13);
+  EXPECT_EQ(dir.read("items.dbf"), cut);
+  dir.write("items.dbf", dbf);
+
+  std::string bad_ntx = ntx;
+  bytes::set_u32(bad_ntx, 4, 1 << 20);  // root far past the end
+  dir.write("items.ntx", bad_ntx);
+  f = failure_of([&] { t.use("ITEMS", {"ITEMS"}); });
+  EXPECT_EQ(f.kind(), FailureKind::kIndexFileCorrupted);
+  EXPECT_EQ(dir.read("items.ntx"), bad_ntx);
+
+  // An index entry for record 9 of a table with two.
+  bad_ntx = ntx;
+  const size_t slot = bytes::u16(bad_ntx, 1024 + 2);
+  bytes::set_u32(bad_ntx, 1024 + slot + 4, 9);
+  dir.write("items.ntx", bad_ntx);
+  t.use("ITEMS");
+  EXPECT_EQ(failure_of([&] { t.set_index({"ITEMS"}); }).kind(), FailureKind::kIndexFileCorrupted);
+  t.close_all();
+  dir.write("items.ntx", ntx);
+
+  // A memo field naming block 40 of a two-block memo file.
+  t.use("ITEMS");
+  t.replace("TEXT", Value("memo"));
+  t.close_all();
+  std::string with_memo = dir.read("items.dbf");
+  with_memo.replace(bytes::u16(with_memo, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10, "        40");
+  dir.write("items.dbf", with_memo);
+  t.use("ITEMS");
+  f = failure_of([&] { t.field("TEXT"); });
+  EXPECT_EQ(f.kind(), FailureKind::kOpenError);
+  EXPECT_EQ(f.operands().at(0), Value("ITEMS.DBT"));
+  t.close_all();
+  EXPECT_EQ(dir.read("items.dbf"), with_memo);
+
+  // A memo whose end byte was lost, in a memo file of more than a megabyte:
+  // reported, not read into memory whole.
+  std::string dbt_big = dir.read("items.dbt");
+  dbt_big.resize(512);
+  dbt_big += std::string((1 << 20) + 4096, 'x');
+  dir.write("items.dbt", dbt_big);
+  with_memo.replace(bytes::u16(with_memo, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10, "         1");
+  dir.write("items.dbf", with_memo);
+  t.use("ITEMS");
+  EXPECT_EQ(failure_of([&] { t.field("TEXT"); }).kind(), FailureKind::kOpenError);
+  t.close_all();
+
+  // Memo file missing for a table with memo fields.
+  ::unlink(dir.at("items.dbt").c_str());
+  f = failure_of([&] { t.use("ITEMS"); });
+  EXPECT_EQ(f.operands().at(0), Value("ITEMS.DBT"));
+  EXPECT_EQ(status.dos_error, 2);
+  (void)dbt;
+}
+
+}  // namespace
+}  // namespace qv
