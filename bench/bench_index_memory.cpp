@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "bench/bench_tables.h"
-#include "platform/dos_fs.h"
 #include "engine/tables.h"
+#include "platform/dos_fs.h"
 #include "store/records.h"
 
 int main(int argc, char** argv) {
@@ -37,10 +37,11 @@ int main(int argc, char** argv) {
   t.use("VRX");
   t.index_on(qv::kItemKey, "VRX");
   t.close_all();
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
-  std::printf("records %u: index built in %.1f ms, peak resident set %.1f MiB (%.1f MiB before)\n", n, ms,
-              after.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
+  std::printf("records %u: index built in %.1f ms, peak resident set %.1f MiB (%.1f MiB before)\n",
+              n, ms, after.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
   return after.ru_maxrss / 1024.0 < 64 ? 0 : 2;
 }

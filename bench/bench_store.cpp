@@ -60,7 +60,11 @@ void BM_BuildItemIndex(benchmark::State& state) {
   }
   state.counters["records"] = n;
 }
-BENCHMARK(BM_BuildItemIndex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BuildItemIndex)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_SeekItem(benchmark::State& state) {
   const auto n = static_cast<uint32_t>(state.range(0));
@@ -109,7 +113,12 @@ void BM_OpenSet(benchmark::State& state) {
   state.counters["records"] = n;
   state.counters["bytes_read_per_open"] = opens ? static_cast<double>(read) / opens : 0;
 }
-BENCHMARK(BM_OpenSet)->Arg(100)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenSet)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qv::bench

@@ -39,7 +39,8 @@ bool table_has(const std::string& path, uint32_t records) {
   unsigned char head[8] = {};
   const bool ok = std::fread(head, 1, 8, f) == 8;
   std::fclose(f);
-  return ok && (head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24) == records;
+  return ok &&
+         (head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24) == records;
 }
 
 void write_table(const std::string& path, const dbf::Header& h, uint32_t records,
@@ -85,7 +86,8 @@ void fill_title(std::string& rec, const dbf::Header& h, uint32_t i, uint32_t) {
 
 std::string data_dir(uint32_t records) {
   const char* base = std::getenv("QV_BENCH_DIR");
-  const std::string dir = std::string(base ? base : "/tmp/qv-bench") + "/n" + std::to_string(records);
+  const std::string dir =
+      std::string(base ? base : "/tmp/qv-bench") + "/n" + std::to_string(records);
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -12,11 +12,11 @@
 
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "runtime/registry.h"
 #include "ui/achoice.h"
+#include "ui/display.h"
 #include "ui/keyboard.h"
 #include "ui/memoedit.h"
-#include "runtime/registry.h"
-#include "ui/display.h"
 
 namespace {
 
@@ -42,8 +42,9 @@ void BM_AchoiceKeystroke(benchmark::State& state) {
     r.platform.set_idle_limit(1);
     r.registry.define("CHOICEFUNC", [&r](Args a) {
       r.display.say(20, 10,
-                   "Help text for item " + std::to_string(static_cast<int>(a[1].number_or_zero())) +
-                       "                                        ");
+                    "Help text for item " +
+                        std::to_string(static_cast<int>(a[1].number_or_zero())) +
+                        "                                        ");
       const bool esc = a[0].number_or_zero() == 3 && r.keyboard.lastkey() == key::kEsc;
       return Value::number(esc ? 0 : 2);
     });
@@ -100,15 +101,11 @@ void run_viewer(benchmark::State& state, int pages) {
 }
 
 // Opening the 1 MiB text (copy and layout) and leaving at once.
-void BM_MemoeditOpen1MiB(benchmark::State& state) {
-  run_viewer(state, 0);
-}
+void BM_MemoeditOpen1MiB(benchmark::State& state) { run_viewer(state, 0); }
 BENCHMARK(BM_MemoeditOpen1MiB)->Unit(benchmark::kMillisecond);
 
 // Paging through the whole 1 MiB text: 18,000 lines, 1,200 pages of 15.
-void BM_MemoeditPage1MiB(benchmark::State& state) {
-  run_viewer(state, 1200);
-}
+void BM_MemoeditPage1MiB(benchmark::State& state) { run_viewer(state, 1200); }
 BENCHMARK(BM_MemoeditPage1MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/failure.h"
 #include "engine/keyexpr.h"
+#include "runtime/failure.h"
 
 namespace {
 

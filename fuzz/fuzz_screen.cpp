@@ -52,30 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int op = in.i32() & 7;
     const int t = in.coord(), l = in.coord(), b = in.coord(), r = in.coord();
     switch (op) {
-      case 0:
-        screen.box(t, l, b, r, in.text());
-        break;
-      case 1:
-        screen.say(t, l, in.text());
-        break;
+      case 0: screen.box(t, l, b, r, in.text()); break;
+      case 1: screen.say(t, l, in.text()); break;
       case 2:
         qv::setattr_routine(screen, t, l, b, r, in.i32(), static_cast<uint8_t>(in.i32()));
         break;
-      case 3:
-        screen.clear_region(t, l, b, r);
-        break;
-      case 4:
-        qv::cls_routine(screen, t, static_cast<uint8_t>(l));
-        break;
-      case 5:
-        screen.single_border(t, l, b, r);
-        break;
-      case 6:
-        screen.move_cursor(t, l), screen.qqout(in.text());
-        break;
-      default:
-        screen.restore(qv::Value(in.text()));
-        break;
+      case 3: screen.clear_region(t, l, b, r); break;
+      case 4: qv::cls_routine(screen, t, static_cast<uint8_t>(l)); break;
+      case 5: screen.single_border(t, l, b, r); break;
+      case 6: screen.move_cursor(t, l), screen.qqout(in.text()); break;
+      default: screen.restore(qv::Value(in.text())); break;
     }
   }
   if (screen.image().size() != static_cast<size_t>(2 * screen.rows() * screen.cols()))

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <ctime>
 
+#include "engine/table_errors.h"
 #include "formats/dbt.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
-#include "engine/table_errors.h"
 
 namespace qv {
 
@@ -60,7 +60,8 @@ class MemoFile {
     const dbt::WritePlan plan = dbt::plan_write(current_block, text.size(), size, next_free);
     if (plan.block == 0) return 0;
     const uint64_t at = static_cast<uint64_t>(plan.block) * dbt::kBlockSize;
-    if (!plan.in_place && size < plan.pad_to && !file_->write(size, std::string(plan.pad_to - size, '\0')))
+    if (!plan.in_place && size < plan.pad_to &&
+        !file_->write(size, std::string(plan.pad_to - size, '\0')))
       failed(errno);
     if (!file_->write(at, dbt::memo_bytes(text))) failed(errno);
     if (!plan.in_place) {
@@ -115,8 +116,8 @@ std::unique_ptr<TableFile> open_file(const std::string& host, const std::string&
 
 }  // namespace
 
-std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access,
-                                         RuntimeStatus& status, DateSource today) {
+std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access, RuntimeStatus& status,
+                                         DateSource today) {
   std::unique_ptr<DbfTable> t(new DbfTable);
   t->status_ = &status;
   t->name_ = names.name;
@@ -145,8 +146,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access,
 void DbfTable::create(const std::string& host, const std::string& name,
                       const std::string& memo_host, const std::string& memo_name,
                       const dbf::Header& header, RuntimeStatus& status, Ymd today) {
-  if (header.has_memo() &&
-      replace_file(memo_host, dbt::new_file(), false) != WriteResult::kWritten)
+  if (header.has_memo() && replace_file(memo_host, dbt::new_file(), false) != WriteResult::kWritten)
     raise_host_error(status, "CREATE", memo_name, errno);
   std::string bytes = dbf::encode_header(header, today);
   bytes.push_back(dbf::kEndOfFile);
@@ -324,8 +324,8 @@ void DbfTable::scan(const std::function<void(uint32_t, std::string_view)>& visit
   for (uint32_t first = 1; first <= header_.record_count;) {
     const uint32_t count =
         static_cast<uint32_t>(std::min<uint64_t>(per_chunk, header_.record_count - first + 1));
-    const std::string chunk =
-        file_->read(header_.record_offset(first), static_cast<size_t>(count) * header_.record_length);
+    const std::string chunk = file_->read(header_.record_offset(first),
+                                          static_cast<size_t>(count) * header_.record_length);
     if (chunk.size() != static_cast<size_t>(count) * header_.record_length) {
       try {
         formats::corrupt(formats::FileKind::kTable, header_.record_offset(first),
@@ -335,8 +335,8 @@ void DbfTable::scan(const std::function<void(uint32_t, std::string_view)>& visit
       }
     }
     for (uint32_t i = 0; i < count; ++i)
-      visit(first + i, std::string_view(chunk).substr(static_cast<size_t>(i) * header_.record_length,
-                                                       header_.record_length));
+      visit(first + i, std::string_view(chunk).substr(
+                           static_cast<size_t>(i) * header_.record_length, header_.record_length));
     first += count;
   }
 }

@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/table_file.h"
 #include "formats/calendar.h"
 #include "formats/dbf.h"
 #include "runtime/status.h"
-#include "engine/table_file.h"
 #include "runtime/value.h"
 
 namespace qv {
@@ -42,12 +42,12 @@ class DbfTable {
   struct Names {
     std::string host, name, memo_host, memo_name;
   };
-  static std::unique_ptr<DbfTable> open(const Names& names, Access access,
-                                        RuntimeStatus& status, DateSource today);
+  static std::unique_ptr<DbfTable> open(const Names& names, Access access, RuntimeStatus& status,
+                                        DateSource today);
   // Writes a new, empty table (and memo file) with these fields.
-  static void create(const std::string& host, const std::string& name,
-                     const std::string& memo_host, const std::string& memo_name,
-                     const dbf::Header& header, RuntimeStatus& status, Ymd today);
+  static void create(const std::string& host, const std::string& name, const std::string& memo_host,
+                     const std::string& memo_name, const dbf::Header& header, RuntimeStatus& status,
+                     Ymd today);
   ~DbfTable();
 
   const dbf::Header& header() const { return header_; }

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dbf_table.h"
 #include "formats/calendar.h"
 #include "formats/dbf.h"
 #include "formats/ntx.h"
 #include "formats/number_text.h"
-#include "engine/dbf_table.h"
 #include "runtime/failure.h"
 
 namespace qv {
@@ -145,7 +145,8 @@ class Parser {
     const std::string_view text = t_.substr(start, at_ - start);
     if (text == ".") fail("a point is no number");
     const size_t dot = text.find('.');
-    const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+    const int decimals =
+        dot == std::string_view::npos ? 0 : static_cast<int>(text.size() - dot - 1);
     auto n = std::make_unique<Node>();
     n->literal = Value(Numeric{parse_number(text), 10 + (decimals ? decimals + 1 : 0), decimals});
     n->type = 'N';

@@ -21,7 +21,8 @@ std::string with_extension(std::string_view file, std::string_view ext) {
   return out;
 }
 
-[[noreturn]] void open_error(RuntimeStatus& status, std::string_view op, const std::string& name, int err) {
+[[noreturn]] void open_error(RuntimeStatus& status, std::string_view op, const std::string& name,
+                             int err) {
   status.dos_error = dos_error_from_errno(err);
   throw Failure(FailureKind::kOpenError, std::string(op), {Value(name)});
 }
@@ -89,8 +90,8 @@ bool matches_pattern(std::string_view name, std::string_view pattern) {
 
 bool memvar_record(const NamedValue& v, memvar::Record& r) { return to_record(v, r); }
 
-void save_variables(const DosFs& fs, RuntimeStatus& status, std::string_view file, std::string_view pattern,
-                    std::vector<NamedValue> vars) {
+void save_variables(const DosFs& fs, RuntimeStatus& status, std::string_view file,
+                    std::string_view pattern, std::vector<NamedValue> vars) {
   const std::string name = with_extension(file, ".MEM");
   std::sort(vars.begin(), vars.end(),
             [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
@@ -107,7 +108,8 @@ void save_variables(const DosFs& fs, RuntimeStatus& status, std::string_view fil
     open_error(status, "SAVE", name, errno);
 }
 
-std::vector<NamedValue> restore_variables(const DosFs& fs, RuntimeStatus& status, std::string_view file) {
+std::vector<NamedValue> restore_variables(const DosFs& fs, RuntimeStatus& status,
+                                          std::string_view file) {
   const std::string name = with_extension(file, ".MEM");
   status.dos_error = 0;
   auto host = fs.find(name);

@@ -26,8 +26,8 @@ bool matches_pattern(std::string_view name, std::string_view pattern);
 // file name without an extension gets ".MEM". The file is replaced
 // atomically: a write that fails leaves the old file as it was. A file that
 // cannot be created is the "open error" of operation "SAVE".
-void save_variables(const DosFs& fs, RuntimeStatus& status, std::string_view file, std::string_view pattern,
-                    std::vector<NamedValue> vars);
+void save_variables(const DosFs& fs, RuntimeStatus& status, std::string_view file,
+                    std::string_view pattern, std::vector<NamedValue> vars);
 
 // The file record that SAVE writes for one variable; false for a value that
 // SAVE skips (undefined, array). For writers of settings files elsewhere.
@@ -35,6 +35,7 @@ bool memvar_record(const NamedValue& v, memvar::Record& r);
 
 // RESTORE FROM file: the variables the file holds, in file order. A file
 // that cannot be opened is the "open error" of operation "RESTORE".
-std::vector<NamedValue> restore_variables(const DosFs& fs, RuntimeStatus& status, std::string_view file);
+std::vector<NamedValue> restore_variables(const DosFs& fs, RuntimeStatus& status,
+                                          std::string_view file);
 
 }  // namespace qv

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/table_errors.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
-#include "engine/table_errors.h"
 
 namespace qv {
 
@@ -186,8 +186,10 @@ void write_index(int fd, DbfTable& table, const KeyExpr& expr, const std::string
   table.scan([&](uint32_t recno, std::string_view rec) {
     key.clear();
     const RawRecord record(rec, h);
-    if (expr.append_text(record, key)) key.resize(form.size, ' ');
-    else key = key_text(expr.evaluate(record), form.size, form.decimals);
+    if (expr.append_text(record, key))
+      key.resize(form.size, ' ');
+    else
+      key = key_text(expr.evaluate(record), form.size, form.decimals);
     keys.add(key, recno);
   });
   keys.sort();
@@ -195,7 +197,8 @@ void write_index(int fd, DbfTable& table, const KeyExpr& expr, const std::string
   head.root = ntx::build(head, keys, sink);
   sink.flush();
   const std::string page0 = ntx::encode_header(head);
-  if (!sink.ok() || ::pwrite(fd, page0.data(), page0.size(), 0) != static_cast<ssize_t>(page0.size()))
+  if (!sink.ok() ||
+      ::pwrite(fd, page0.data(), page0.size(), 0) != static_cast<ssize_t>(page0.size()))
     raise_host_error(status, "INDEX ON", name, sink.ok() ? errno : sink.error());
   if (::fdatasync(fd) != 0) raise_host_error(status, "INDEX ON", name, errno);
 }
@@ -241,7 +244,12 @@ void NtxIndex::build(DbfTable& table, std::string_view key_expression, const Key
   std::string temp = host + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) raise_host_error(status, "INDEX ON", name, errno);
-  ::fchmod(fd, 0666 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+  ::fchmod(
+      fd, 0666 & ~[] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
   try {
     write_index(fd, table, expr, name, status);
   } catch (...) {
@@ -291,11 +299,21 @@ std::string NtxIndex::search_text(const Value& v) const {
   return key_text(v, h.key_size, h.decimals);
 }
 
-bool NtxIndex::first() { return guarded([&] { return tree_->first(); }); }
-bool NtxIndex::last() { return guarded([&] { return tree_->last(); }); }
-bool NtxIndex::next() { return guarded([&] { return tree_->next(); }); }
-bool NtxIndex::prev() { return guarded([&] { return tree_->prev(); }); }
-bool NtxIndex::seek(std::string_view v) { return guarded([&] { return tree_->seek(v); }); }
+bool NtxIndex::first() {
+  return guarded([&] { return tree_->first(); });
+}
+bool NtxIndex::last() {
+  return guarded([&] { return tree_->last(); });
+}
+bool NtxIndex::next() {
+  return guarded([&] { return tree_->next(); });
+}
+bool NtxIndex::prev() {
+  return guarded([&] { return tree_->prev(); });
+}
+bool NtxIndex::seek(std::string_view v) {
+  return guarded([&] { return tree_->seek(v); });
+}
 bool NtxIndex::locate(std::string_view k, uint32_t r) {
   return guarded([&] { return tree_->locate(k, r); });
 }

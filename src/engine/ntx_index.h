@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "formats/ntx_tree.h"
 #include "engine/dbf_table.h"
 #include "engine/keyexpr.h"
-#include "runtime/status.h"
 #include "engine/table_file.h"
+#include "formats/ntx_tree.h"
+#include "runtime/status.h"
 
 namespace qv {
 
@@ -29,9 +29,8 @@ class NtxIndex {
   // INDEX ON: writes a new index file for every record of `table`: keys
   // streamed from the table, sorted, and written as pages bottom-up into a
   // file beside `host` that then replaces it.
-  static void build(DbfTable& table, std::string_view key_expression,
-                    const KeyFieldLookup& lookup, const std::string& host,
-                    const std::string& name, RuntimeStatus& status);
+  static void build(DbfTable& table, std::string_view key_expression, const KeyFieldLookup& lookup,
+                    const std::string& host, const std::string& name, RuntimeStatus& status);
   ~NtxIndex();
 
   const std::string& name() const { return name_; }

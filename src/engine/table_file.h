@@ -25,8 +25,8 @@ class TableFile {
   // Opens an existing host file for `access`, read-write when allowed and
   // read-only otherwise, and takes the open lock. On failure `err` holds
   // the errno (EAGAIN for a lock held elsewhere).
-  static std::unique_ptr<TableFile> open(const std::string& host, Access access,
-                                         OpenResult* result, int* err);
+  static std::unique_ptr<TableFile> open(const std::string& host, Access access, OpenResult* result,
+                                         int* err);
   ~TableFile();
   TableFile(const TableFile&) = delete;
   TableFile& operator=(const TableFile&) = delete;

@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
-#include "runtime/failure.h"
 #include "engine/ntx_index.h"
 #include "engine/table_errors.h"
+#include "runtime/failure.h"
 
 namespace qv {
 
@@ -104,7 +104,8 @@ const Tables::Area& Tables::area() const { return *areas_[current_]; }
 Tables::Area& Tables::require_table(std::string_view what) {
   Area& a = area();
   if (!a.table)
-    throw Failure(FailureKind::kDatabaseRequired).detail(std::string(what) + " with no table in use");
+    throw Failure(FailureKind::kDatabaseRequired)
+        .detail(std::string(what) + " with no table in use");
   return a;
 }
 
@@ -292,8 +293,10 @@ void Tables::go_top() {
   } else {
     uint32_t r = 1;
     while (r <= a.count() && !visible(a, r)) ++r;
-    if (r > a.count()) to_eof(a);
-    else position(a, r);
+    if (r > a.count())
+      to_eof(a);
+    else
+      position(a, r);
   }
   a.bof = a.eof;
 }
@@ -309,8 +312,10 @@ void Tables::go_bottom() {
   } else {
     uint32_t r = a.count();
     while (r >= 1 && !visible(a, r)) --r;
-    if (r < 1) to_eof(a);
-    else position(a, r);
+    if (r < 1)
+      to_eof(a);
+    else
+      position(a, r);
   }
   a.bof = a.eof;
 }
@@ -319,8 +324,10 @@ void Tables::go_to(uint32_t recno) {
   Area& a = area();
   if (!a.table) return;
   before_move(a);
-  if (recno < 1 || recno > a.count()) to_eof(a);
-  else position(a, recno);
+  if (recno < 1 || recno > a.count())
+    to_eof(a);
+  else
+    position(a, recno);
 }
 
 void Tables::skip(long n) {
@@ -337,8 +344,10 @@ void Tables::skip(long n) {
     } else {
       uint32_t r = a.recno + 1;
       while (r <= a.count() && !visible(a, r)) ++r;
-      if (r > a.count()) to_eof(a);
-      else position(a, r);
+      if (r > a.count())
+        to_eof(a);
+      else
+        position(a, r);
     }
   }
   for (long i = 0; i > n; --i) {

@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dbf_table.h"
 #include "formats/dbf.h"
 #include "platform/dos_fs.h"
-#include "engine/dbf_table.h"
 #include "runtime/status.h"
 #include "runtime/value.h"
 

@@ -5,8 +5,8 @@
 
 #include "input/keymodes.h"
 #include "input/keywait.h"
-#include "routines/attrs.h"
 #include "routines/arguments.h"
+#include "routines/attrs.h"
 #include "routines/system.h"
 
 namespace qv {
@@ -37,7 +37,9 @@ std::string shown(const Value* v) {
   return {};
 }
 
-void say(Session& s, int row, int col, const std::string& text) { s.rt.display.say(row, col, text); }
+void say(Session& s, int row, int col, const std::string& text) {
+  s.rt.display.say(row, col, text);
+}
 
 // "Proc NAME line LINE, INFO"
 std::string vital_line(Args a) {
@@ -54,15 +56,18 @@ std::string vital_line(Args a) {
 Value EXPR_ERROR(Session& s, Args a) { program_bug(s, vital_line(a)); }
 Value MISC_ERROR(Session& s, Args a) { program_bug(s, vital_line(a)); }
 Value DB_ERROR(Session& s, Args a) { program_bug(s, vital_line(a)); }
-Value UNDEF_ERRO(Session& s, Args a) { program_bug(s, vital_line(a) + " " + shown(args::arg(a, 5))); }
+Value UNDEF_ERRO(Session& s, Args a) {
+  program_bug(s, vital_line(a) + " " + shown(args::arg(a, 5)));
+}
 
 Value OPEN_ERROR(Session& s, Args a) {
   ERRORSETUP(s);
   say(s, 13, 3,
-      vital_line(a) + " " + shown(args::arg(a, 5)) + " (" +
-          std::to_string(s.rt.status.dos_error) + ")");
+      vital_line(a) + " " + shown(args::arg(a, 5)) + " (" + std::to_string(s.rt.status.dos_error) +
+          ")");
   const bool lan = s.rt.status.net_error && args::text(a, 4) == "USE";
-  say(s, 16, 3, lan ? "LAN error" : "Make sure that you have FILES=20 or more in your Config.sys file");
+  say(s, 16, 3,
+      lan ? "LAN error" : "Make sure that you have FILES=20 or more in your Config.sys file");
   FINISHUP(s, 19);
 }
 
@@ -109,13 +114,9 @@ Route route_of(const Failure& f) {
       args.emplace_back(f.model());
       args.push_back(f.operands().empty() ? Value("") : f.operands()[0]);
       return {"open_error", args};
-    case FailureKind::kRunError:
-      args.emplace_back(f.model());
-      return {"misc_error", args};
-    case FailureKind::kPrinterNotReady:
-      return {"print_error", {args[0], args[1]}};
-    default:
-      return {"db_error", args};
+    case FailureKind::kRunError: args.emplace_back(f.model()); return {"misc_error", args};
+    case FailureKind::kPrinterNotReady: return {"print_error", {args[0], args[1]}};
+    default: return {"db_error", args};
   }
 }
 

@@ -112,11 +112,16 @@ std::optional<Header> make_header(const std::vector<FieldDef>& defs, std::string
     if (f.type == 'L') f.width = 1;
     if (f.type == 'M') f.width = kMemoFieldWidth;
     std::string bad;
-    if (f.name.empty() || f.name.size() > 10) bad = "name must have 1 to 10 characters";
-    else if (!known_type(f.type)) bad = "type must be C, N, D, L or M";
-    else if (f.width == 0) bad = "width must be at least 1";
-    else if (f.type == 'N' && (f.width > 20 || f.decimals >= f.width)) bad = "numeric width 1-20, decimals below it";
-    else if (h.find(f.name)) bad = "duplicate name";
+    if (f.name.empty() || f.name.size() > 10)
+      bad = "name must have 1 to 10 characters";
+    else if (!known_type(f.type))
+      bad = "type must be C, N, D, L or M";
+    else if (f.width == 0)
+      bad = "width must be at least 1";
+    else if (f.type == 'N' && (f.width > 20 || f.decimals >= f.width))
+      bad = "numeric width 1-20, decimals below it";
+    else if (h.find(f.name))
+      bad = "duplicate name";
     if (!bad.empty()) {
       if (why) *why = "field " + s.name + ": " + bad;
       return std::nullopt;

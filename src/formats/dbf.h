@@ -64,8 +64,8 @@ inline constexpr char kEndOfFile = 0x1A;
 inline constexpr size_t kMemoFieldWidth = 10;
 
 struct Field {
-  std::string name;   // upper case as stored
-  char type = 'C';    // C N D L M, or the letter found for other types
+  std::string name;  // upper case as stored
+  char type = 'C';   // C N D L M, or the letter found for other types
   uint16_t width = 0;
   uint8_t decimals = 0;
   uint32_t offset = 0;  // of its first byte in the record (the flag is byte 0)

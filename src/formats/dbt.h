@@ -44,10 +44,10 @@ MemoText memo_text(std::string_view from_block);
 // Where a text of `text_size` bytes goes, for a memo now in `current_block`
 // (0: none) in a file of `file_size` bytes whose header says `next_free`.
 struct WritePlan {
-  uint32_t block = 0;        // 0: the field becomes blank, nothing is written
+  uint32_t block = 0;  // 0: the field becomes blank, nothing is written
   bool in_place = false;
-  uint64_t pad_to = 0;       // appended: file padded to this size first
-  uint32_t next_free = 0;    // header value after the write
+  uint64_t pad_to = 0;     // appended: file padded to this size first
+  uint32_t next_free = 0;  // header value after the write
 };
 WritePlan plan_write(uint32_t current_block, size_t text_size, uint64_t file_size,
                      uint32_t next_free);

@@ -76,7 +76,8 @@ Decoded decode(std::string_view file) {
     size_t need = 0;
     switch (type) {
       case 'C': need = bytes::u16(h, 16); break;
-      case 'N': case 'D': need = 8; break;
+      case 'N':
+      case 'D': need = 8; break;
       case 'L': need = 1; break;
       default: continue;  // unknown type: no value bytes, no value
     }
@@ -100,9 +101,8 @@ Decoded decode(std::string_view file) {
       case 'D': {
         r.type = Type::kDate;
         const double day = bytes::f64(v, 0);
-        r.number = (day == 1.0e99 || !std::isfinite(day) || std::fabs(day) > 2e9)
-                       ? 0
-                       : std::trunc(day);
+        r.number =
+            (day == 1.0e99 || !std::isfinite(day) || std::fabs(day) > 2e9) ? 0 : std::trunc(day);
         break;
       }
       case 'L':

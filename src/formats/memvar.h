@@ -33,8 +33,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv::memvar {
@@ -44,11 +44,11 @@ enum class Type : char { kCharacter = 'C', kNumeric = 'N', kDate = 'D', kLogical
 struct Record {
   std::string name;  // upper case, at most 10 characters
   Type type = Type::kLogical;
-  std::string text;        // kCharacter; at most 65534 characters
-  double number = 0;       // kNumeric; kDate: the day number
-  uint8_t width = 10;      // kNumeric
-  uint8_t decimals = 0;    // kNumeric
-  bool logical = false;    // kLogical
+  std::string text;      // kCharacter; at most 65534 characters
+  double number = 0;     // kNumeric; kDate: the day number
+  uint8_t width = 10;    // kNumeric
+  uint8_t decimals = 0;  // kNumeric
+  bool logical = false;  // kLogical
   bool operator==(const Record&) const = default;
 };
 

@@ -175,8 +175,10 @@ std::string numeric_key(double value, uint16_t key_size, uint16_t decimals) {
   const bool negative = text.find('-') != std::string::npos;
   for (char& c : text) {
     if (negative) {
-      if ((c >= '0' && c <= '9') || c == '.') c = static_cast<char>(92 - c);
-      else if (c == ' ' || c == '-') c = ',';
+      if ((c >= '0' && c <= '9') || c == '.')
+        c = static_cast<char>(92 - c);
+      else if (c == ' ' || c == '-')
+        c = ',';
     } else if (c == ' ') {
       c = '0';
     }

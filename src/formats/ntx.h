@@ -109,8 +109,7 @@ struct Page {
 // The page at `page_offset` from its 1024 bytes, every count, slot and child
 // reference checked against the header and the file size; the offset
 // entries must name every item slot once and the keys stand in order.
-Page decode_page(std::string_view bytes, const Header& h, uint64_t page_offset,
-                 uint64_t file_size);
+Page decode_page(std::string_view bytes, const Header& h, uint64_t page_offset, uint64_t file_size);
 // The page bytes in the fresh layout: slot i at 2 x max + 4 + i x item size,
 // entry i addressing slot i.
 std::string encode_page(const Page& p, const Header& h);

@@ -109,7 +109,8 @@ Tree::PagePtr Tree::page(uint64_t offset) {
   // opener since; only the size asked anew tells damage.
   if (!valid_page_offset(offset, size)) size = store_.current_size();
   if (!valid_page_offset(offset, size)) damaged(offset, "page outside the file");
-  auto p = std::make_shared<const Page>(decode_page(store_.read_page(offset), header_, offset, size));
+  auto p =
+      std::make_shared<const Page>(decode_page(store_.read_page(offset), header_, offset, size));
   remember(offset, p);
   return p;
 }
@@ -152,8 +153,10 @@ void Tree::check_below_path(uint64_t offset, const Page& p) {
   }
   if (!p.leaf()) return;
   const size_t depth = path_.size() + 1;
-  if (leaf_depth_ == 0) leaf_depth_ = depth;
-  else if (depth != leaf_depth_) damaged(offset, "leaf pages at different depths");
+  if (leaf_depth_ == 0)
+    leaf_depth_ = depth;
+  else if (depth != leaf_depth_)
+    damaged(offset, "leaf pages at different depths");
 }
 
 int Tree::compare_prefix(std::string_view key, std::string_view value) const {
@@ -262,8 +265,10 @@ bool Tree::seek(std::string_view value) {
     size_t lo = 0, hi = p->n();
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
-      if (compare_prefix(p->key(mid, ks), value) < 0) lo = mid + 1;
-      else hi = mid;
+      if (compare_prefix(p->key(mid, ks), value) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     path_.push_back({offset, lo});
     if (p->leaf()) break;
@@ -329,8 +334,10 @@ void Tree::insert(std::string_view key_in, uint32_t recno) {
     size_t lo = 0, hi = p->n();
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
-      if (std::memcmp(p->key(mid, ks).data(), key.data(), ks) <= 0) lo = mid + 1;
-      else hi = mid;
+      if (std::memcmp(p->key(mid, ks).data(), key.data(), ks) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     path_.push_back({offset, lo});
     if (p->leaf()) break;
@@ -497,9 +504,11 @@ uint32_t build(const Header& h, const SortedKeys& keys, PageSink& sink) {
       p.keys += keys.key(id_at(k));
       p.recno.push_back(keys.recno(id_at(k)));
     }
-    if (leaves) p.child.assign(count + 1, 0);
-    else p.child.assign(children.begin() + static_cast<long>(from),
-                        children.begin() + static_cast<long>(from + count + 1));
+    if (leaves)
+      p.child.assign(count + 1, 0);
+    else
+      p.child.assign(children.begin() + static_cast<long>(from),
+                     children.begin() + static_cast<long>(from + count + 1));
     return p;
   };
   const size_t max = h.max_keys;

@@ -12,11 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -122,7 +122,7 @@ class Tree {
   std::deque<size_t> cache_order_;
   std::vector<Step> path_;  // ancestors ("in child index"), then the entry
   std::optional<Entry> current_;
-  size_t leaf_depth_ = 0;   // pages on a path to a leaf; 0 while not known
+  size_t leaf_depth_ = 0;  // pages on a path to a leaf; 0 while not known
 };
 
 // Keys for a bulk build, in their final order: key(i) and recno(i).

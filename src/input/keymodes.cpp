@@ -55,9 +55,7 @@ bool keys_mode(Keyboard& kb, MouseTranslator& mouse, std::string_view type, int 
   return true;
 }
 
-void escaper(Keyboard& kb) {
-  strstuff(kb, "\x1B\x11");
-}
+void escaper(Keyboard& kb) { strstuff(kb, "\x1B\x11"); }
 
 void define_key_mode_procedures(Registry& registry, Keyboard& kb) {
   registry.define(kEscaper, [&kb](Args) {

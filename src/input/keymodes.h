@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "input/mouse.h"
-#include "ui/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
+#include "ui/keyboard.h"
 
 namespace qv {
 

@@ -39,9 +39,7 @@ int waitkey(Keyboard& kb, std::optional<int> ticks) {
   }
 }
 
-void strstuff(Keyboard& kb, std::string_view text) {
-  kb.stuff_text(text);
-}
+void strstuff(Keyboard& kb, std::string_view text) { kb.stuff_text(text); }
 
 void timeout(Keyboard& kb, int32_t ticks, std::string_view expression, std::optional<int> key) {
   kb.set_timeout(static_cast<uint32_t>(ticks), expression, key);

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
+#include "ui/keyboard.h"
 
 namespace qv {
 

@@ -11,9 +11,7 @@ MouseTranslator::MouseTranslator(Keyboard& keyboard) : keyboard_(keyboard) {
   keyboard_.set_mouse_handler([this](const MouseEvent& e) { handle(e); });
 }
 
-MouseTranslator::~MouseTranslator() {
-  keyboard_.set_mouse_handler({});
-}
+MouseTranslator::~MouseTranslator() { keyboard_.set_mouse_handler({}); }
 
 bool MouseTranslator::present() {
   if (!present_) present_ = keyboard_.platform().has_mouse();
@@ -28,23 +26,16 @@ void MouseTranslator::trap(int kind, std::span<const int> keys) {
   if (!present() || keys.empty()) return;
   auto key = [&](size_t i) { return i < keys.size() ? keys[i] : 0; };
   switch (kind) {
-    case 0:
-      keys_.left = key(0);
-      break;
-    case 1:
-      keys_.right = key(0);
-      break;
-    case 2:
-      keys_.middle = key(0);
-      break;
+    case 0: keys_.left = key(0); break;
+    case 1: keys_.right = key(0); break;
+    case 2: keys_.middle = key(0); break;
     case 3:
       keys_.up = key(0);
       keys_.down = key(1);
       keys_.leftward = key(2);
       keys_.rightward = key(3);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -112,9 +103,7 @@ void MouseTranslator::handle(const MouseEvent& e) {
   translate_motion();
 }
 
-Value ISMOUSE(MouseTranslator& m, Args) {
-  return Value(m.present());
-}
+Value ISMOUSE(MouseTranslator& m, Args) { return Value(m.present()); }
 
 Value M_SPEED(MouseTranslator& m, Args a) {
   m.set_speed(args::whole(a, 1));

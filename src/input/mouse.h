@@ -19,9 +19,9 @@
 #include <optional>
 #include <span>
 
-#include "ui/keyboard.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
+#include "ui/keyboard.h"
 
 namespace qv {
 

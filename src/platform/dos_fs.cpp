@@ -75,8 +75,8 @@ std::string canonical(const std::string& path) {
 std::optional<std::string> match_entry(const std::string& dir, const std::string& dos) {
   // The name as written, in lower case (how new names are made) and in
   // upper case cover nearly every lookup without a directory scan.
-  for (const std::string& guess : {cp437::to_utf8(dos), cp437::to_utf8(lower_all(dos)),
-                                   cp437::to_utf8(upper_all(dos))}) {
+  for (const std::string& guess :
+       {cp437::to_utf8(dos), cp437::to_utf8(lower_all(dos)), cp437::to_utf8(upper_all(dos))}) {
     if (exists(dir + "/" + guess)) return guess;
   }
   DIR* d = ::opendir(dir.c_str());

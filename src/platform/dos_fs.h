@@ -60,8 +60,8 @@ class DosFs {
 
  private:
   struct Drive {
-    std::string root;               // host directory
-    std::vector<std::string> cwd;   // host names of the components below it
+    std::string root;              // host directory
+    std::vector<std::string> cwd;  // host names of the components below it
   };
   struct Resolved {
     char letter;

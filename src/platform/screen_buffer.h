@@ -31,9 +31,7 @@ class ScreenBuffer {
 
   // Cells are addressed in screen coordinates; callers keep inside the screen.
   Cell& at(int row, int col) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
-  const Cell& at(int row, int col) const {
-    return cells_[static_cast<size_t>(row) * cols_ + col];
-  }
+  const Cell& at(int row, int col) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
   const std::vector<Cell>& cells() const { return cells_; }
 
   // Writes one cell when it lies on the screen; ignores it otherwise.

@@ -50,9 +50,7 @@ TerminalPlatform::TerminalPlatform(term::TerminalSettings settings)
   start();
 }
 
-TerminalPlatform::~TerminalPlatform() {
-  shutdown();
-}
+TerminalPlatform::~TerminalPlatform() { shutdown(); }
 
 void TerminalPlatform::start() {
   tty_ = ::isatty(settings_.in_fd) && term::save_modes(settings_.in_fd, saved_);
@@ -69,13 +67,9 @@ void TerminalPlatform::start() {
 
 // ---- Clock ---------------------------------------------------------------------
 
-uint32_t TerminalPlatform::ticks() {
-  return term::local_ticks(term::wall_now());
-}
+uint32_t TerminalPlatform::ticks() { return term::local_ticks(term::wall_now()); }
 
-CivilDate TerminalPlatform::today() {
-  return term::local_date(term::wall_now());
-}
+CivilDate TerminalPlatform::today() { return term::local_date(term::wall_now()); }
 
 // ---- Screen --------------------------------------------------------------------
 

@@ -16,7 +16,6 @@ std::string absolute_env(const char* name) {
   return v && v[0] == '/' ? v : "";
 }
 
-
 }  // namespace
 
 UserEnv UserEnv::from_environment() {

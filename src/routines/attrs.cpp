@@ -7,22 +7,14 @@
 namespace qv {
 namespace {
 
-uint8_t low8(int v) {
-  return static_cast<uint8_t>(v & 0xFF);
-}
+uint8_t low8(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
 int slot_routine(Display& s, ColorSlot slot, std::optional<int> attr) {
   if (attr) {
     switch (slot) {
-      case ColorSlot::kStandard:
-        s.set_standard(low8(*attr));
-        break;
-      case ColorSlot::kEnhanced:
-        s.set_enhanced(low8(*attr));
-        break;
-      case ColorSlot::kUnselected:
-        s.set_unselected(low8(*attr));
-        break;
+      case ColorSlot::kStandard: s.set_standard(low8(*attr)); break;
+      case ColorSlot::kEnhanced: s.set_enhanced(low8(*attr)); break;
+      case ColorSlot::kUnselected: s.set_unselected(low8(*attr)); break;
     }
   }
   s.select(slot);
@@ -57,9 +49,7 @@ void cls_routine(Display& s, int attr, std::optional<uint8_t> fill) {
   s.cls(attr < 0 ? s.current_attr() : low8(attr), fill.value_or(' '));
 }
 
-void blinkbit_routine(Display& s, bool blink) {
-  s.set_blink(blink);
-}
+void blinkbit_routine(Display& s, bool blink) { s.set_blink(blink); }
 
 void prtscr_routine(Platform& p, const Display& s, const Registry& registry) {
   while (!p.print_screen(s.buffer())) {
@@ -72,15 +62,9 @@ void prtscr_routine(Platform& p, const Display& s, const Registry& registry) {
   }
 }
 
-Value STANDARD(Display& s, Args a) {
-  return args::number(standard_routine(s, slot_arg(a)));
-}
-Value ENHANCED(Display& s, Args a) {
-  return args::number(enhanced_routine(s, slot_arg(a)));
-}
-Value UNSELECTED(Display& s, Args a) {
-  return args::number(unselected_routine(s, slot_arg(a)));
-}
+Value STANDARD(Display& s, Args a) { return args::number(standard_routine(s, slot_arg(a))); }
+Value ENHANCED(Display& s, Args a) { return args::number(enhanced_routine(s, slot_arg(a))); }
+Value UNSELECTED(Display& s, Args a) { return args::number(unselected_routine(s, slot_arg(a))); }
 
 Value SETATTR(Display& s, Args a) {
   const uint8_t fill = a.size() >= 6 ? args::first_char(a, 6) : 0;
@@ -107,8 +91,6 @@ Value PRTSCR(Platform& p, const Display& s, const Registry& registry, Args) {
   return args::none();
 }
 
-Value ISCOLOR(const Display& s, Args) {
-  return Value(s.is_color());
-}
+Value ISCOLOR(const Display& s, Args) { return Value(s.is_color()); }
 
 }  // namespace qv

@@ -8,8 +8,8 @@
 
 #include "platform/platform.h"
 #include "runtime/registry.h"
-#include "ui/display.h"
 #include "runtime/value.h"
+#include "ui/display.h"
 
 namespace qv {
 

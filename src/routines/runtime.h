@@ -2,14 +2,14 @@
 // every procedure receives.
 #pragma once
 
+#include "engine/tables.h"
 #include "platform/dos_fs.h"
 #include "platform/platform.h"
+#include "runtime/registry.h"
+#include "runtime/status.h"
+#include "ui/display.h"
 #include "ui/gets.h"
 #include "ui/keyboard.h"
-#include "runtime/registry.h"
-#include "ui/display.h"
-#include "runtime/status.h"
-#include "engine/tables.h"
 
 namespace qv {
 

@@ -20,9 +20,7 @@ std::string upper(std::string_view t) {
   return out;
 }
 
-std::string left(std::string_view t, uint16_t count) {
-  return std::string(t.substr(0, count));
-}
+std::string left(std::string_view t, uint16_t count) { return std::string(t.substr(0, count)); }
 
 std::string right(std::string_view t, uint16_t count) {
   if (count >= t.size()) return std::string(t);

@@ -72,8 +72,9 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
                  const std::string& choice1, const std::optional<std::string>& choice2) {
   HandoffReport report;
   const bool in_fs_cwd = dir == s.rt.fs.host_cwd();
-  for (const auto& [name, text] : {std::pair<std::string, const std::string*>{"choice1.bat", &choice1},
-                                   {"choice2.bat", choice2 ? &*choice2 : nullptr}}) {
+  for (const auto& [name, text] :
+       {std::pair<std::string, const std::string*>{"choice1.bat", &choice1},
+        {"choice2.bat", choice2 ? &*choice2 : nullptr}}) {
     if (!text) continue;
     bool ok = false;
     if (in_fs_cwd) {
@@ -81,9 +82,11 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
     } else {
       std::string bytes = *text;
       bytes.push_back('\x1a');
-      ok = replace_file(dir + "/" + name, bytes, /*remove_on_failure=*/true) == WriteResult::kWritten;
+      ok = replace_file(dir + "/" + name, bytes, /*remove_on_failure=*/true) ==
+           WriteResult::kWritten;
     }
-    if (!ok && report.failed.empty()) report.failed = name + " in " + dir + ": " + std::strerror(errno);
+    if (!ok && report.failed.empty())
+      report.failed = name + " in " + dir + ": " + std::strerror(errno);
   }
   if (report.failed.empty()) {
     report.dir = dir;

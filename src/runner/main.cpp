@@ -27,9 +27,9 @@
 #include "platform/terminal.h"
 #include "platform/terminal/settings.h"
 #include "platform/user_dirs.h"
+#include "routines/runtime.h"
 #include "runner/program.h"
 #include "runtime/failure.h"
-#include "routines/runtime.h"
 #include "store/publics.h"
 
 #ifndef QV_VERSION

@@ -162,14 +162,11 @@ void act_on_item(Session& s, int fromeditor) {
       else
         command_with_arguments(s, fromeditor, item, row);
       return;
-    case kSubmenuItem:
-      enter_submenu(s, item);
-      return;
+    case kSubmenuItem: enter_submenu(s, item); return;
     case kTextItem:
       if (fromeditor == kRunMode) show_text_item(s, item.DISPLAYTEX, item.DTWIDTH, item.DTLINES);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

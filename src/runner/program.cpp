@@ -16,8 +16,8 @@ namespace {
 // of a broken set without a user reporting it.
 void audit_failure(Session& s, const Failure& f) {
   std::string line = "fatal error: user=" + audit_user() + " tty=" + audit_terminal() +
-                     " set=" + (s.set_host_dir.empty() ? "-" : s.set_host_dir) +
-                     " info=\"" + f.info() + "\"";
+                     " set=" + (s.set_host_dir.empty() ? "-" : s.set_host_dir) + " info=\"" +
+                     f.info() + "\"";
   if (!f.model().empty()) line += " model=\"" + f.model() + "\"";
   if (!f.proc().empty()) line += " proc=" + f.proc();
   if (!f.detail_text().empty()) line += " detail=\"" + f.detail_text() + "\"";

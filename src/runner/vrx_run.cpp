@@ -48,8 +48,7 @@ void VRX_RUN(Session& s, const std::vector<std::string>& words, const RunOptions
   ProcFrame frame("VRX_RUN");
   const StartMode mode = choose_start(words);
   const std::string start_dir = curdir_routine(s.rt.fs, "");
-  if (!INITIALIZE(s, mode.set_name, kRunMode, opts))
-    leave_without_set(s, mode.set_name, start_dir);
+  if (!INITIALIZE(s, mode.set_name, kRunMode, opts)) leave_without_set(s, mode.set_name, start_dir);
   keys_mode(s.rt.keyboard, s.mouse, "RUN", s.pub.FEEDRATE);
   if (const auto ticks = saver_ticks(s.pub.XINACTMINS.value)) {
     define_inactivity(s);

@@ -18,8 +18,8 @@ std::vector<Frame>& frames() {
 }
 
 // Facilities named in the context suffix, in their order of precedence.
-constexpr std::array<std::string_view, 8> kFacilities = {
-    "relation", "filter", "VALID", "index key", ".LBL", ".FRM", "macro", "LOCATE"};
+constexpr std::array<std::string_view, 8> kFacilities = {"relation", "filter", "VALID", "index key",
+                                                         ".LBL",     ".FRM",   "macro", "LOCATE"};
 
 size_t facility_rank(std::string_view f) {
   auto it = std::find(kFacilities.begin(), kFacilities.end(), f);

@@ -17,7 +17,9 @@ std::string Registry::call_name(std::string_view expression) {
   return std::string(name);
 }
 
-void Registry::define(std::string_view name, Procedure proc) { procs_[key(name)] = std::move(proc); }
+void Registry::define(std::string_view name, Procedure proc) {
+  procs_[key(name)] = std::move(proc);
+}
 
 void Registry::remove(std::string_view name) { procs_.erase(key(name)); }
 

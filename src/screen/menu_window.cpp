@@ -8,11 +8,11 @@
 #include "platform/keys.h"
 #include "routines/arguments.h"
 #include "routines/strings.h"
-#include "ui/achoice.h"
 #include "runtime/failure.h"
 #include "screen/boxes.h"
 #include "screen/colors.h"
 #include "store/menu_store.h"
+#include "ui/achoice.h"
 
 namespace qv {
 namespace {
@@ -210,8 +210,8 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
       kb.stuff_ahead(std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
       return 2;
     case key::kEnd:
-      kb.stuff_ahead(std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)),
-                                 key::kDown));
+      kb.stuff_ahead(
+          std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)), key::kDown));
       return 2;
     case key::kLeft:
     case key::kRight:
@@ -239,8 +239,7 @@ int SELMENU(Session& s, int fromeditor) {
   if (!w.nohelps) write_help_line(s, w);
   if (fromeditor == kRedrawOnlyMode) strstuff(s.rt.keyboard, "\r");
   ScopedProcedure callback(s.rt.registry, "CHOICEFUNC", [&s, &w](Args a) {
-    return Value::number(
-        CHOICEFUNC(s, w, args::whole(a, 1), args::whole(a, 2), args::whole(a, 3)));
+    return Value::number(CHOICEFUNC(s, w, args::whole(a, 1), args::whole(a, 2), args::whole(a, 3)));
   });
   AchoiceRequest r;
   r.top = w.top + 5;

@@ -15,9 +15,9 @@
 namespace qv {
 namespace {
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 // Redraw-only mode: the colour settings go back into the menu's title record.
 void write_back_menu_colours(Session& s) {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "routines/arguments.h"
-#include "ui/memoedit.h"
 #include "screen/boxes.h"
+#include "ui/memoedit.h"
 
 namespace qv {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <utility>
 
+#include "engine/table_file.h"
 #include "formats/number_text.h"
 #include "runtime/failure.h"
 #include "runtime/files.h"
-#include "engine/table_file.h"
 
 namespace qv {
 namespace {
@@ -21,7 +21,8 @@ namespace {
 // directory. "" when none can be made.
 std::string private_index_dir() {
   const char* tmp = std::getenv("TMPDIR");
-  for (std::string base : {std::string("/dev/shm"), std::string(tmp && *tmp == '/' ? tmp : "/tmp")}) {
+  for (std::string base :
+       {std::string("/dev/shm"), std::string(tmp && *tmp == '/' ? tmp : "/tmp")}) {
     std::string dir = base + "/quorvane-index-XXXXXX";
     if (::mkdtemp(dir.data())) return dir;
   }
@@ -50,8 +51,8 @@ void index_in_memory(Runtime& rt, const char* base, const char* key) {
 
 // Steps of one table: test the table file, build a missing index, open the
 // table with its index and go to its first record.
-bool open_one(Runtime& rt, int area, const char* dbf_file, const char* ntx_file,
-              const char* base, const char* key) {
+bool open_one(Runtime& rt, int area, const char* dbf_file, const char* ntx_file, const char* base,
+              const char* key) {
   if (!file_exists(rt.fs, dbf_file)) return false;
   rt.tables.select(area);
   if (!file_exists(rt.fs, ntx_file)) {

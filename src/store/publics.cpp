@@ -9,7 +9,9 @@ namespace qv {
 namespace {
 
 template <bool Publics::*M>
-Value get_flag(const Publics& p) { return Value(p.*M); }
+Value get_flag(const Publics& p) {
+  return Value(p.*M);
+}
 template <bool Publics::*M>
 bool set_flag(Publics& p, const Value& v) {
   if (!v.is_logical()) return false;
@@ -18,7 +20,9 @@ bool set_flag(Publics& p, const Value& v) {
 }
 
 template <Numeric Publics::*M>
-Value get_num(const Publics& p) { return Value(p.*M); }
+Value get_num(const Publics& p) {
+  return Value(p.*M);
+}
 template <Numeric Publics::*M>
 bool set_num(Publics& p, const Value& v) {
   if (!v.is_numeric() || !std::isfinite(v.num().value)) return false;
@@ -27,7 +31,9 @@ bool set_num(Publics& p, const Value& v) {
 }
 
 template <std::string Publics::*M>
-Value get_text(const Publics& p) { return Value(p.*M); }
+Value get_text(const Publics& p) {
+  return Value(p.*M);
+}
 template <std::string Publics::*M>
 bool set_text(Publics& p, const Value& v) {
   if (!v.is_char()) return false;
@@ -47,6 +53,7 @@ bool set_opt_text(Publics& p, const Value& v) {
   return true;
 }
 
+// clang-format off
 #define QV_FLAG(n) SettingAccess{#n, &get_flag<&Publics::n>, &set_flag<&Publics::n>}
 #define QV_NUM(n) SettingAccess{#n, &get_num<&Publics::n>, &set_num<&Publics::n>}
 #define QV_TEXT(n) SettingAccess{#n, &get_text<&Publics::n>, &set_text<&Publics::n>}
@@ -62,6 +69,7 @@ const std::array<SettingAccess, 29> kSettings = {
     QV_NUM(XMTITLECLR),  QV_TEXT(XSCRIMAGE), QV_FLAG(XSHADOWING), QV_TEXT(XUSERHELP),
     QV_NUM(XWRAPPING),
 };
+// clang-format on
 
 #undef QV_FLAG
 #undef QV_NUM

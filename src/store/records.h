@@ -14,19 +14,19 @@ namespace qv {
 enum ItemType { kCommandItem = 1, kSubmenuItem = 2, kTextItem = 3 };
 
 struct ItemRecord {
-  double MENUNUMBER = 0;  // menu the item belongs to; 1 is the top menu
-  double ITEMNUMBER = 0;  // place in its menu, one decimal
-  std::string NAME;       // text in the menu; its first character selects it
-  std::string HELPMSG;    // one-line help while highlighted
-  double ITEMTYPE = 0;    // ItemType
-  std::string DOSCOMMAND; // type 1: the batch text, CR LF between lines
-  double SUBMENUNUM = 0;  // type 2: the menu it opens
-  std::string PASSWORD;   // 10 characters; all blanks: free
-  std::string ARGPROMPT;  // type 1: all blanks: no arguments
-  std::string LASTARGS;   // type 1: the arguments typed last time
-  std::string DISPLAYTEX; // type 3: the text shown
-  double DTWIDTH = 0;     // type 3: line width
-  double DTLINES = 0;     // type 3: number of lines
+  double MENUNUMBER = 0;   // menu the item belongs to; 1 is the top menu
+  double ITEMNUMBER = 0;   // place in its menu, one decimal
+  std::string NAME;        // text in the menu; its first character selects it
+  std::string HELPMSG;     // one-line help while highlighted
+  double ITEMTYPE = 0;     // ItemType
+  std::string DOSCOMMAND;  // type 1: the batch text, CR LF between lines
+  double SUBMENUNUM = 0;   // type 2: the menu it opens
+  std::string PASSWORD;    // 10 characters; all blanks: free
+  std::string ARGPROMPT;   // type 1: all blanks: no arguments
+  std::string LASTARGS;    // type 1: the arguments typed last time
+  std::string DISPLAYTEX;  // type 3: the text shown
+  double DTWIDTH = 0;      // type 3: line width
+  double DTLINES = 0;      // type 3: number of lines
   bool operator==(const ItemRecord&) const = default;
 };
 

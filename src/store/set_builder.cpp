@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <thread>
 
+#include "engine/dbf_table.h"
+#include "engine/table_errors.h"
+#include "engine/tables.h"
 #include "formats/dbt.h"
 #include "platform/dos_fs.h"
 #include "platform/host_file.h"
-#include "engine/dbf_table.h"
 #include "runtime/failure.h"
-#include "engine/table_errors.h"
-#include "engine/tables.h"
 
 namespace qv {
 namespace {
@@ -158,9 +158,7 @@ uint64_t memo_size(const ItemRecord& r) {
   };
   return blocks(r.DOSCOMMAND) + blocks(r.DISPLAYTEX);
 }
-uint64_t memo_size(const TitleRecord&) {
-  return 0;
-}
+uint64_t memo_size(const TitleRecord&) { return 0; }
 
 template <typename Record, typename Write>
 void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool with_index,

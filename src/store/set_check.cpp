@@ -51,9 +51,7 @@ std::string number_text(double v) {
 std::string item_key(const ItemRecord& r) {
   return fixed_text(r.MENUNUMBER, 6, 0) + fixed_text(r.ITEMNUMBER, 4, 1);
 }
-std::string title_key(const TitleRecord& r) {
-  return fixed_text(r.MENUNUMBER, 6, 0);
-}
+std::string title_key(const TitleRecord& r) { return fixed_text(r.MENUNUMBER, 6, 0); }
 
 std::string failure_text(const Failure& f) {
   if (!f.detail_text().empty()) return f.detail_text();
@@ -418,14 +416,10 @@ class Checker {
 
   static Value record_value(const memvar::Record& r) {
     switch (r.type) {
-      case memvar::Type::kCharacter:
-        return Value(r.text);
-      case memvar::Type::kNumeric:
-        return Value(Numeric{r.number, r.width, r.decimals});
-      case memvar::Type::kLogical:
-        return Value(r.logical);
-      case memvar::Type::kDate:
-        break;
+      case memvar::Type::kCharacter: return Value(r.text);
+      case memvar::Type::kNumeric: return Value(Numeric{r.number, r.width, r.decimals});
+      case memvar::Type::kLogical: return Value(r.logical);
+      case memvar::Type::kDate: break;
     }
     return Value();
   }

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/dbf_table.h"
+#include "engine/table_errors.h"
 #include "formats/dbt.h"
 #include "platform/host_file.h"
-#include "engine/dbf_table.h"
 #include "runtime/failure.h"
-#include "engine/table_errors.h"
 #include "store/set_tables.h"
 
 namespace qv {

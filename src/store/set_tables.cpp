@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "engine/dbf_table.h"
+#include "engine/table_errors.h"
 #include "formats/corrupt.h"
 #include "formats/dbt.h"
 #include "platform/host_file.h"
-#include "engine/dbf_table.h"
-#include "engine/table_errors.h"
 
 namespace qv {
 namespace {

@@ -2,10 +2,10 @@
 // network-run mode.
 #include "store/settings.h"
 
-#include "runtime/failure.h"
-#include "formats/number_text.h"
-#include "runtime/files.h"
 #include "engine/memvars.h"
+#include "formats/number_text.h"
+#include "runtime/failure.h"
+#include "runtime/files.h"
 #include "store/menu_store.h"
 
 namespace qv {

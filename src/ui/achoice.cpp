@@ -11,9 +11,7 @@
 namespace qv {
 namespace {
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::string trim_upper(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -239,12 +237,8 @@ Outcome Picker::act(int key) {
       else
         page(1);
       return Outcome::kGoOn;
-    case key::kCtrlPgUp:
-      move_to(first_sel_);
-      return Outcome::kGoOn;
-    case key::kCtrlPgDn:
-      move_to(last_sel_);
-      return Outcome::kGoOn;
+    case key::kCtrlPgUp: move_to(first_sel_); return Outcome::kGoOn;
+    case key::kCtrlPgDn: move_to(last_sel_); return Outcome::kGoOn;
     case key::kCtrlHome:
       for (int i = top_item_; i <= top_item_ + height_ - 1; ++i)
         if (selectable(i)) return move_to(i), Outcome::kGoOn;
@@ -253,26 +247,19 @@ Outcome Picker::act(int key) {
       for (int i = top_item_ + height_ - 1; i >= top_item_; --i)
         if (selectable(i)) return move_to(i), Outcome::kGoOn;
       return Outcome::kGoOn;
-    default:
-      break;
+    default: break;
   }
   if (with_callback) {
     exception_key_ = true;
     return Outcome::kGoOn;
   }
   switch (key) {
-    case key::kHome:
-      move_to(first_sel_);
-      return Outcome::kGoOn;
-    case key::kEnd:
-      move_to(last_sel_);
-      return Outcome::kGoOn;
-    case key::kEnter:
-      return Outcome::kPick;
+    case key::kHome: move_to(first_sel_); return Outcome::kGoOn;
+    case key::kEnd: move_to(last_sel_); return Outcome::kGoOn;
+    case key::kEnter: return Outcome::kPick;
     case key::kEsc:
     case key::kLeft:
-    case key::kRight:
-      return Outcome::kLeave;
+    case key::kRight: return Outcome::kLeave;
     default:
       if (key >= 32 && key <= 127) letter_jump(key);
       return Outcome::kGoOn;
@@ -341,7 +328,8 @@ int Picker::run() {
 
 }  // namespace
 
-int achoice(Display& screen, Keyboard& keyboard, const Registry& registry, const AchoiceRequest& r) {
+int achoice(Display& screen, Keyboard& keyboard, const Registry& registry,
+            const AchoiceRequest& r) {
   return Picker(screen, keyboard, registry, r).run();
 }
 

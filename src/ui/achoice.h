@@ -19,10 +19,10 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/keyboard.h"
 #include "runtime/registry.h"
-#include "ui/display.h"
 #include "runtime/value.h"
+#include "ui/display.h"
+#include "ui/keyboard.h"
 
 namespace qv {
 

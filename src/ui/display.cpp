@@ -12,12 +12,9 @@ Display::Display(Platform& platform)
 
 uint8_t Display::slot(ColorSlot s) const {
   switch (s) {
-    case ColorSlot::kEnhanced:
-      return enhanced_;
-    case ColorSlot::kUnselected:
-      return unselected_;
-    case ColorSlot::kStandard:
-      break;
+    case ColorSlot::kEnhanced: return enhanced_;
+    case ColorSlot::kUnselected: return unselected_;
+    case ColorSlot::kStandard: break;
   }
   return standard_;
 }
@@ -37,9 +34,7 @@ void Display::set_unselected(uint8_t attr) {
   current_ = standard_;
 }
 
-void Display::say(int row, int col, std::string_view text) {
-  say(row, col, text, current_);
-}
+void Display::say(int row, int col, std::string_view text) { say(row, col, text, current_); }
 
 void Display::say(int row, int col, std::string_view text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -83,9 +78,7 @@ void Display::qout(std::string_view text) {
   write_at_cursor(text);
 }
 
-void Display::qqout(std::string_view text) {
-  write_at_cursor(text);
-}
+void Display::qqout(std::string_view text) { write_at_cursor(text); }
 
 void Display::fill(const Rect& r, uint8_t ch, uint8_t attr) {
   for (int row = r.top; row <= r.bottom; ++row)
@@ -159,8 +152,6 @@ void Display::restore(const Value& image) {
 
 void Display::present_step() { platform_.present_step(buffer_); }
 
-void Display::present() {
-  platform_.present(buffer_);
-}
+void Display::present() { platform_.present(buffer_); }
 
 }  // namespace qv

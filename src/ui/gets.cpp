@@ -12,9 +12,7 @@ namespace {
 constexpr std::string_view kInsertWord = "<insert>";
 constexpr int kScoreboardCol = 60;
 
-bool is_data_key(int key) {
-  return key >= 32 && key <= 255;
-}
+bool is_data_key(int key) { return key >= 32 && key <= 255; }
 
 int shown_width(const Picture& p, size_t full) {
   const int w = static_cast<int>(std::min<size_t>(full, 4096));
@@ -165,20 +163,14 @@ bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
   const size_t w = e.width();
   const size_t end = w == 0 ? 0 : w - 1;
   switch (key) {
-    case key::kEnter:
-      exit = Exit::kNext;
-      return true;
-    case key::kUp:
-      exit = Exit::kPrevious;
-      return true;
+    case key::kEnter: exit = Exit::kNext; return true;
+    case key::kUp: exit = Exit::kPrevious; return true;
     case key::kDown:
       exit = !last ? Exit::kNext : settings.leave_at_ends ? Exit::kEnd : Exit::kStay;
       return true;
     case key::kCtrlW:
     case key::kPgUp:
-    case key::kPgDn:
-      exit = Exit::kEnd;
-      return true;
+    case key::kPgDn: exit = Exit::kEnd; return true;
     case key::kEsc:
       if (!settings.escape) return false;  // ignored; LASTKEY() still says 27
       e.discard = true;
@@ -190,9 +182,7 @@ bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
     case key::kRight:
       if (e.pos < end) ++e.pos;
       return false;
-    case key::kHome:
-      e.pos = 0;
-      return false;
+    case key::kHome: e.pos = 0; return false;
     case key::kEnd: {
       const size_t used = e.buffer.find_last_not_of(' ');
       e.pos = used == std::string::npos ? 0 : std::min(used + 1, end);
@@ -215,8 +205,7 @@ bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
       keyboard_.set_insert_mode(!keyboard_.insert_mode());
       show_insert_state();
       return false;
-    default:
-      break;
+    default: break;
   }
   if (!is_data_key(key) || w == 0) return false;
   if (first && e.field.picture.clear_on_first_key) {

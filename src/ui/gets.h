@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/keyboard.h"
-#include "ui/display.h"
 #include "runtime/value.h"
+#include "ui/display.h"
+#include "ui/keyboard.h"
 
 namespace qv {
 

@@ -12,9 +12,7 @@ namespace qv {
 namespace {
 
 // A code the platform may type: any valid key, and the terminal's Ctrl-C.
-bool typed_key_code(int code) {
-  return valid_key_code(code) || code == key::kTerminalCtrlC;
-}
+bool typed_key_code(int code) { return valid_key_code(code) || code == key::kTerminalCtrlC; }
 
 // Puts the cursor back where it was when a nested procedure (hot key, idle
 // expression) returns, also when it leaves by an exception.
@@ -263,9 +261,7 @@ void Keyboard::sleep(std::optional<uint32_t> limit) {
 
 // --- Reading keys ---
 
-int Keyboard::inkey() {
-  return poll() ? take() : 0;
-}
+int Keyboard::inkey() { return poll() ? take() : 0; }
 
 int Keyboard::inkey(double seconds) {
   if (!(seconds > 0)) return read(KeyWait{false, {}});
@@ -273,9 +269,7 @@ int Keyboard::inkey(double seconds) {
   return read(KeyWait{false, {}}, std::max<uint32_t>(1, static_cast<uint32_t>(t)));
 }
 
-int Keyboard::wait_key() {
-  return read(KeyWait{false, {}});
-}
+int Keyboard::wait_key() { return read(KeyWait{false, {}}); }
 
 int Keyboard::read(const KeyWait& w, std::optional<uint32_t> limit) {
   const uint32_t start = platform_.ticks();

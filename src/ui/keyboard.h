@@ -34,17 +34,15 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "ui/idle_timer.h"
-#include "ui/key_bindings.h"
 #include "runtime/registry.h"
 #include "ui/display.h"
+#include "ui/idle_timer.h"
+#include "ui/key_bindings.h"
 
 namespace qv {
 
 inline constexpr int kLowestKey = -99;
-constexpr bool valid_key_code(int code) {
-  return code >= kLowestKey && code <= 255;
-}
+constexpr bool valid_key_code(int code) { return code >= kLowestKey && code <= 255; }
 
 // A tick handler: called from the key poll with the tick count and the
 // ticks elapsed since its last call (only when at least one tick passed).

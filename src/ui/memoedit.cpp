@@ -31,10 +31,8 @@ bool is_own_key(int key) {
     case key::kEnter:
     case key::kTab:
     case key::kDel:
-    case key::kBackspace:
-      return true;
-    default:
-      return key >= 32 && key <= 255;
+    case key::kBackspace: return true;
+    default: return key >= 32 && key <= 255;
   }
 }
 
@@ -151,42 +149,23 @@ void Editor::scroll_key(int key) {
   const long h = height();
   const int widest_off = std::max(0, layout_.widest() - width());
   switch (key) {
-    case key::kUp:
-      scroll_by(-1);
-      break;
+    case key::kUp: scroll_by(-1); break;
     case key::kDown:
-    case key::kEnter:
-      scroll_by(1);
-      break;
-    case key::kPgUp:
-      scroll_by(-h);
-      break;
-    case key::kPgDn:
-      scroll_by(h);
-      break;
+    case key::kEnter: scroll_by(1); break;
+    case key::kPgUp: scroll_by(-h); break;
+    case key::kPgDn: scroll_by(h); break;
     case key::kCtrlPgUp:
     case key::kCtrlHome:
       scroll_by(-static_cast<long>(layout_.size()));
       hscroll_ = 0;
       break;
-    case key::kCtrlPgDn:
-      scroll_by(static_cast<long>(layout_.size()));
-      break;
+    case key::kCtrlPgDn: scroll_by(static_cast<long>(layout_.size())); break;
     case key::kLeft:
-    case key::kBackspace:
-      hscroll_ = std::max(0, hscroll_ - 1);
-      break;
-    case key::kRight:
-      hscroll_ = std::min(widest_off, hscroll_ + 1);
-      break;
-    case key::kHome:
-      hscroll_ = 0;
-      break;
-    case key::kEnd:
-      hscroll_ = widest_off;
-      break;
-    default:
-      break;
+    case key::kBackspace: hscroll_ = std::max(0, hscroll_ - 1); break;
+    case key::kRight: hscroll_ = std::min(widest_off, hscroll_ + 1); break;
+    case key::kHome: hscroll_ = 0; break;
+    case key::kEnd: hscroll_ = widest_off; break;
+    default: break;
   }
 }
 
@@ -197,9 +176,7 @@ void Editor::cursor_key(int key) {
     case key::kUp:
       if (line > 0) go_line(line - 1);
       return;
-    case key::kDown:
-      go_line(line + 1);
-      return;
+    case key::kDown: go_line(line + 1); return;
     case key::kPgUp:
       top_line_ = top_line_ > h ? top_line_ - h : 0;
       go_line(line > h ? line - h : 0);
@@ -209,18 +186,10 @@ void Editor::cursor_key(int key) {
       go_line(line + h);
       return;
     case key::kCtrlPgUp:
-    case key::kCtrlHome:
-      pos_ = 0;
-      break;
-    case key::kCtrlPgDn:
-      pos_ = text_.size();
-      break;
-    case key::kHome:
-      pos_ = layout_[line].begin;
-      break;
-    case key::kEnd:
-      pos_ = layout_[line].end;
-      break;
+    case key::kCtrlHome: pos_ = 0; break;
+    case key::kCtrlPgDn: pos_ = text_.size(); break;
+    case key::kHome: pos_ = layout_[line].begin; break;
+    case key::kEnd: pos_ = layout_[line].end; break;
     case key::kLeft:
     case key::kBackspace:
       if (pos_ > 0) pos_ -= std::max<size_t>(1, break_before(text_, pos_));
@@ -231,8 +200,7 @@ void Editor::cursor_key(int key) {
     case key::kEnter:
       if (line + 1 < layout_.size()) pos_ = layout_[line + 1].begin;
       break;
-    default:
-      return;
+    default: return;
   }
   want_col_ = cursor_col();
 }
@@ -285,15 +253,10 @@ void Editor::own_key(int key) {
 
 After Editor::other_key(int key) {
   switch (key) {
-    case key::kEsc:
-      return After::kLeave;
-    case key::kCtrlW:
-      return request_.edit ? After::kSave : After::kLeave;
-    case key::kIns:
-      keyboard_.set_insert_mode(!keyboard_.insert_mode());
-      return After::kGoOn;
-    default:
-      return After::kGoOn;
+    case key::kEsc: return After::kLeave;
+    case key::kCtrlW: return request_.edit ? After::kSave : After::kLeave;
+    case key::kIns: keyboard_.set_insert_mode(!keyboard_.insert_mode()); return After::kGoOn;
+    default: return After::kGoOn;
   }
 }
 

@@ -28,10 +28,10 @@
 #include <string>
 #include <string_view>
 
-#include "ui/keyboard.h"
 #include "runtime/registry.h"
-#include "ui/display.h"
 #include "runtime/value.h"
+#include "ui/display.h"
+#include "ui/keyboard.h"
 
 namespace qv {
 

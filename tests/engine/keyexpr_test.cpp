@@ -19,10 +19,11 @@ struct Fields : KeyRecord {
 
 std::optional<KeyField> lookup(std::string_view alias, std::string_view name) {
   if (!alias.empty() && alias != "A" && alias != "VRX") return std::nullopt;
-  static const std::map<std::string, KeyField> known = {
-      {"MENUNUMBER", {0, 'N', 6, 0}}, {"ITEMNUMBER", {1, 'N', 4, 1}},
-      {"NAME", {2, 'C', 8, 0}},       {"WHEN", {3, 'D', 8, 0}},
-      {"MEMO", {4, 'M', 10, 0}}};
+  static const std::map<std::string, KeyField> known = {{"MENUNUMBER", {0, 'N', 6, 0}},
+                                                        {"ITEMNUMBER", {1, 'N', 4, 1}},
+                                                        {"NAME", {2, 'C', 8, 0}},
+                                                        {"WHEN", {3, 'D', 8, 0}},
+                                                        {"MEMO", {4, 'M', 10, 0}}};
   auto it = known.find(std::string(name));
   if (it == known.end()) return std::nullopt;
   return it->second;
@@ -123,7 +124,8 @@ TEST(KeyExpr, FailuresOfAKeyHaveTheirOwnClassInIndexKey) {
       EXPECT_EQ(f.info(), c.info) << c.text;
       if (c.kind == FailureKind::kUndefinedIdentifier) {
         ASSERT_FALSE(f.operands().empty()) << c.text;
-        EXPECT_EQ(f.operands()[0], Value(c.text == "b->name" ? "B->NAME" : "NOSUCHFIELD")) << c.text;
+        EXPECT_EQ(f.operands()[0], Value(c.text == "b->name" ? "B->NAME" : "NOSUCHFIELD"))
+            << c.text;
       }
     }
   }

@@ -2,9 +2,8 @@
 // navigation, DELETED, shared and exclusive access, and damaged files.
 #include "engine/tables.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +15,8 @@ namespace qv {
 namespace {
 
 const std::vector<dbf::FieldDef> kFields = {
-    {"MENU", 'N', 6, 0}, {"ITEM", 'N', 4, 1}, {"NAME", 'C', 20, 0}, {"WHEN", 'D', 8, 0},
-    {"OK", 'L', 1, 0},   {"TEXT", 'M', 10, 0},
+    {"MENU", 'N', 6, 0}, {"ITEM", 'N', 4, 1}, {"NAME", 'C', 20, 0},
+    {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0},   {"TEXT", 'M', 10, 0},
 };
 
 Ymd fixed_today() { return Ymd{2026, 12, 20}; }
@@ -147,7 +146,8 @@ TEST_F(TablesTest, IndexOrderSkipAndTheRecordPastTheLast) {
   make_items({{7, 2, "seven-2"}, {1, 1, "one-1"}, {7, 1, "seven-1"}, {12, 1, "twelve-1"}});
   t.index_on("str(menu,6)+str(item,4,1)", "ITEMS");
   EXPECT_TRUE(dir.exists("items.ntx"));
-  EXPECT_EQ(names_in_order(), (std::vector<std::string>{"one-1", "seven-1", "seven-2", "twelve-1"}));
+  EXPECT_EQ(names_in_order(),
+            (std::vector<std::string>{"one-1", "seven-1", "seven-2", "twelve-1"}));
   t.go_top();
   t.skip(2);
   EXPECT_EQ(t.recno(), 1u);

@@ -2,20 +2,19 @@
 // exact texts, in whole runs on damaged or held sets and from the dispatcher
 // directly; printing the screen, the printer handler's retry, and the end of
 // the program with nothing saved and nothing handed off.
-#include "errors/errorsys.h"
-
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/keys.h"
 #include "engine/tables.h"
+#include "errors/errorsys.h"
+#include "platform/keys.h"
 #include "store/menu_store.h"
 #include "support/runner_rig.h"
 
@@ -295,7 +294,8 @@ class PrinterError : public ::testing::Test {
 };
 
 void expect_printer_screen(const ScreenBuffer& b) {
-  EXPECT_EQ(b.text_utf8(13, 3, 62), "Proc FINISHUP line 3, printer not ready" + std::string(23, ' '));
+  EXPECT_EQ(b.text_utf8(13, 3, 62),
+            "Proc FINISHUP line 3, printer not ready" + std::string(23, ' '));
   EXPECT_EQ(b.text_utf8(13, 65, 12), "Retry? (Y/N)");
   EXPECT_EQ(from_col3(b, 16), "Printer not online");
   EXPECT_EQ(from_col3(b, 17), "Printer power off");
@@ -345,8 +345,7 @@ TEST(ErrorHandlers, EachFailureClassShowsItsHandlersLines) {
   without_value.without_value();
   const std::vector<Case> cases = {
       {mismatch, 0, false, "Proc <startup> line 0, type mismatch", "Program bug"},
-      {in_key, 0, false, "Proc <startup> line 0, expression error (in index key)",
-       "Program bug"},
+      {in_key, 0, false, "Proc <startup> line 0, expression error (in index key)", "Program bug"},
       {without_value, 0, false, "Proc <startup> line 0, type mismatch", "Program bug"},
       {Failure(FailureKind::kZeroDivide, "/", {Value::number(1), Value::number(0)}), 0, false,
        "Proc <startup> line 0, zero divide", "Program bug"},

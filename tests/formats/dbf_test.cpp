@@ -51,12 +51,8 @@ TEST(DbfHeader, VersionFollowsMemoFields) {
 
 TEST(DbfHeader, RejectsFieldsNoTableCanHold) {
   const std::vector<std::vector<dbf::FieldDef>> bad = {
-      {{"", 'C', 5, 0}},
-      {{"ELEVENCHARS", 'C', 5, 0}},
-      {{"A", 'X', 5, 0}},
-      {{"A", 'C', 0, 0}},
-      {{"A", 'N', 5, 5}},
-      {{"A", 'C', 5, 0}, {"a", 'N', 3, 0}},
+      {{"", 'C', 5, 0}},  {{"ELEVENCHARS", 'C', 5, 0}}, {{"A", 'X', 5, 0}},
+      {{"A", 'C', 0, 0}}, {{"A", 'N', 5, 5}},           {{"A", 'C', 5, 0}, {"a", 'N', 3, 0}},
   };
   for (const auto& fields : bad) {
     std::string why;

@@ -36,13 +36,14 @@ std::string header(const char* name, uint8_t type, uint8_t b16, uint8_t b17) {
 
 TEST(MemVar, RecordsAreWrittenByteForByte) {
   EXPECT_EQ(encode({logical("XALLOWESC", true)}), header("XALLOWESC", 0xCC, 1, 0) + "\x01\x1a");
-  EXPECT_EQ(encode({text("XUSERHELP", "")}), header("XUSERHELP", 0xC3, 1, 0) + std::string(1, '\0') + "\x1a");
+  EXPECT_EQ(encode({text("XUSERHELP", "")}),
+            header("XUSERHELP", 0xC3, 1, 0) + std::string(1, '\0') + "\x1a");
   Record n;
   n.name = "XCURRMENU";
   n.type = Type::kNumeric;
   n.number = 7;
-  EXPECT_EQ(encode({n}), header("XCURRMENU", 0xCE, 10, 0) +
-                             std::string("\0\0\0\0\0\0\x1c\x40", 8) + "\x1a");
+  EXPECT_EQ(encode({n}),
+            header("XCURRMENU", 0xCE, 10, 0) + std::string("\0\0\0\0\0\0\x1c\x40", 8) + "\x1a");
   // A 300-character text has value size 301: 0x2D, 0x01.
   const std::string big = encode({text("XSCRIMAGE", std::string(300, 'x'))});
   EXPECT_EQ(static_cast<uint8_t>(big[16]), 0x2D);

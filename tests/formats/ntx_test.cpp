@@ -28,8 +28,8 @@ TEST(NtxGeometry, KeysPerPageFollowTheKeySize) {
   struct Case {
     uint16_t key_size, max, half;
   };
-  for (const Case c : {Case{10, 50, 25}, Case{6, 62, 31}, Case{8, 54, 27}, Case{256, 2, 1},
-                       Case{1, 90, 45}}) {
+  for (const Case c :
+       {Case{10, 50, 25}, Case{6, 62, 31}, Case{8, 54, 27}, Case{256, 2, 1}, Case{1, 90, 45}}) {
     const ntx::Geometry g = ntx::geometry(c.key_size);
     EXPECT_EQ(g.max_keys, c.max) << c.key_size;
     EXPECT_EQ(g.half, c.half) << c.key_size;
@@ -61,7 +61,7 @@ TEST(NtxHeader, RoundTripsAndReadsTheFixture) {
 struct Patch {
   const char* what;  // how the damage came about
   size_t offset;
-  const char* hex;   // the bytes found there
+  const char* hex;  // the bytes found there
 };
 
 void expect_damage(const Patch& patch, bool page) {
@@ -88,8 +88,7 @@ TEST(NtxHeader, DamagedHeadersAreReported) {
       {"root offset 4096 in a file of two pages (file cut short)", 4, "00 10 00 00"},
       {"root offset 1030, not on a page boundary", 4, "06 04 00 00"},
       {"free list pointing at the header page", 8, "00 00 00 00 00 00 00 00"},
-      {"expression overwritten without its NUL", 22,
-       "41 x256"},
+      {"expression overwritten without its NUL", 22, "41 x256"},
   };
   for (const Patch& p : patches) {
     if (std::string(p.what).find("free list pointing") != std::string::npos) {

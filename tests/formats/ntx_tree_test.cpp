@@ -34,13 +34,15 @@ using Entries = std::vector<std::pair<std::string, uint32_t>>;
 
 Entries walk_forward(ntx::Tree& t) {
   Entries out;
-  for (bool ok = t.first(); ok; ok = t.next()) out.emplace_back(t.current()->key, t.current()->recno);
+  for (bool ok = t.first(); ok; ok = t.next())
+    out.emplace_back(t.current()->key, t.current()->recno);
   return out;
 }
 
 Entries walk_backward(ntx::Tree& t) {
   Entries out;
-  for (bool ok = t.last(); ok; ok = t.prev()) out.emplace_back(t.current()->key, t.current()->recno);
+  for (bool ok = t.last(); ok; ok = t.prev())
+    out.emplace_back(t.current()->key, t.current()->recno);
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -102,12 +104,12 @@ TEST(NtxTree, SeekComparesOverTheSearchValueOnly) {
     uint32_t recno;
   };
   const Case cases[] = {
-      {key(7, 6), true, 121},             // first item of menu 7
+      {key(7, 6), true, 121},  // first item of menu 7
       {key(7, 6) + " 2.0", true, 122},
-      {key(3, 6), false, 0},              // menu 3 has no items
+      {key(3, 6), false, 0},  // menu 3 has no items
       {key(12, 6) + "60.0", true, 240},
-      {key(13, 6), false, 0},             // past the last key
-      {"", true, 1},                      // an empty value matches the first key
+      {key(13, 6), false, 0},                   // past the last key
+      {"", true, 1},                            // an empty value matches the first key
       {key(1, 6) + " 1.0 and more", false, 0},  // longer than the key
   };
   for (const Case& c : cases) {
@@ -138,7 +140,8 @@ TEST(NtxTree, RemoveBorrowsAndMergesAndKeepsTheRest) {
       check_shape(store);
       EXPECT_EQ(walk_forward(tree), reference([&] {
                   Entries s = live;
-                  std::sort(s.begin(), s.end(), [](auto& a, auto& b) { return a.second < b.second; });
+                  std::sort(s.begin(), s.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; });
                   return s;
                 }()));
     }

@@ -80,7 +80,7 @@ TEST_F(DosFsTest, NewNamesAreLowerCaseAndExistingOnesReused) {
   EXPECT_EQ(fs.place("vrx.dbf"), tmp.at("c/Menus/Sales/VRX.DBF"));
   EXPECT_TRUE(fs.make_dir("\\VRX"));
   EXPECT_TRUE(tmp.exists("c/vrx"));
-  EXPECT_FALSE(fs.make_dir("\\vrx"));  // exists already, in any case
+  EXPECT_FALSE(fs.make_dir("\\vrx"));   // exists already, in any case
   EXPECT_FALSE(fs.make_dir("\\a\\b"));  // its parent must exist
 }
 

@@ -1,10 +1,9 @@
 // Timer ticks and the date from the wall clock.
-#include "platform/terminal/clock.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "platform/terminal/clock.h"
 #include "platform/ticks.h"
 
 namespace qv::term {

@@ -1,12 +1,11 @@
 // The input decoder: key sequences of each terminal family, the Esc timeout
 // at its boundary, paste, unknown sequences, UTF-8 and mouse reports.
-#include "platform/terminal/keys.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/terminal/keys.h"
 
 namespace qv::term {
 namespace {

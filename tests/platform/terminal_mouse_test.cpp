@@ -1,8 +1,8 @@
 // Mouse reports: the SGR and legacy forms, and the tracker's events and
 // mickeys.
-#include "platform/terminal/mouse.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/terminal/mouse.h"
 
 namespace qv::term {
 namespace {
@@ -53,9 +53,7 @@ TEST(TerminalMouse, LegacyReports) {
   EXPECT_EQ(parse_x10_mouse(96, 33, 33), (MouseReport{Button::kWheelUp, false, false, 0, 0}));
 }
 
-MouseReport motion_to(int col, int row) {
-  return {Button::kNone, true, false, col, row};
-}
+MouseReport motion_to(int col, int row) { return {Button::kNone, true, false, col, row}; }
 
 TEST(TerminalMouse, MotionCountsMickeysSinceTheLastReading) {
   MouseTracker t;

@@ -1,8 +1,7 @@
 // Printing the screen through a printer command.
-#include "platform/terminal/printer.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/terminal/printer.h"
 #include "support/temp_dir.h"
 
 namespace qv::term {

@@ -41,22 +41,15 @@ int main() {
       continue;
     }
     switch (*k) {
-      case 'q':
-        p.shutdown();
-        return 0;
-      case 'a':
-        std::abort();
-      case 't':
-        throw std::runtime_error("escaped");
-      case 'x':
-        std::exit(3);
+      case 'q': p.shutdown(); return 0;
+      case 'a': std::abort();
+      case 't': throw std::runtime_error("escaped");
+      case 'x': std::exit(3);
       case 'h':
         say(s, 3, "HANGING");
         p.present(s);
         for (;;) ::pause();
-      default:
-        say(s, 3, "KEY " + std::to_string(*k) + ";");
-        break;
+      default: say(s, 3, "KEY " + std::to_string(*k) + ";"); break;
     }
   }
 }

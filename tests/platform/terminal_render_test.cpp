@@ -1,13 +1,12 @@
 // The terminal renderer: exact bytes for the small cases, and a VT emulator
 // that checks that any sequence of frames leaves the terminal showing the
 // buffer.
-#include "platform/terminal/render.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "platform/cp437.h"
+#include "platform/terminal/render.h"
 #include "vt_screen.h"
 
 namespace qv::term {

@@ -1,10 +1,10 @@
 // Terminal settings from the environment.
-#include "platform/terminal/settings.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+
+#include "platform/terminal/settings.h"
 
 namespace qv::term {
 namespace {

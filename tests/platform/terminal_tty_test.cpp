@@ -2,8 +2,6 @@
 // restored (modes, cursor, mouse and paste off) on every way out: normal
 // end, terminating signals, a stop and continue, a resize, a crash, an
 // escaping exception, exit(). And vrx refuses to run without a terminal.
-#include "platform/terminal/tty.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/terminal/tty.h"
 #include "vt_screen.h"
 
 extern char** environ;

@@ -58,10 +58,14 @@ TEST(UserDirs, APrivateDirectoryThatIsNotPrivateIsRefused) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"open to others", [](const test::TempDir& t) { ::mkdir(t.at("run/quorvane").c_str(), 0777);
-                                                      ::chmod(t.at("run/quorvane").c_str(), 0777); },
+      {"open to others",
+       [](const test::TempDir& t) {
+         ::mkdir(t.at("run/quorvane").c_str(), 0777);
+         ::chmod(t.at("run/quorvane").c_str(), 0777);
+       },
        "others can write it"},
-      {"a link", [](const test::TempDir& t) {
+      {"a link",
+       [](const test::TempDir& t) {
          t.mkdir("elsewhere");
          std::filesystem::create_symlink(t.at("elsewhere"), t.at("run/quorvane"));
        },

@@ -57,15 +57,9 @@ class VtScreen {
 
   void step(unsigned char b) {
     switch (state_) {
-      case State::kGround:
-        ground(b);
-        break;
-      case State::kEsc:
-        escape(b);
-        break;
-      case State::kCsi:
-        csi(b);
-        break;
+      case State::kGround: ground(b); break;
+      case State::kEsc: escape(b); break;
+      case State::kCsi: csi(b); break;
       case State::kCharset:
         if (b == '0')
           graphics_ = true;
@@ -75,9 +69,7 @@ class VtScreen {
           error("charset " + std::string(1, static_cast<char>(b)));
         state_ = State::kGround;
         break;
-      case State::kUtf8:
-        utf8(b);
-        break;
+      case State::kUtf8: utf8(b); break;
     }
   }
 
@@ -144,36 +136,23 @@ class VtScreen {
     std::vector<int> p = numbers(priv ? params_.substr(1) : params_);
     auto arg = [&](size_t i, int d) { return i < p.size() && p[i] > 0 ? p[i] : d; };
     switch (b) {
-      case 'H':
-        move_to(arg(0, 1) - 1, arg(1, 1) - 1);
-        break;
-      case 'A':
-        move_to(row_ - arg(0, 1), col_);
-        break;
-      case 'B':
-        move_to(row_ + arg(0, 1), col_);
-        break;
-      case 'C':
-        move_to(row_, col_ + arg(0, 1));
-        break;
-      case 'D':
-        move_to(row_, col_ - arg(0, 1));
-        break;
+      case 'H': move_to(arg(0, 1) - 1, arg(1, 1) - 1); break;
+      case 'A': move_to(row_ - arg(0, 1), col_); break;
+      case 'B': move_to(row_ + arg(0, 1), col_); break;
+      case 'C': move_to(row_, col_ + arg(0, 1)); break;
+      case 'D': move_to(row_, col_ - arg(0, 1)); break;
       case 'J':
         if (arg(0, 0) != 2) error("ED " + params_);
         for (Cell& c : cells_) c = Cell{U' ', 39, 49};
         break;
-      case 'm':
-        sgr(p);
-        break;
+      case 'm': sgr(p); break;
       case 'h':
       case 'l':
         if (!priv) error("mode " + params_);
         for (int m : p) modes_[m] = b == 'h';
         if (std::count(p.begin(), p.end(), 25)) cursor_visible_ = b == 'h';
         break;
-      default:
-        error("CSI " + params_ + std::string(1, static_cast<char>(b)));
+      default: error("CSI " + params_ + std::string(1, static_cast<char>(b)));
     }
   }
 

@@ -16,9 +16,7 @@ using test::HeadlessRig;
 Value call(Value (*fn)(Display&, Args), Display& s, std::vector<Value> args) {
   return fn(s, Args(args));
 }
-Value n(double v) {
-  return Value::number(v);
-}
+Value n(double v) { return Value::number(v); }
 
 TEST(Attrs, SlotRoutinesSetOnlyWithExactlyOneArgument) {
   HeadlessRig r;

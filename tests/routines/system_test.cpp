@@ -34,7 +34,7 @@ TEST_F(SystemRoutines, ChdirTakesThePathUpToTheFirstBlank) {
 TEST_F(SystemRoutines, MkdirCreatesOneDirectory) {
   EXPECT_EQ(call(MKDIR, "NEW"), Value(true));
   EXPECT_TRUE(tmp.exists("c/new"));
-  EXPECT_EQ(call(MKDIR, "new"), Value(false));  // exists
+  EXPECT_EQ(call(MKDIR, "new"), Value(false));   // exists
   EXPECT_EQ(call(MKDIR, "x\\y"), Value(false));  // parent missing
   EXPECT_EQ(call(MKDIR, "D:\\vrx"), Value(true));
   EXPECT_TRUE(tmp.exists("d/vrx"));

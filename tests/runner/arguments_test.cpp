@@ -20,10 +20,9 @@ ItemRecord with_prompt(ItemRecord item, std::string prompt, std::string last) {
 // Two items: the argument box of item 1 stands on row 12, of item 2 on 13.
 MenuSetDescription prompting_set(std::string backup_last = "D: /old") {
   MenuSetDescription spec;
-  spec.items = {
-      with_prompt(test::command_item(1, 1, "Backup", "backup %1 %2\r\necho done"),
-                  "   " + kPrompt30, std::move(backup_last)),
-      with_prompt(test::command_item(1, 2, "Report", "report %1"), "Month", "")};
+  spec.items = {with_prompt(test::command_item(1, 1, "Backup", "backup %1 %2\r\necho done"),
+                            "   " + kPrompt30, std::move(backup_last)),
+                with_prompt(test::command_item(1, 2, "Report", "report %1"), "Month", "")};
   spec.titles = {test::menu_title(1, "Main")};
   return spec;
 }
@@ -198,8 +197,8 @@ TEST(Arguments, TextThatWouldRedirectOrChainIsRefusedAndTheUserStaysInTheEntry) 
     r.snapshot_at(20);
     r.snapshot_at(100);
     // Fix it: from the start, three right, delete the character and a blank.
-    for (int k : {key::kHome, key::kRight, key::kRight, key::kRight, key::kDel, key::kDel,
-                  key::kEnter})
+    for (int k :
+         {key::kHome, key::kRight, key::kRight, key::kRight, key::kDel, key::kDel, key::kEnter})
       r.platform().key_at(100, k);
     ASSERT_EQ(r.run({"sales"}), 0) << bad;
     const ScreenBuffer& notice = r.shot(20);

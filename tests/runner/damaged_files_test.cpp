@@ -1,7 +1,7 @@
 // Damaged tables and indexes in whole runs: each reaches the fatal-error
 // screen with its failure, and nothing is written; none shows a menu.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +11,11 @@
 #include <map>
 #include <optional>
 
+#include "engine/tables.h"
 #include "formats/bytes.h"
 #include "formats/ntx.h"
 #include "platform/dos_fs.h"
 #include "platform/keys.h"
-#include "engine/tables.h"
 #include "store/records.h"
 #include "store/set_builder.h"
 #include "support/runner_rig.h"
@@ -29,7 +29,8 @@ namespace {
 MenuSetDescription three_items() {
   MenuSetDescription spec;
   spec.items = {test::submenu_item(1, 1, "Accounts", 2), test::submenu_item(1, 2, "Backups", 3),
-                test::command_item(1, 3, "Calendar", "cal"), test::command_item(2, 1, "Ledger", "ledger"),
+                test::command_item(1, 3, "Calendar", "cal"),
+                test::command_item(2, 1, "Ledger", "ledger"),
                 test::command_item(3, 1, "Tape", "tape")};
   spec.titles = {test::menu_title(1, "Main"), test::menu_title(2, "Accounts"),
                  test::menu_title(3, "Backups")};
@@ -56,7 +57,8 @@ void expect_fatal(test::RunnerRig& r, const std::vector<std::string>& info) {
     ADD_FAILURE() << "no error screen: the runner waits at " << r.row(8);
     return;
   }
-  for (const std::string& text : info) EXPECT_NE(r.row(13).find(text), std::string::npos) << r.row(13);
+  for (const std::string& text : info)
+    EXPECT_NE(r.row(13).find(text), std::string::npos) << r.row(13);
   EXPECT_NE(r.row(3).find("catastrophic error"), std::string::npos);
   r.rt().tables.close_all();
   EXPECT_EQ(test::changed_files(before, test::snapshot(r.set_path())), std::vector<std::string>{});
@@ -94,7 +96,8 @@ TEST(DamagedIndex, EveryKindOfDamageIsTheIndexFailure) {
          bytes::set_u32(f, slot(1) + 4, 1);
        }},
       {"a key edited", [](std::string& f) { f[slot(0) + 8 + 9] = '5'; }},  // item 1.5
-      {"a record number past the table", [](std::string& f) { bytes::set_u32(f, slot(2) + 4, 99); }},
+      {"a record number past the table",
+       [](std::string& f) { bytes::set_u32(f, slot(2) + 4, 99); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,7 +130,8 @@ ntx::Page leaf(std::vector<std::pair<std::string, uint32_t>> entries) {
   return p;
 }
 
-ntx::Page inner(std::vector<std::pair<std::string, uint32_t>> entries, std::vector<uint32_t> children) {
+ntx::Page inner(std::vector<std::pair<std::string, uint32_t>> entries,
+                std::vector<uint32_t> children) {
   ntx::Page p = leaf(std::move(entries));
   p.child = std::move(children);
   return p;
@@ -168,7 +172,8 @@ TEST(DamagedTable, AHeaderLengthThatLiesIsADamagedTable) {
     test::RunnerRig r;
     r.build(three_items());
     std::string table = r.f.tmp.read("start/sales/vrx.dbf");
-    table[bytes::u16(table, 8) + bytes::u16(table, 10)] = '*';  // a shifted record would show as live
+    table[bytes::u16(table, 8) + bytes::u16(table, 10)] =
+        '*';  // a shifted record would show as live
     bytes::set_u16(table, 8, static_cast<uint16_t>(bytes::u16(table, 8) + lie));
     r.f.tmp.write("start/sales/vrx.dbf", table);
     expect_fatal(r, {"open error VRX.DBF"});
@@ -215,8 +220,10 @@ std::vector<dbf::FieldDef> changed(std::vector<dbf::FieldDef> fields, const Chan
   std::vector<dbf::FieldDef> out;
   for (const dbf::FieldDef& f : fields) {
     auto c = changes.find(f.name);
-    if (c == changes.end()) out.push_back(f);
-    else if (c->second) out.push_back(*c->second);
+    if (c == changes.end())
+      out.push_back(f);
+    else if (c->second)
+      out.push_back(*c->second);
   }
   return out;
 }
@@ -243,16 +250,20 @@ void write_odd_set(test::RunnerRig& r, const Changes& items, const Changes& titl
                    const Row& values) {
   std::filesystem::create_directories(r.set_path());
   const auto num = [](double v) { return Value::number(v); };
-  Row item = {{"MENUNUMBER", num(1)},  {"ITEMNUMBER", num(1)},
-              {"NAME", Value("Echo")}, {"ITEMTYPE", num(1)},
-              {"DOSCOMMAND", Value("echo hello %1")}, {"ARGPROMPT", Value("Words")}};
+  Row item = {{"MENUNUMBER", num(1)},
+              {"ITEMNUMBER", num(1)},
+              {"NAME", Value("Echo")},
+              {"ITEMTYPE", num(1)},
+              {"DOSCOMMAND", Value("echo hello %1")},
+              {"ARGPROMPT", Value("Words")}};
   for (const auto& [name, value] : values)
     for (auto& [n, v] : item)
       if (n == name) v = value;
   write_table(r.set_path(), "VRX", changed(item_fields(false), items), {item},
               item_index ? kItemKey : nullptr);
   write_table(r.set_path(), "VRXTITLE", changed(title_fields(), titles),
-              {{{"MENUNUMBER", num(1)}, {"TITLE", Value("Main")}, {"FMSTDCLR", num(63)}}}, kTitleKey);
+              {{{"MENUNUMBER", num(1)}, {"TITLE", Value("Main")}, {"FMSTDCLR", num(63)}}},
+              kTitleKey);
 }
 
 TEST(WrongFieldTypes, AreTheRuntimesFailureNotAnEmptyValue) {
@@ -264,15 +275,35 @@ TEST(WrongFieldTypes, AreTheRuntimesFailureNotAnEmptyValue) {
     std::vector<std::string> shown;  // on the row of the vital information
   };
   const Case cases[] = {
-      {"ARGPROMPT stored as a number", {{"ARGPROMPT", dbf::FieldDef{"ARGPROMPT", 'N', 5, 0}}}, {}, true,
-       {{"ARGPROMPT", Value::number(0)}}, {"type mismatch"}},
-      {"ITEMTYPE stored as text", {{"ITEMTYPE", dbf::FieldDef{"ITEMTYPE", 'C', 1, 0}}}, {}, true,
-       {{"ITEMTYPE", Value("1")}}, {"type mismatch"}},
-      {"no TITLE field", {}, {{"TITLE", std::nullopt}}, true, {}, {"undefined identifier B->TITLE"}},
+      {"ARGPROMPT stored as a number",
+       {{"ARGPROMPT", dbf::FieldDef{"ARGPROMPT", 'N', 5, 0}}},
+       {},
+       true,
+       {{"ARGPROMPT", Value::number(0)}},
+       {"type mismatch"}},
+      {"ITEMTYPE stored as text",
+       {{"ITEMTYPE", dbf::FieldDef{"ITEMTYPE", 'C', 1, 0}}},
+       {},
+       true,
+       {{"ITEMTYPE", Value("1")}},
+       {"type mismatch"}},
+      {"no TITLE field",
+       {},
+       {{"TITLE", std::nullopt}},
+       true,
+       {},
+       {"undefined identifier B->TITLE"}},
       {"MENUNUMBER stored as text, index rebuilt",
-       {{"MENUNUMBER", dbf::FieldDef{"MENUNUMBER", 'C', 6, 0}}}, {}, false,
-       {{"MENUNUMBER", Value("     1")}}, {"type mismatch (in index key)"}},
-      {"no ITEMNUMBER field, index rebuilt", {{"ITEMNUMBER", std::nullopt}}, {}, false, {},
+       {{"MENUNUMBER", dbf::FieldDef{"MENUNUMBER", 'C', 6, 0}}},
+       {},
+       false,
+       {{"MENUNUMBER", Value("     1")}},
+       {"type mismatch (in index key)"}},
+      {"no ITEMNUMBER field, index rebuilt",
+       {{"ITEMNUMBER", std::nullopt}},
+       {},
+       false,
+       {},
        {"undefined identifier (in index key)", "ITEMNUMBER"}},
   };
   for (const Case& c : cases) {
@@ -331,8 +362,9 @@ TEST(TableWrites, LeftoversOfAKilledRunGoAtTheNextWriteThere) {
       ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
   };
-  const std::vector<std::string> gone = {start + "/choice1.bat.Ab12Cd", start + "/choice2.bat.ZZZZZZ",
-                                         set + "/settings.dat.q1W2e3", set + "/SETTINGS.DAT.a1b2c3"};
+  const std::vector<std::string> gone = {
+      start + "/choice1.bat.Ab12Cd", start + "/choice2.bat.ZZZZZZ", set + "/settings.dat.q1W2e3",
+      set + "/SETTINGS.DAT.a1b2c3"};
   const std::vector<std::string> kept = {start + "/choice1.bat.Fresh1", start + "/choice1.bat.keep",
                                          start + "/notes.txt.ABCDEF", start + "/choice1.bat.a-b_c.",
                                          start + "/choice1.bat.Other1"};

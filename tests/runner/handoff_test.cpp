@@ -71,10 +71,10 @@ TEST_F(HandoffTest, LanModeUsesTheBatchDirectoryOnTheBatchDrive) {
     std::string expected_host;
   };
   const std::vector<Case> cases = {
-      {"D", std::nullopt, 'D', "d/vrx"},   // default \vrx, created
-      {"  d:", "", 'D', "d/vrx"},          // empty counts as none
-      {"", std::nullopt, 'C', "vrx"},      // no drive: the current one
-      {"Q", std::nullopt, 'C', "vrx"},     // a drive that is not mapped changes nothing
+      {"D", std::nullopt, 'D', "d/vrx"},  // default \vrx, created
+      {"  d:", "", 'D', "d/vrx"},         // empty counts as none
+      {"", std::nullopt, 'C', "vrx"},     // no drive: the current one
+      {"Q", std::nullopt, 'C', "vrx"},    // a drive that is not mapped changes nothing
       {"D", "\\batch", 'D', "d/batch"},
   };
   for (const Case& c : cases) {

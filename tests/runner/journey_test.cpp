@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "platform/keys.h"
 #include "engine/tables.h"
+#include "platform/keys.h"
 #include "runner/handoff.h"
 #include "support/runner_rig.h"
 
@@ -96,9 +96,8 @@ TEST(Journey, GoingBackThroughTwoLevelsHighlightsEachLevelsItemAgain) {
   test::RunnerRig r;
   r.build(three_level_set());
   const std::vector<std::pair<uint64_t, int>> script = {
-      {10, key::kDown}, {20, key::kEnter}, {30, key::kDown}, {40, key::kEnter},
-      {50, key::kDown}, {55, key::kDown},  {60, key::kEsc},  {70, key::kEsc},
-      {80, key::kEsc}};
+      {10, key::kDown}, {20, key::kEnter}, {30, key::kDown}, {40, key::kEnter}, {50, key::kDown},
+      {55, key::kDown}, {60, key::kEsc},   {70, key::kEsc},  {80, key::kEsc}};
   for (auto [at, k] : script) {
     r.platform().key_at(at, k);
     r.snapshot_at(at);
@@ -109,8 +108,8 @@ TEST(Journey, GoingBackThroughTwoLevelsHighlightsEachLevelsItemAgain) {
     const char* title;
     const char* item;
   };
-  const Seen seen[] = {{10, "Main", "Calendar"}, {20, "Main", "Tools"},  {30, "Tools", "Who"},
-                       {40, "Tools", "Deeper"},  {50, "Deep", "Ping"},   {60, "Deep", "Pang"},
+  const Seen seen[] = {{10, "Main", "Calendar"}, {20, "Main", "Tools"}, {30, "Tools", "Who"},
+                       {40, "Tools", "Deeper"},  {50, "Deep", "Ping"},  {60, "Deep", "Pang"},
                        {70, "Tools", "Deeper"},  {80, "Main", "Tools"}};
   for (const Seen& s : seen) {
     EXPECT_EQ(title_row(r.shot(s.at)), s.title) << "tick " << s.at;
@@ -160,8 +159,8 @@ TEST(Journey, EnterOnAnEmptyMenuOrAnItemOfNoKindOnlyRedraws) {
   // Odd kind: Enter does nothing. Empty: Enter redraws the empty menu, Esc
   // goes back to Main with Empty highlighted, Up and Enter pick Nothing to run.
   const std::vector<std::pair<uint64_t, int>> script = {
-      {10, key::kEnd},  {20, key::kEnter}, {30, key::kUp},    {40, key::kEnter},
-      {50, key::kEnter}, {60, key::kEsc},  {70, key::kUp},    {80, key::kEnter}};
+      {10, key::kEnd},   {20, key::kEnter}, {30, key::kUp}, {40, key::kEnter},
+      {50, key::kEnter}, {60, key::kEsc},   {70, key::kUp}, {80, key::kEnter}};
   for (auto [at, k] : script) {
     r.platform().key_at(at, k);
     r.snapshot_at(at);
@@ -318,7 +317,8 @@ TEST(Journey, OddSavedSettingsNeverStopTheMenus) {
       {test::number_setting("XCURRMENU", 2.5), test::number_setting("XCURRITEM", 0.5)},
       {test::number_setting("XCURRMENU", 3), test::text_setting("XMENUHIST", "garbage!"),
        test::text_setting("XITEMHIST", "xx")},
-      {test::number_setting("XCURRMENU", 3), test::text_setting("XMENUHIST", std::string(6000, '9')),
+      {test::number_setting("XCURRMENU", 3),
+       test::text_setting("XMENUHIST", std::string(6000, '9')),
        test::text_setting("XITEMHIST", std::string(4000, '9'))},
       {test::number_setting("XCURRMENU", 2), test::text_setting("XMENUHIST", "     1     1     1"),
        test::text_setting("XITEMHIST", "   2")},
@@ -360,8 +360,7 @@ TEST(Journey, OddSavedSettingsNeverStopTheMenus) {
 TEST(Journey, KeysInOneReadActInTheOrderTyped) {
   MenuSetDescription spec;
   spec.items = {test::command_item(1, 1, "Uptime", "uptime"),
-                test::command_item(1, 2, "Memory", "free"),
-                test::command_item(1, 3, "Disk", "df")};
+                test::command_item(1, 2, "Memory", "free"), test::command_item(1, 3, "Disk", "df")};
   spec.titles = {test::menu_title(1, "Main")};
   const std::string down(1, static_cast<char>(key::kDown));
   const std::string up(1, static_cast<char>(key::kUp));
@@ -373,10 +372,10 @@ TEST(Journey, KeysInOneReadActInTheOrderTyped) {
     std::string runs;
   };
   int n = 0;
-  for (const Case& c : {Case{"", "m\r", "free"}, Case{"", "d\r", "df"},
-                        Case{down, "u\r", "uptime"}, Case{"", end + "\r", "df"},
-                        Case{end, home + "\r", "uptime"}, Case{"", up + "\r", "df"},
-                        Case{end, down + "\r", "uptime"}, Case{"", "dm\r", "free"}}) {
+  for (const Case& c :
+       {Case{"", "m\r", "free"}, Case{"", "d\r", "df"}, Case{down, "u\r", "uptime"},
+        Case{"", end + "\r", "df"}, Case{end, home + "\r", "uptime"}, Case{"", up + "\r", "df"},
+        Case{end, down + "\r", "uptime"}, Case{"", "dm\r", "free"}}) {
     test::RunnerRig r;
     r.build(spec);
     r.platform().type_at(10, c.earlier);
@@ -390,12 +389,14 @@ TEST(Journey, KeysInOneReadActInTheOrderTyped) {
 TEST(Journey, AFullTypeAheadDropsNoneOfThePickersMoves) {
   MenuSetDescription spec;
   for (int i = 1; i <= 30; ++i)
-    spec.items.push_back(test::command_item(1, i, "Item " + std::to_string(i), "run" + std::to_string(i)));
+    spec.items.push_back(
+        test::command_item(1, i, "Item " + std::to_string(i), "run" + std::to_string(i)));
   spec.titles = {test::menu_title(1, "Main")};
   test::RunnerRig r;
   r.build(spec);
   // End and Enter, then more keys than the type-ahead holds.
-  r.platform().type_at(10, std::string(1, static_cast<char>(key::kEnd)) + "\r" + std::string(150, '#'));
+  r.platform().type_at(10,
+                       std::string(1, static_cast<char>(key::kEnd)) + "\r" + std::string(150, '#'));
   ASSERT_EQ(r.run({"sales", "x"}), 0);
   EXPECT_EQ(r.start_file("choice1.bat"), std::string("run30\x1a"));
 }

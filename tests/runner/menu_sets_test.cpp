@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <functional>
 
+#include "engine/tables.h"
 #include "platform/keys.h"
 #include "routines/strings.h"
 #include "runner/handoff.h"
-#include "engine/tables.h"
 #include "screen/menu_window.h"
 #include "store/menu_store.h"
 #include "support/runner_rig.h"
-#include "support/wide_set.h"
 #include "support/set_files.h"
+#include "support/wide_set.h"
 
 namespace qv {
 namespace {
@@ -30,9 +30,7 @@ bool shows(test::RunnerRig& r, const std::string& text) {
 }
 
 // The menu window of the menu loaded last, as the runner drew it.
-MenuWindow window_of(test::RunnerRig& r) {
-  return menu_window_geometry(r.pub(), kRunMode);
-}
+MenuWindow window_of(test::RunnerRig& r) { return menu_window_geometry(r.pub(), kRunMode); }
 
 // Runs the runner until the script runs out (the menu waiting for a key);
 // the set's files are the same bytes and times afterwards.
@@ -158,13 +156,14 @@ TEST(BadSets, PickingAnItemWhoseNumberIsNotItsPlaceDoesNothing) {
     int downs;
     std::string choice1;
   };
-  for (const Case& c : {Case{0, "a"}, Case{1, leave_batch("SALES")}, Case{2, leave_batch("SALES")}}) {
+  for (const Case& c :
+       {Case{0, "a"}, Case{1, leave_batch("SALES")}, Case{2, leave_batch("SALES")}}) {
     ItemRecord charlie = test::command_item(1, 4, "Charlie", "c");
     charlie.PASSWORD = "Secret    ";
     test::RunnerRig r;
-    r.build(with_title({test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"),
-                        charlie},
-                       {test::menu_title(1, "Main")}));
+    r.build(with_title(
+        {test::command_item(1, 1, "Alpha", "a"), test::command_item(1, 3, "Bravo", "b"), charlie},
+        {test::menu_title(1, "Main")}));
     for (int i = 0; i < c.downs; ++i) r.platform().key(key::kDown);
     r.platform().key(key::kEnter);
     r.snapshot_at(10);

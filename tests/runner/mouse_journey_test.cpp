@@ -12,8 +12,8 @@ namespace {
 MenuSetDescription mouse_set() {
   MenuSetDescription spec;
   for (int i = 1; i <= 5; ++i)
-    spec.items.push_back(test::command_item(1, i, "Item " + std::to_string(i),
-                                            "run" + std::to_string(i)));
+    spec.items.push_back(
+        test::command_item(1, i, "Item " + std::to_string(i), "run" + std::to_string(i)));
   spec.items.push_back(test::submenu_item(1, 6, "More", 2));
   spec.items.push_back(test::command_item(2, 1, "Inner", "inner"));
   spec.titles = {test::menu_title(1, "Main"), test::menu_title(2, "More")};
@@ -72,7 +72,7 @@ TEST(MouseJourney, TheRightButtonGoesBackAndLeavesAtTheTop) {
   r.build(mouse_set());
   r.platform().set_mouse(true);
   for (uint64_t at = 10; at < 25; ++at) r.platform().move_at(at, 0, 8);  // five Downs
-  r.platform().mouse_at(30, left_press());   // More
+  r.platform().mouse_at(30, left_press());                               // More
   r.snapshot_at(40);
   r.platform().mouse_at(40, right_press());  // back to Main, More highlighted
   r.snapshot_at(50);

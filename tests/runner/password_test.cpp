@@ -31,25 +31,25 @@ void press_down(test::RunnerRig& r, int times) {
 
 TEST(Password, OnlyTheExactTextOpensTheItem) {
   struct Case {
-    int item;            // 1-based position in Main
-    std::string typed;   // the keys typed into the password field
-    std::string choice1; // what the run hands off
+    int item;             // 1-based position in Main
+    std::string typed;    // the keys typed into the password field
+    std::string choice1;  // what the run hands off
   };
   const std::string leave = leave_batch("SALES") + "\x1a";
   const std::vector<Case> cases = {
       {1, "Secret", "payroll\x1a"},
-      {1, "secret", leave},              // another case
+      {1, "secret", leave},  // another case
       {1, "SECRET", leave},
       {1, "Secre", leave},               // shorter
       {1, " Secret", leave},             // a leading blank
       {1, "Secret ", "payroll\x1a"},     // trailing blanks are part of the stored text
       {1, "Sec\x1bret", "payroll\x1a"},  // Esc does not end the entry
       {3, "Zq1234567x", "vault\x1a"},
-      {3, "Zq1234567", leave},           // shorter than a password without trailing blanks
+      {3, "Zq1234567", leave},  // shorter than a password without trailing blanks
       {3, "zq1234567x", leave},
-      {2, "ab", "inner\x1a"},            // a submenu behind a password
-      {2, "AB", leave},                  // wrong: the user stays in Main
-      {4, "", "open\x1a"},               // a blank password asks nothing
+      {2, "ab", "inner\x1a"},  // a submenu behind a password
+      {2, "AB", leave},        // wrong: the user stays in Main
+      {4, "", "open\x1a"},     // a blank password asks nothing
   };
   for (const Case& c : cases) {
     test::RunnerRig r;

@@ -12,7 +12,7 @@
 namespace qv {
 namespace {
 
-constexpr uint64_t kFires = 5401;  // first tick past five idle minutes (5 x 1080)
+constexpr uint64_t kFires = 5401;        // first tick past five idle minutes (5 x 1080)
 constexpr uint64_t kNextPosition = 182;  // 10 seconds
 
 MenuSetDescription saver_set() {
@@ -192,7 +192,8 @@ TEST_F(SaverRestores, TheArgumentEntry) {
 }
 
 TEST_F(SaverRestores, TheTextViewer) {
-  run_through_saver({key::kDown, key::kDown, key::kDown, key::kEnter}, key::kEsc, {key::kEsc, key::kEsc});
+  run_through_saver({key::kDown, key::kDown, key::kDown, key::kEnter}, key::kEsc,
+                    {key::kEsc, key::kEsc});
   EXPECT_TRUE(test::shows(before(), "<Press Esc when finished>"));
   EXPECT_EQ(after().cells(), before().cells());
   EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
@@ -200,7 +201,8 @@ TEST_F(SaverRestores, TheTextViewer) {
 
 TEST_F(SaverRestores, TheEmptyMenuAndTheMenuItself) {
   // In the menu and the empty menu the saver's key 26 makes the loop redraw.
-  run_through_saver({key::kDown, key::kDown, key::kDown, key::kDown, key::kEnter}, key::kEnter, {key::kEsc, key::kUp, key::kUp, key::kUp, key::kUp, key::kEnter});
+  run_through_saver({key::kDown, key::kDown, key::kDown, key::kDown, key::kEnter}, key::kEnter,
+                    {key::kEsc, key::kUp, key::kUp, key::kUp, key::kUp, key::kEnter});
   EXPECT_TRUE(test::shows(before(), " Empty menu - Press Esc "));
   std::string was = before().image();
   std::string now = after().image();

@@ -59,9 +59,9 @@ MenuSetDescription stress_set() {
       test::command_item(2, 1, "Who", "who"),
       guarded(test::submenu_item(2, 2, "Deeper", 3), "b         "),
       test::text_item(2, 3, "Note", "Short\r\nnote\r\nhere", 10, 3),
-      guarded(prompting(test::command_item(2, 4, "Search", "grep %1 *.txt"),
-                        "Pattern to look for", ""),
-              "a         "),
+      guarded(
+          prompting(test::command_item(2, 4, "Search", "grep %1 *.txt"), "Pattern to look for", ""),
+          "a         "),
       test::submenu_item(2, 5, "Main again", 1),
       test::command_item(3, 1, "Ping", "ping\r\necho pinged"),
       prompting(test::command_item(3, 2, "Pong", "pong %1 %2"), "Host and port", "x 1"),
@@ -83,12 +83,11 @@ class Dice {
   std::mt19937_64 gen_;
 };
 
-constexpr int kMoves[] = {key::kUp,   key::kDown, key::kUp,   key::kDown,
-                          key::kHome, key::kEnd,  key::kPgUp, key::kPgDn,
-                          key::kLeft, key::kRight};
-constexpr int kOthers[] = {key::kBackspace, key::kDel,  key::kIns,  key::kTab,
-                           key::kCtrlW,     key::kCtrlLeft, key::kCtrlQ, key::kF1,
-                           key::function_key(10), key::kF12, '/', ' '};
+constexpr int kMoves[] = {key::kUp,  key::kDown, key::kUp,   key::kDown, key::kHome,
+                          key::kEnd, key::kPgUp, key::kPgDn, key::kLeft, key::kRight};
+constexpr int kOthers[] = {key::kBackspace,       key::kDel,      key::kIns,   key::kTab,
+                           key::kCtrlW,           key::kCtrlLeft, key::kCtrlQ, key::kF1,
+                           key::function_key(10), key::kF12,      '/',         ' '};
 constexpr std::string_view kTyped = "abcABCwWpPgGdDtTmMoOrR0123456789:\\.-<>|&^%\x81";
 
 // One event of the script, at `at` ticks. Keys that end a run (Enter, Esc,
@@ -101,8 +100,9 @@ void script_one(HeadlessPlatform& p, Dice& dice, uint64_t at) {
   if (kind < 476) return p.key_at(at, key::function_key(2));  // types Enter
   if (kind < 576) return p.key_at(at, kOthers[dice.below(std::size(kOthers))]);
   if (kind < 826)
-    return p.key_at(at, static_cast<unsigned char>(
-                            kTyped[static_cast<size_t>(dice.below(static_cast<int>(kTyped.size())))]));
+    return p.key_at(at,
+                    static_cast<unsigned char>(
+                        kTyped[static_cast<size_t>(dice.below(static_cast<int>(kTyped.size())))]));
   if (kind < 856) return p.key_at(at, dice.below(301) - 45);  // any code, valid or not
   if (kind < 985) return p.move_at(at, dice.below(33) - 16, dice.below(33) - 16);
   MouseEvent e;
@@ -249,8 +249,8 @@ TEST_F(Stress, RandomInputNeverBreaksTheRunner) {
     }
     const size_t keys = p.keys_pending();
     const Tree before = files_below(rig.f.tmp.path());
-    const std::vector<std::string> words =
-        dice.one_in(10) ? std::vector<std::string>{"sales", "t"} : std::vector<std::string>{"sales"};
+    const std::vector<std::string> words = dice.one_in(10) ? std::vector<std::string>{"sales", "t"}
+                                                           : std::vector<std::string>{"sales"};
     bool exhausted = false;
     int status = -1;
     try {

@@ -14,10 +14,10 @@
 #include <functional>
 #include <thread>
 
+#include "engine/tables.h"
 #include "platform/handoff_report.h"
 #include "platform/keys.h"
 #include "runner/handoff.h"
-#include "engine/tables.h"
 #include "store/user_state.h"
 #include "support/runner_rig.h"
 
@@ -134,8 +134,10 @@ TEST(TeamRun, AStateFileThatCannotBeTrustedStartsAtTheTopMenu) {
   };
   const std::vector<Case> cases = {
       {"cut short", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 3); }},
-      {"without its end byte", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
-      {"garbage", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(90, '\xff'); }},
+      {"without its end byte",
+       [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
+      {"garbage",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(90, '\xff'); }},
       {"readable by others", [](const std::string& p) { ::chmod(p.c_str(), 0644); }},
       {"a symbolic link",
        [](const std::string& p) {
@@ -144,8 +146,10 @@ TEST(TeamRun, AStateFileThatCannotBeTrustedStartsAtTheTopMenu) {
        }},
       {"of another user",
        [](const std::string& p) {
-         if (::geteuid() == 0) ::chown(p.c_str(), 65534, 65534);
-         else ::chmod(p.c_str(), 0644);
+         if (::geteuid() == 0)
+           ::chown(p.c_str(), 65534, 65534);
+         else
+           ::chmod(p.c_str(), 0644);
        }},
   };
   for (const Case& c : cases) {
@@ -271,11 +275,11 @@ TEST(HandOffPlace, TheBatchDirectoryIsTheFirstThatApplies) {
     std::string expected;  // below the test's folder
   };
   const std::vector<Case> cases = {
-      {true, true, true, true, "given"},      // QUORVANE_BATCHDIR before all
-      {false, true, true, true, "vrx"},       // the LAN batch directory, on drive C
-      {false, false, true, true, "private"},  // the user's own directory
-      {false, false, false, true, "start"},   // beside the set, as the headless rig has it
-      {false, false, true, false, "private"}, // the no-set batch goes there too
+      {true, true, true, true, "given"},       // QUORVANE_BATCHDIR before all
+      {false, true, true, true, "vrx"},        // the LAN batch directory, on drive C
+      {false, false, true, true, "private"},   // the user's own directory
+      {false, false, false, true, "start"},    // beside the set, as the headless rig has it
+      {false, false, true, false, "private"},  // the no-set batch goes there too
       {true, false, false, false, "given"},
   };
   for (const Case& c : cases) {

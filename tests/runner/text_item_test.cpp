@@ -45,12 +45,12 @@ TEST(TextItem, TheWindowFitsTheTextAndItsFooter) {
     std::string footer;
   };
   const std::vector<Case> cases = {
-      {20, 30, 5, 20, 19, 59, 20, 20, kLong},   // 15 rows, raised to 40 columns
+      {20, 30, 5, 20, 19, 59, 20, 20, kLong},  // 15 rows, raised to 40 columns
       {16, 10, 5, 20, 19, 59, 20, 20, kLong},
       {15, 30, 5, 25, 19, 54, 20, 27, kShort},  // 15 lines: the short footer
       {5, 10, 10, 28, 14, 52, 15, 27, kShort},  // raised to 25 columns
       {3, 40, 11, 20, 13, 59, 14, 27, kShort},
-      {3, 80, 11, 8, 13, 71, 14, 27, kShort},   // at most 64 columns
+      {3, 80, 11, 8, 13, 71, 14, 27, kShort},  // at most 64 columns
   };
   for (const Case& c : cases) {
     test::RunnerRig r;
@@ -65,8 +65,8 @@ TEST(TextItem, TheWindowFitsTheTextAndItsFooter) {
     EXPECT_EQ(b.text_utf8(c.top, c.left, 8), "Line 01 ") << what;
     EXPECT_EQ(b.attr(c.top, c.left), 78) << what;
     const int shown = std::min(c.lines, 15);
-    EXPECT_EQ(b.text_utf8(c.bottom, c.left, 7), "Line " + std::string(shown < 10 ? "0" : "") +
-                                                    std::to_string(shown))
+    EXPECT_EQ(b.text_utf8(c.bottom, c.left, 7),
+              "Line " + std::string(shown < 10 ? "0" : "") + std::to_string(shown))
         << what;
     EXPECT_FALSE(test::shows(b, "Line 16")) << what;
     // The frame runs one row and two columns outside the text window.

@@ -13,9 +13,7 @@
 namespace qv {
 namespace {
 
-std::string batch_for(const std::string& shown) {
-  return no_set_batch(shown) + "\x1a";
-}
+std::string batch_for(const std::string& shown) { return no_set_batch(shown) + "\x1a"; }
 
 TEST(VrxRunNoSet, WritesTheNoSetBatchNamingTheSetInUpperCase) {
   struct Case {

@@ -90,9 +90,7 @@ TEST(Explodebox, AnUpsideDownRectangleOnlyClearsItsMarginRows) {
 }
 
 // A screen of dots in attribute 7, so that clearing and shadows show.
-void dotted(MenuScreen& m) {
-  m.scr().cls(7, '.');
-}
+void dotted(MenuScreen& m) { m.scr().cls(7, '.'); }
 
 // What SUPERBOX left at (r, c): blank, frame, dot (untouched) or shadow (a dot in 8).
 char cell_kind(MenuScreen& m, int r, int c) {

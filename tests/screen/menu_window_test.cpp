@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/tables.h"
 #include "platform/keys.h"
 #include "routines/strings.h"
-#include "engine/tables.h"
 #include "screen/menu_screen.h"
 #include "support/wide_set.h"
 
@@ -26,7 +26,7 @@ using test::repeat;
 constexpr int kFrame = 63, kTitle = 62, kStd = 63, kEnh = 224, kBackground = 27;
 
 MenuSetDescription menu_of(const std::vector<std::pair<std::string, std::string>>& items,
-                    const std::string& title = "Main menu") {
+                           const std::string& title = "Main menu") {
   MenuSetDescription spec;
   double n = 0;
   for (const auto& [name, help] : items)
@@ -433,13 +433,17 @@ TEST(MenuWindow, TextsUpToTheWidestWindowAreDrawnWhole) {
                         {std::string(65, 'n') + "!", "", 1, 78},
                         {std::string(67, 'n') + "!", "", 0, 79}};
   for (const Case& c : cases) {
-    MenuScreen m([&](const std::string& dir) { test::build_wide_set(dir, {{c.name, c.help}}, "T"); },
-                 true);
+    MenuScreen m(
+        [&](const std::string& dir) {
+          test::build_wide_set(dir, {{c.name, c.help}}, "T");
+        },
+        true);
     EXPECT_FALSE(m.redisplay());
     const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
     EXPECT_EQ(w.left, c.left) << c.name.size();
     EXPECT_EQ(w.right, c.right) << c.name.size();
-    EXPECT_EQ(m.shown(w.top + 5, w.left + 5, static_cast<int>(c.name.size()) + 2), " " + c.name + " ");
+    EXPECT_EQ(m.shown(w.top + 5, w.left + 5, static_cast<int>(c.name.size()) + 2),
+              " " + c.name + " ");
     if (!c.help.empty()) {
       EXPECT_EQ(m.shown(w.bottom - 2, w.left + 4, w.help_width()), " " + c.help + " ");
     }
@@ -462,8 +466,11 @@ TEST(MenuWindow, TextsTooLongForTheScreenAreClampedToIt) {
                         {"Short", "", long_title},
                         {long_name, long_help, long_title}};
   for (const Case& c : cases) {
-    MenuScreen m([&](const std::string& dir) { test::build_wide_set(dir, {{c.name, c.help}, {c.name, c.help}}, c.title); },
-                 true);
+    MenuScreen m(
+        [&](const std::string& dir) {
+          test::build_wide_set(dir, {{c.name, c.help}, {c.name, c.help}}, c.title);
+        },
+        true);
     EXPECT_FALSE(m.redisplay());
     const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
     EXPECT_EQ(w.maxwidth, kMaxTextWidth);

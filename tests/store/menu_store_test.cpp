@@ -3,7 +3,6 @@
 #include "store/menu_store.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "platform/headless.h"
@@ -35,7 +34,7 @@ TitleRecord title(double menu, std::string text, double color) {
 
 MenuSetDescription sample_set() {
   MenuSetDescription s;
-  s.items = {item(7, 2, "Seven two"), item(1, 1, "Editor"), item(1, 2, "Tools", 2),
+  s.items = {item(7, 2, "Seven two"), item(1, 1, "Editor"),   item(1, 2, "Tools", 2),
              item(7, 1, "Seven one"), item(1, 3, "Notes", 3), item(12, 1, "Twelve")};
   s.items[2].SUBMENUNUM = 7;
   s.items[0].DOSCOMMAND = "cd \\tools\r\nrun %1";
@@ -79,7 +78,7 @@ TEST_F(MenuStoreTest, OpensASetAndLoadsMenusInKeyOrder) {
   EXPECT_EQ(rt->tables.recno(), 2u);  // first in key order: menu 1 item 1
   EXPECT_EQ(menu_names(1), (std::vector<std::string>{"Editor", "Tools", "Notes"}));
   EXPECT_EQ(menu_names(7), (std::vector<std::string>{"Seven one", "Seven two"}));
-  EXPECT_TRUE(menu_names(3).empty());   // a menu without items is empty
+  EXPECT_TRUE(menu_names(3).empty());  // a menu without items is empty
   EXPECT_EQ(menu_names(12), std::vector<std::string>{"Twelve"});
 }
 

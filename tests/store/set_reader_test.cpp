@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/tables.h"
 #include "runner/initialize.h"
 #include "runtime/failure.h"
-#include "engine/tables.h"
 #include "store/settings.h"
 #include "support/session.h"
 #include "support/set_files.h"

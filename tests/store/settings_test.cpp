@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/memvar.h"
 #include "engine/memvars.h"
+#include "formats/memvar.h"
 #include "support/session.h"
 
 namespace qv {
@@ -25,10 +25,10 @@ TEST_F(SettingsTest, SavesExactlyTheTwentyNineSettingsInNameOrder) {
   std::vector<std::string> names;
   for (const auto& r : d.records) names.push_back(r.name);
   const std::vector<std::string> expected = {
-      "XALLOWESC",  "XBATCHDIR",  "XBATCHDRIV", "XCURRCOUNT", "XCURRITEM",  "XCURRMENU",
-      "XCURRSET",   "XCURRTITLE", "XDISPDATE",  "XDISPTIME",  "XGDATECLR",  "XGENHCOMMC",
-      "XGFRAMECLR", "XGSTDCOMMC", "XINACTMINS", "XITEMHIST",  "XLAN_ENV",   "XMENHCLR",
-      "XMENUHIST",  "XMFRAMECLR", "XMMENHCLR",  "XMMFRAMECL", "XMMSTDCLR",  "XMSTDCLR",
+      "XALLOWESC",  "XBATCHDIR",  "XBATCHDRIV", "XCURRCOUNT", "XCURRITEM", "XCURRMENU",
+      "XCURRSET",   "XCURRTITLE", "XDISPDATE",  "XDISPTIME",  "XGDATECLR", "XGENHCOMMC",
+      "XGFRAMECLR", "XGSTDCOMMC", "XINACTMINS", "XITEMHIST",  "XLAN_ENV",  "XMENHCLR",
+      "XMENUHIST",  "XMFRAMECLR", "XMMENHCLR",  "XMMFRAMECL", "XMMSTDCLR", "XMSTDCLR",
       "XMTITLECLR", "XSCRIMAGE",  "XSHADOWING", "XUSERHELP",  "XWRAPPING"};
   EXPECT_EQ(names, expected);
   // Never-assigned settings that start as logical false are logical records.
@@ -72,11 +72,10 @@ TEST_F(SettingsTest, ForeignNamesAndWrongKindsAreIgnored) {
   f.pub.XINACTMINS = whole_number(5);
   f.pub.XDISPDATE = true;
   std::vector<NamedValue> vars = {
-      {"XINACTMINS", Value("ten")},         // wrong kind: default stands
-      {"XDISPDATE", Value::number(0)},      // wrong kind
-      {"XFOO", Value::number(1)},           // no such setting
-      {"XWRAPPING", Value::number(1)},
-      {"XCURRSET", Value("FROMFILE")},
+      {"XINACTMINS", Value("ten")},     // wrong kind: default stands
+      {"XDISPDATE", Value::number(0)},  // wrong kind
+      {"XFOO", Value::number(1)},       // no such setting
+      {"XWRAPPING", Value::number(1)}, {"XCURRSET", Value("FROMFILE")},
   };
   save_variables(f.rt->fs, f.rt->status, "SETTINGS.DAT", "*", vars);
   restore_settings(s());
@@ -106,12 +105,12 @@ TEST_F(SettingsTest, AFileNamedInAnyCaseIsFound) {
 TEST(SaveVariables, NumbersKeepTheirWidthRules) {
   test::SessionFixture f("set");
   save_variables(f.rt->fs, f.rt->status, "N.MEM", "*",
-                 {{"A", Value::number(7)},                 // whole: 10, 0
-                  {"B", Value::number(2.5, 8, 2)},         // carries 8, 2
-                  {"C", Value(Numeric{2.5, 0, 1})},        // no fixed width: 10 + 2
-                  {"D", Value(Numeric{1e12 + 0.5, 0, 1})}, // too wide for ten: 20 + 2
-                  {"E", Value()},                          // undefined: skipped
-                  {"F", Value::array(3)}});                // arrays: skipped
+                 {{"A", Value::number(7)},                  // whole: 10, 0
+                  {"B", Value::number(2.5, 8, 2)},          // carries 8, 2
+                  {"C", Value(Numeric{2.5, 0, 1})},         // no fixed width: 10 + 2
+                  {"D", Value(Numeric{1e12 + 0.5, 0, 1})},  // too wide for ten: 20 + 2
+                  {"E", Value()},                           // undefined: skipped
+                  {"F", Value::array(3)}});                 // arrays: skipped
   const auto d = memvar::decode(f.tmp.read("set/n.mem"));
   ASSERT_EQ(d.records.size(), 4u);
   EXPECT_EQ(d.records[0].width, 10);

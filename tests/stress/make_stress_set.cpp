@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = std::filesystem::path(argv[1]) / "stress";
   std::filesystem::create_directories(dir);
   qv::MenuSetDescription set;
-  qv::ItemRecord show = qv::command_item(1, 1, "Show arguments",
-                                         "printf '[%s]\\n' %1 %2 %3 %4 %5 %6 %7 %8 %9",
-                                         "Prints each argument on a line");
+  qv::ItemRecord show =
+      qv::command_item(1, 1, "Show arguments", "printf '[%s]\\n' %1 %2 %3 %4 %5 %6 %7 %8 %9",
+                       "Prints each argument on a line");
   show.ARGPROMPT = "Arguments:";
   show.LASTARGS = "old args";
   std::string about;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "ui/keyboard.h"
 #include "runtime/registry.h"
 #include "ui/display.h"
+#include "ui/keyboard.h"
 
 namespace qv::test {
 

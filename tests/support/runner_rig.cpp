@@ -22,7 +22,9 @@ std::string row_in_attr(const ScreenBuffer& b, uint8_t attr) {
     if (bytes.empty()) continue;
     ++rows;
     const size_t first = bytes.find_first_not_of(' ');
-    found = first == std::string::npos ? "" : bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+    found = first == std::string::npos
+                ? ""
+                : bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
   }
   return rows == 1 ? cp437::to_utf8(found) : "";
 }
@@ -138,7 +140,9 @@ std::optional<std::string> RunnerRig::set_file(const std::string& name) const {
 }
 
 std::string RunnerRig::row(int r) const { return f.platform.shown_row(r); }
-std::string RunnerRig::text(int r, int c, int len) const { return f.platform.shown_text(r, c, len); }
+std::string RunnerRig::text(int r, int c, int len) const {
+  return f.platform.shown_text(r, c, len);
+}
 uint8_t RunnerRig::attr(int r, int c) const { return f.platform.shown_attr(r, c); }
 
 }  // namespace qv::test

@@ -9,8 +9,8 @@
 
 #include "platform/dos_fs.h"
 #include "platform/headless.h"
-#include "runtime/failure.h"
 #include "routines/runtime.h"
+#include "runtime/failure.h"
 #include "store/publics.h"
 #include "store/session.h"
 #include "support/temp_dir.h"

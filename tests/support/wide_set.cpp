@@ -1,8 +1,8 @@
 // A menu set with 200-character text fields.
 #include "support/wide_set.h"
 
-#include "platform/dos_fs.h"
 #include "engine/tables.h"
+#include "platform/dos_fs.h"
 #include "store/records.h"
 #include "store/set_builder.h"
 

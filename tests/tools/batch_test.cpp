@@ -27,7 +27,9 @@ struct Recorder {
 };
 
 TEST(Batch, LinesEndAtCrLfOrLfAndTheBatchAtByte26) {
-  EXPECT_EQ(lines_of("a\r\nb\nc\x1a" "d\r\n"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(lines_of("a\r\nb\nc\x1a"
+                     "d\r\n"),
+            (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(lines_of("\x1a").empty());
   EXPECT_EQ(lines_of("choice2 x"), (std::vector<std::string>{"choice2 x"}));
 }
@@ -74,7 +76,8 @@ TEST(Batch, PauseWaitsForAKeyAfterItsPrompt) {
   };
   run(h, "date\r\npause\r\nPAUSE\r\n\x1a");
   EXPECT_EQ(keys, 2);
-  EXPECT_EQ(r.printed, "Press any key to continue . . .<key>\nPress any key to continue . . .<key>\n");
+  EXPECT_EQ(r.printed,
+            "Press any key to continue . . .<key>\nPress any key to continue . . .<key>\n");
   ASSERT_EQ(r.commands.size(), 1u);  // only date reached the shell
 }
 

@@ -11,9 +11,7 @@
 namespace qv {
 namespace {
 
-std::string demo_toml() {
-  return read_whole_file(QV_SOURCE_DIR "/examples/demo.toml").value();
-}
+std::string demo_toml() { return read_whole_file(QV_SOURCE_DIR "/examples/demo.toml").value(); }
 
 TEST(DemoSet, ThreeMenusDownAnArgumentPromptOffersTheRememberedFile) {
   test::RunnerRig r("demo");

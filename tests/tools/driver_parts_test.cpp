@@ -110,7 +110,8 @@ TEST(AuditLine, NamesWhatRanButNeverTheTypedArguments) {
        "status=7"},
   };
   for (const Case& c : cases) {
-    const std::string line = audit_line("ann", "/dev/pts/4", "/srv/menus/sales", c.position, c.batch, 7);
+    const std::string line =
+        audit_line("ann", "/dev/pts/4", "/srv/menus/sales", c.position, c.batch, 7);
     EXPECT_EQ(line, c.want);
     EXPECT_EQ(line.find("s3cret"), std::string::npos);
   }

@@ -2,9 +2,9 @@
 // deletion takes with it, new menu numbers, and the repair of a damaged set.
 #include "tools/vrxedit/edit_set.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qv::edit {
 namespace {
@@ -21,7 +21,8 @@ std::vector<std::string> names(const EditSet& s, int menu) {
 EditSet three() {
   MenuSetDescription d;
   d.titles = {menu_title(1, "Main")};
-  d.items = {command_item(1, 1, "A", "a"), command_item(1, 2, "B", "b"), command_item(1, 3, "C", "c")};
+  d.items = {command_item(1, 1, "A", "a"), command_item(1, 2, "B", "b"),
+             command_item(1, 3, "C", "c")};
   return EditSet(d);
 }
 
@@ -41,7 +42,8 @@ TEST(EditSet, InsertMoveAndRemoveKeepTheNumbersOneToN) {
 
 TEST(EditSet, AMenuHoldsAtMostNinetyNineItems) {
   EditSet s = EditSet::fresh("Main", default_menu_colours());
-  for (int i = 0; i < kMaxItems; ++i) ASSERT_TRUE(s.insert_item(1, i + 1, command_item(0, 0, "x", "x")));
+  for (int i = 0; i < kMaxItems; ++i)
+    ASSERT_TRUE(s.insert_item(1, i + 1, command_item(0, 0, "x", "x")));
   EXPECT_FALSE(s.insert_item(1, 1, command_item(0, 0, "y", "y")));
   EXPECT_EQ(s.item_count(1), kMaxItems);
 }
@@ -49,7 +51,8 @@ TEST(EditSet, AMenuHoldsAtMostNinetyNineItems) {
 TEST(EditSet, DeletingASubmenuItemTakesOnlyWhatNothingElseReaches) {
   // 1 -> 2 -> 3, 3 -> 2 (a loop back), 1 -> 4 -> 5, and 4 also opens 3.
   MenuSetDescription d;
-  for (int m = 1; m <= 5; ++m) d.titles.push_back(menu_title(m, std::string("M").append(std::to_string(m))));
+  for (int m = 1; m <= 5; ++m)
+    d.titles.push_back(menu_title(m, std::string("M").append(std::to_string(m))));
   d.items = {submenu_item(1, 1, "to 2", 2), submenu_item(1, 2, "to 4", 4),
              submenu_item(2, 1, "to 3", 3), submenu_item(3, 1, "back to 2", 2),
              submenu_item(4, 1, "to 5", 5), submenu_item(4, 2, "to 3", 3)};
@@ -104,8 +107,8 @@ TEST(EditSet, RepairRenumbersAddsTitlesAndDropsLinksToMissingMenus) {
 // menu no longer reaches is opened from the end of the top menu.
 TEST(EditSet, RepairOpensFromTheTopMenuEveryMenuItNoLongerReaches) {
   MenuSetDescription d;
-  d.titles = {menu_title(1, "Main"), menu_title(2, "  Tools  "), menu_title(3, "Deep"),
-              menu_title(4, "Left over"), menu_title(5, "Ring"), menu_title(6, "Ring back")};
+  d.titles = {menu_title(1, "Main"),      menu_title(2, "  Tools  "), menu_title(3, "Deep"),
+              menu_title(4, "Left over"), menu_title(5, "Ring"),      menu_title(6, "Ring back")};
   d.items = {command_item(1, 1, "A", "a"), submenu_item(1, 2, "Broken", 77),
              submenu_item(2, 1, "To 3", 3), submenu_item(5, 1, "To 6", 6),
              submenu_item(6, 1, "To 5", 5)};
@@ -119,9 +122,11 @@ TEST(EditSet, RepairOpensFromTheTopMenuEveryMenuItNoLongerReaches) {
     EXPECT_EQ(s.item(1, place)->SUBMENUNUM, menu) << place;
   }
   EXPECT_EQ(s.menu_numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
-  EXPECT_NE(std::find(done.done.begin(), done.done.end(),
-                      "menu 1 item 2: added to open menu 2 (\"Tools\"), which the top menu did not reach"),
-            done.done.end());
+  EXPECT_NE(
+      std::find(
+          done.done.begin(), done.done.end(),
+          "menu 1 item 2: added to open menu 2 (\"Tools\"), which the top menu did not reach"),
+      done.done.end());
   EXPECT_TRUE(s.repair().done.empty());
 }
 

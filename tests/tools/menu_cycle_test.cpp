@@ -2,8 +2,8 @@
 // start it again with the set name alone, stop after the farewell; run
 // nothing that this cycle's runner did not report writing, from a place
 // that is not the user's own; keep the terminal and the child waits sound.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -163,14 +163,14 @@ TEST(MenuCycle, AnOldBatchThatCannotBeRemovedStopsTheDriver) {
   tmp.mkdir("batch");
   tmp.write("batch/choice1.bat", "echo STALE\x1a");
   fake_runner(tmp, "exit 0\n");
-  const int status = run_menu(
-      tmp, "sales",
-      "QUORVANE_BATCHDIR='" + tmp.at("batch") + "' HOME=/nonexistent setpriv --reuid=65534 "
-      "--regid=65534 --clear-groups");
+  const int status = run_menu(tmp, "sales",
+                              "QUORVANE_BATCHDIR='" + tmp.at("batch") +
+                                  "' HOME=/nonexistent setpriv --reuid=65534 "
+                                  "--regid=65534 --clear-groups");
   EXPECT_EQ(status, 1);
   const std::string out = tmp.read("out.txt");
-  EXPECT_TRUE(contains(out, "cannot remove the old choice1.bat in " + tmp.at("batch") +
-                                ": Permission denied"))
+  EXPECT_TRUE(contains(
+      out, "cannot remove the old choice1.bat in " + tmp.at("batch") + ": Permission denied"))
       << out;
   EXPECT_FALSE(contains(out, "STALE"));
 }
@@ -204,7 +204,8 @@ int run_with_sigchld_ignored(const std::string& dir, const std::vector<std::stri
   }
   for (int i = 0; i < 3000; ++i) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::kill(pid, SIGKILL);
@@ -220,8 +221,8 @@ TEST(MenuCycle, StartedWithSigchldIgnoredItStillWaitsForEachChild) {
               "  touch ../second; printf 'echo ran\\032' > choice1.bat; report \"$PWD\"\n"
               "else farewell; fi\n");
   ::setenv("QUORVANE_VRX", tmp.at("fake-vrx").c_str(), 1);
-  const int status = run_with_sigchld_ignored(tmp.at("start"), {QV_MENU_BINARY, "sales"},
-                                              tmp.at("out.txt"));
+  const int status =
+      run_with_sigchld_ignored(tmp.at("start"), {QV_MENU_BINARY, "sales"}, tmp.at("out.txt"));
   ::unsetenv("QUORVANE_VRX");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(contains(tmp.read("out.txt"), "ran\n"));
@@ -417,10 +418,11 @@ TEST(MenuCycle, ARunnerKilledOutrightLeavesTheTerminalAsItWas) {
 TEST(MenuCycle, WithPauseAFailedCommandWaitsForAKey) {
   TempDir tmp;
   tmp.mkdir("start");
-  fake_runner(tmp,
-              "if [ ! -f ../second ]; then\n"
-              "  touch ../second; printf 'echo failing\\r\\nfalse\\032' > choice1.bat; report \"$PWD\"\n"
-              "else farewell; fi\n");
+  fake_runner(
+      tmp,
+      "if [ ! -f ../second ]; then\n"
+      "  touch ../second; printf 'echo failing\\r\\nfalse\\032' > choice1.bat; report \"$PWD\"\n"
+      "else farewell; fi\n");
   const PtyRun paused = run_on_pty(tmp, {"QUORVANE_PAUSE=1"}, "Press a key", "x");
   EXPECT_EQ(paused.status, 0);
   EXPECT_TRUE(contains(paused.output, "failing"));

@@ -102,10 +102,16 @@ TEST(VrxeditScreen, CommandBoxOpensOnSlashAndClosesOnEsc) {
 TEST(VrxeditScenario, NewSetTwoItemsAndTheRunnerHandsOffTheCommand) {
   EditorRig rig;
   rig.type_at(1, "Y");
-  rig.type_at(2, "/a" "Hello item" + kEnter + "Says hello" + kEnter + "1" + kEnter + kEnter +
-                     kEnter + kEnter + "echo hello" + ctrl_w() + ctrl_w());
+  rig.type_at(2,
+              "/a"
+              "Hello item" +
+                  kEnter + "Says hello" + kEnter + "1" + kEnter + kEnter + kEnter + kEnter +
+                  "echo hello" + ctrl_w() + ctrl_w());
   rig.at(50, [&] { EXPECT_EQ(rig.faults(), std::vector<std::string>{}); });
-  rig.type_at(50, "/a" "Tools" + kEnter + "More tools" + kEnter + "2" + ctrl_w());
+  rig.type_at(50,
+              "/a"
+              "Tools" +
+                  kEnter + "More tools" + kEnter + "2" + ctrl_w());
   rig.at(100, [&] { EXPECT_EQ(rig.faults(), std::vector<std::string>{}); });
   rig.type_at(100, "/q");
   ASSERT_EQ(rig.run(), 0) << rig.error;
@@ -156,9 +162,9 @@ TEST(VrxeditScenario, NoToTheQuestionCreatesNothing) {
 
 struct CommandCase {
   const char* what;
-  int highlight;           // item highlighted when the command starts
-  std::string keys;        // the command
-  std::string answer;      // keys typed later (the answers to yes/no questions)
+  int highlight;                   // item highlighted when the command starts
+  std::string keys;                // the command
+  std::string answer;              // keys typed later (the answers to yes/no questions)
   std::vector<std::string> names;  // menu 1 afterwards
 };
 
@@ -166,17 +172,29 @@ TEST(VrxeditCommands, EachCommandsResultInTheItemTable) {
   const std::vector<CommandCase> cases = {
       {"add after the highlighted item", 2, add_command("New", "x"), "", {"A", "B", "New", "C"}},
       {"add after the last item", 3, add_command("New", "x"), "", {"A", "B", "C", "New"}},
-      {"edit the text", 2, "/e" + std::string(20, '\x07') + "Bee" + ctrl_w(), "", {"A", "Bee", "C"}},
+      {"edit the text",
+       2,
+       "/e" + std::string(20, '\x07') + "Bee" + ctrl_w(),
+       "",
+       {"A", "Bee", "C"}},
       {"edit dropped with Esc", 2, "/eXYZ" + esc(), "", {"A", "B", "C"}},
       {"delete, yes", 1, "/d", "y", {"B", "C"}},
       {"delete, no", 1, "/d", "n", {"A", "B", "C"}},
       {"move down twice", 1, "/m" + kDown + kDown + kEnter, "", {"B", "C", "A"}},
       {"move up", 3, "/m" + kUp + kEnter, "", {"A", "C", "B"}},
       {"move put back with Esc", 1, "/m" + kDown + esc(), "", {"A", "B", "C"}},
-      {"an upper-case letter picks the command too", 3, "/E" + std::string(20, '\x07') + "Sea" + ctrl_w(), "",
+      {"an upper-case letter picks the command too",
+       3,
+       "/E" + std::string(20, '\x07') + "Sea" + ctrl_w(),
+       "",
        {"A", "B", "Sea"}},
       {"a slash in a field is typed", 1, add_command("a/b", "x"), "", {"A", "a/b", "B", "C"}},
-      {"PgDn moves between fields and never accepts", 1, "/aZed\x03\x03" "2" + ctrl_w(), "",
+      {"PgDn moves between fields and never accepts",
+       1,
+       "/aZed\x03\x03"
+       "2" +
+           ctrl_w(),
+       "",
        {"A", "Zed", "B", "C"}},
   };
   for (const CommandCase& c : cases) {
@@ -201,7 +219,8 @@ TEST(VrxeditCommands, EachCommandsResultInTheItemTable) {
 // The terminal's Ctrl-C drops a form from any of its fields, the memo rows
 // included; the PgDn key of the same code only moves (above).
 TEST(VrxeditCommands, TheTerminalsCtrlCDropsTheItemForm) {
-  for (const std::string& before : {std::string("Zed"), "Zed" + kEnter + kEnter + "1" + kEnter + kEnter + kEnter}) {
+  for (const std::string& before :
+       {std::string("Zed"), "Zed" + kEnter + kEnter + "1" + kEnter + kEnter + kEnter}) {
     EditorRig rig;
     uint64_t t = 1;
     build_with_editor(rig, {"A"}, t);
@@ -218,7 +237,7 @@ TEST(VrxeditCommands, DeletingASubmenuItemTakesTheMenusOnlyItOpensAfterASecondQu
     EditorRig rig;
     uint64_t t = 1;
     build_with_editor(rig, {"A"}, t);
-    rig.type_at(t++, add_submenu("Sub"));                 // menu 2
+    rig.type_at(t++, add_submenu("Sub"));                      // menu 2
     rig.type_at(t++, kEnter + add_submenu("Deeper") + esc());  // menu 3, inside menu 2
     rig.type_at(50, std::string(1, static_cast<char>(key::kEnd)) + "/d");
     rig.type_at(60, "y");
@@ -328,7 +347,8 @@ TEST(VrxeditRefusals, AnEmptyTextAndAHundredthItemAreRefusedWithANotice) {
   full.runner.build([] {
     MenuSetDescription d;
     d.titles = {menu_title(1, "Main")};
-    for (int i = 1; i <= 99; ++i) d.items.push_back(command_item(1, i, std::string("I").append(std::to_string(i)), "x"));
+    for (int i = 1; i <= 99; ++i)
+      d.items.push_back(command_item(1, i, std::string("I").append(std::to_string(i)), "x"));
     return d;
   }());
   full.type_at(1, "/a");
@@ -350,7 +370,8 @@ TEST(VrxeditLock, ASecondEditorIsRefusedNamingTheHolder) {
     edit::SetLock::take(rig.set_dir());
     FAIL() << "a second lock was given";
   } catch (const PublishRefused& e) {
-    EXPECT_NE(std::string(e.what()).find(std::to_string(::getpid())), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(std::to_string(::getpid())), std::string::npos)
+        << e.what();
   }
 }
 
@@ -395,7 +416,8 @@ TEST(VrxeditDamage, RepairKeepsTheMenusBehindABrokenLink) {
     MenuSetDescription d;
     d.titles = {menu_title(1, "Main"), menu_title(2, " Tools "), menu_title(3, "Deep")};
     for (int i = 1; i <= top_items; ++i) d.items.push_back(command_item(1, i, "Cmd", "x"));
-    if (top_items < edit::kMaxItems) d.items.push_back(submenu_item(1, top_items + 1, "Broken", 77));
+    if (top_items < edit::kMaxItems)
+      d.items.push_back(submenu_item(1, top_items + 1, "Broken", 77));
     d.items.push_back(submenu_item(2, 1, "To 3", 3));
     d.items.push_back(command_item(3, 1, "Leaf", "x"));
     return d;
@@ -464,13 +486,16 @@ std::string random_command(std::mt19937& rng, int n, std::string& answers) {
     case 0:
     case 1: return add_command(name, "echo " + name);
     case 2: return add_submenu(name);
-    case 3: return "/a" + name + kEnter + kEnter + "3" + kEnter + kEnter + kEnter + "text of " + name + ctrl_w() + ctrl_w();
+    case 3:
+      return "/a" + name + kEnter + kEnter + "3" + kEnter + kEnter + kEnter + "text of " + name +
+             ctrl_w() + ctrl_w();
     case 4: return "/e" + std::string(3, '\x08') + name + (pick(2) ? ctrl_w() : esc());
     case 5:
       answers = pick(3) ? "y" : "n";
       answers += pick(2) ? "y" : "n";
       return "/d";
-    case 6: return "/m" + (pick(2) ? kUp : kDown) + (pick(2) ? kDown : "") + (pick(4) ? kEnter : esc());
+    case 6:
+      return "/m" + (pick(2) ? kUp : kDown) + (pick(2) ? kDown : "") + (pick(4) ? kEnter : esc());
     case 7: return "/t" + name + kEnter;
     case 8: return "/c" + std::to_string(pick(256)) + kEnter + (pick(2) ? ctrl_w() : esc());
     case 9: return kEnter;  // into a submenu, or nothing

@@ -55,25 +55,16 @@ char ascii_fallback(uint8_t c) {
 char dec_graphics(uint8_t c) {
   if (c >= 0xB0 && c <= 0xDF) return kDecLines[c - 0xB0];
   switch (c) {
-    case 0x04:
-      return '`';  // diamond
-    case 0x9C:
-      return '}';  // pound sign
-    case 0xE3:
-      return '{';  // pi
-    case 0xF1:
-      return 'g';  // plus-minus
-    case 0xF2:
-      return 'z';  // greater-or-equal
-    case 0xF3:
-      return 'y';  // less-or-equal
-    case 0xF8:
-      return 'f';  // degree
+    case 0x04: return '`';  // diamond
+    case 0x9C: return '}';  // pound sign
+    case 0xE3: return '{';  // pi
+    case 0xF1: return 'g';  // plus-minus
+    case 0xF2: return 'z';  // greater-or-equal
+    case 0xF3: return 'y';  // less-or-equal
+    case 0xF8: return 'f';  // degree
     case 0xF9:
-    case 0xFA:
-      return '~';  // centred dot
-    default:
-      return 0;
+    case 0xFA: return '~';  // centred dot
+    default: return 0;
   }
 }
 

@@ -60,9 +60,7 @@ Step status_step(DecodeStatus status, size_t length) {
   s.length = length;
   return s;
 }
-Step dropped(size_t length) {
-  return status_step(DecodeStatus::kDropped, length);
-}
+Step dropped(size_t length) { return status_step(DecodeStatus::kDropped, length); }
 Step need_more(std::string_view bytes, DecodeOptions o) {
   return o.final ? dropped(bytes.size()) : status_step(DecodeStatus::kNeedMore, 0);
 }
@@ -71,9 +69,7 @@ Step raw_key(Named name, int number, int mods, size_t length) {
   s.key = RawKey{name, number, mods};
   return s;
 }
-Step char_key(int code, size_t length) {
-  return raw_key(Named::kChar, code, 0, length);
-}
+Step char_key(int code, size_t length) { return raw_key(Named::kChar, code, 0, length); }
 
 // ---- From raw keys to runtime key codes ------------------------------------
 
@@ -91,59 +87,37 @@ int cursor_code(Named name, int mods) {
   if (mods & (kAlt | kMeta)) return 0;
   if (mods & kCtrl) {
     switch (name) {
-      case Named::kLeft:
-        return key::kCtrlLeft;
-      case Named::kRight:
-        return key::kCtrlRight;
-      case Named::kHome:
-        return key::kCtrlHome;
-      case Named::kEnd:
-        return key::kCtrlEnd;
-      case Named::kPgUp:
-        return key::kCtrlPgUp;
-      case Named::kPgDn:
-        return key::kCtrlPgDn;
-      default:
-        return 0;
+      case Named::kLeft: return key::kCtrlLeft;
+      case Named::kRight: return key::kCtrlRight;
+      case Named::kHome: return key::kCtrlHome;
+      case Named::kEnd: return key::kCtrlEnd;
+      case Named::kPgUp: return key::kCtrlPgUp;
+      case Named::kPgDn: return key::kCtrlPgDn;
+      default: return 0;
     }
   }
   switch (name) {
-    case Named::kUp:
-      return key::kUp;
-    case Named::kDown:
-      return key::kDown;
-    case Named::kRight:
-      return key::kRight;
-    case Named::kLeft:
-      return key::kLeft;
-    case Named::kHome:
-      return key::kHome;
-    case Named::kEnd:
-      return key::kEnd;
-    case Named::kPgUp:
-      return key::kPgUp;
-    case Named::kPgDn:
-      return key::kPgDn;
-    case Named::kIns:
-      return key::kIns;
-    case Named::kDel:
-      return key::kDel;
-    default:
-      return 0;
+    case Named::kUp: return key::kUp;
+    case Named::kDown: return key::kDown;
+    case Named::kRight: return key::kRight;
+    case Named::kLeft: return key::kLeft;
+    case Named::kHome: return key::kHome;
+    case Named::kEnd: return key::kEnd;
+    case Named::kPgUp: return key::kPgUp;
+    case Named::kPgDn: return key::kPgDn;
+    case Named::kIns: return key::kIns;
+    case Named::kDel: return key::kDel;
+    default: return 0;
   }
 }
 
 // The runtime key code of `k`, or 0 when the PC keyboard has none.
 int key_code(const RawKey& k) {
   switch (k.name) {
-    case Named::kNone:
-      return 0;
-    case Named::kFn:
-      return function_code(k.number, k.mods);
-    case Named::kChar:
-      return (k.mods & (kAlt | kMeta)) ? 0 : k.number;
-    default:
-      return cursor_code(k.name, k.mods);
+    case Named::kNone: return 0;
+    case Named::kFn: return function_code(k.number, k.mods);
+    case Named::kChar: return (k.mods & (kAlt | kMeta)) ? 0 : k.number;
+    default: return cursor_code(k.name, k.mods);
   }
 }
 
@@ -198,25 +172,18 @@ Params parse_params(std::string_view s) {
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
-int modifiers(int param) {
-  return param >= 2 ? (param - 1) & 15 : 0;
-}
+int modifiers(int param) { return param >= 2 ? (param - 1) & 15 : 0; }
 
 // CSI u (and xterm's CSI 27 ; m ; c ~): a character key with modifiers.
 Step other_key(int code, int mods, size_t length) {
   if (mods & (kAlt | kMeta)) return dropped(length);
   switch (code) {
-    case 13:
-      return char_key(key::kEnter, length);
-    case 9:
-      return (mods & kShift) ? dropped(length) : char_key(key::kTab, length);
-    case 27:
-      return char_key(key::kEsc, length);
+    case 13: return char_key(key::kEnter, length);
+    case 9: return (mods & kShift) ? dropped(length) : char_key(key::kTab, length);
+    case 27: return char_key(key::kEsc, length);
     case 8:
-    case 127:
-      return char_key(key::kBackspace, length);
-    default:
-      break;
+    case 127: return char_key(key::kBackspace, length);
+    default: break;
   }
   const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
   if ((mods & kCtrl) && letter && (code & 0x1F) == 3) return char_key(key::kTerminalCtrlC, length);
@@ -241,21 +208,14 @@ Step tilde_key(const Params& p, char final, size_t length) {
   if (n == 27 && final == '~') return other_key(p.get(2, -1), modifiers(p.get(1, 1)), length);
   switch (n) {
     case 1:
-    case 7:
-      return raw_key(Named::kHome, 0, mods, length);
-    case 2:
-      return raw_key(Named::kIns, 0, mods, length);
-    case 3:
-      return raw_key(Named::kDel, 0, mods, length);
+    case 7: return raw_key(Named::kHome, 0, mods, length);
+    case 2: return raw_key(Named::kIns, 0, mods, length);
+    case 3: return raw_key(Named::kDel, 0, mods, length);
     case 4:
-    case 8:
-      return raw_key(Named::kEnd, 0, mods, length);
-    case 5:
-      return raw_key(Named::kPgUp, 0, mods, length);
-    case 6:
-      return raw_key(Named::kPgDn, 0, mods, length);
-    default:
-      break;
+    case 8: return raw_key(Named::kEnd, 0, mods, length);
+    case 5: return raw_key(Named::kPgUp, 0, mods, length);
+    case 6: return raw_key(Named::kPgDn, 0, mods, length);
+    default: break;
   }
   // F1-F12 as VT220 numbers them (11-15, 17-21, 23-24), and the Linux
   // console's Shift-F1 to Shift-F8 (25-34, as F13-F20).
@@ -274,7 +234,8 @@ Step tilde_key(const Params& p, char final, size_t length) {
 std::optional<Step> shared_final(char final, int mods, int lower_mods, size_t length) {
   static constexpr Named kArrows[] = {Named::kUp, Named::kDown, Named::kRight, Named::kLeft};
   if (final >= 'A' && final <= 'D') return raw_key(kArrows[final - 'A'], 0, mods, length);
-  if (final >= 'a' && final <= 'd') return raw_key(kArrows[final - 'a'], 0, mods | lower_mods, length);
+  if (final >= 'a' && final <= 'd')
+    return raw_key(kArrows[final - 'a'], 0, mods | lower_mods, length);
   if (final >= 'P' && final <= 'S') return raw_key(Named::kFn, final - 'P' + 1, mods, length);
   if (final == 'H') return raw_key(Named::kHome, 0, mods, length);
   if (final == 'F') return raw_key(Named::kEnd, 0, mods, length);
@@ -355,12 +316,9 @@ Step decode_csi(std::string_view b, size_t start, DecodeOptions o) {
     case '~':
     case '^':
     case '$':
-    case '@':
-      return tilde_key(p, csi.final, csi.length);
-    case 'u':
-      return other_key(p.get(0, -1), modifiers(p.get(1, 1)), csi.length);
-    default:
-      return letter_key(p, csi.final, csi.length);
+    case '@': return tilde_key(p, csi.final, csi.length);
+    case 'u': return other_key(p.get(0, -1), modifiers(p.get(1, 1)), csi.length);
+    default: return letter_key(p, csi.final, csi.length);
   }
 }
 
@@ -502,9 +460,7 @@ void InputDecoder::timeout(int quiet_ms) {
   if (quiet_ms >= esc_timeout_ms_ && waiting()) expired_ = true;
 }
 
-bool InputDecoder::waiting() const {
-  return pos_ < pending_.size();
-}
+bool InputDecoder::waiting() const { return pos_ < pending_.size(); }
 
 std::optional<InputEvent> InputDecoder::next() {
   while (pos_ < pending_.size()) {
@@ -519,16 +475,10 @@ std::optional<InputEvent> InputDecoder::next() {
     if (r.length == 0) r.length = 1;  // every step takes at least one byte
     pos_ += r.length;
     switch (r.status) {
-      case DecodeStatus::kPasteStart:
-        in_paste_ = true;
-        break;
-      case DecodeStatus::kPasteEnd:
-        in_paste_ = false;
-        break;
-      case DecodeStatus::kEvent:
-        return r.event;
-      default:
-        break;
+      case DecodeStatus::kPasteStart: in_paste_ = true; break;
+      case DecodeStatus::kPasteEnd: in_paste_ = false; break;
+      case DecodeStatus::kEvent: return r.event;
+      default: break;
     }
   }
   expired_ = false;

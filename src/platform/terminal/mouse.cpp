@@ -36,9 +36,7 @@ std::optional<int> take_number(std::string_view& s) {
 }
 
 // Keeps a counter inside the 16-bit range of a mouse driver's counters.
-int clamp_count(int n) {
-  return std::clamp(n, -32768, 32767);
-}
+int clamp_count(int n) { return std::clamp(n, -32768, 32767); }
 
 }  // namespace
 
@@ -117,39 +115,22 @@ void MouseTracker::report(const MouseReport& r, uint64_t stamp) {
 
   // A wheel step counts as one cell of motion in its direction.
   switch (r.button) {
-    case Button::kWheelUp:
-      dy -= kMickeysPerCell;
-      break;
-    case Button::kWheelDown:
-      dy += kMickeysPerCell;
-      break;
-    case Button::kWheelLeft:
-      dx -= kMickeysPerCell;
-      break;
-    case Button::kWheelRight:
-      dx += kMickeysPerCell;
-      break;
-    default:
-      break;
+    case Button::kWheelUp: dy -= kMickeysPerCell; break;
+    case Button::kWheelDown: dy += kMickeysPerCell; break;
+    case Button::kWheelLeft: dx -= kMickeysPerCell; break;
+    case Button::kWheelRight: dx += kMickeysPerCell; break;
+    default: break;
   }
   dx_ = clamp_count(dx_ + dx);
   dy_ = clamp_count(dy_ + dy);
 
   MouseEvent e;
   switch (r.button) {
-    case Button::kLeft:
-      e.left = !r.motion && !r.release;
-      break;
-    case Button::kMiddle:
-      e.middle = !r.motion && !r.release;
-      break;
-    case Button::kRight:
-      e.right = !r.motion && !r.release;
-      break;
-    case Button::kOther:
-      return;
-    default:
-      break;
+    case Button::kLeft: e.left = !r.motion && !r.release; break;
+    case Button::kMiddle: e.middle = !r.motion && !r.release; break;
+    case Button::kRight: e.right = !r.motion && !r.release; break;
+    case Button::kOther: return;
+    default: break;
   }
   e.moved = !e.left && !e.middle && !e.right && (dx != 0 || dy != 0);
   if (e.left || e.middle || e.right || e.moved) queue(e, stamp);

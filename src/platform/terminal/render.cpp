@@ -17,12 +17,8 @@ constexpr uint8_t kReverse = 4;
 
 // An attribute's foreground and background as colour numbers 0-15 (bit 7 is
 // a bright background).
-int foreground(uint8_t attr) {
-  return attr & 0x0F;
-}
-int background(uint8_t attr) {
-  return ((attr >> 4) & 0x07) | ((attr & 0x80) ? 8 : 0);
-}
+int foreground(uint8_t attr) { return attr & 0x0F; }
+int background(uint8_t attr) { return ((attr >> 4) & 0x07) | ((attr & 0x80) ? 8 : 0); }
 
 void append_number(std::string& out, int n) {
   char buf[12];

@@ -9,9 +9,7 @@
 namespace qv::term {
 namespace {
 
-bool set_and_not_empty(const char* v) {
-  return v && *v;
-}
+bool set_and_not_empty(const char* v) { return v && *v; }
 
 std::string lower(std::string_view s) {
   std::string out(s);

@@ -57,12 +57,9 @@ void wake() {
 
 unsigned event_of(int sig) {
   switch (sig) {
-    case SIGWINCH:
-      return kResize;
-    case SIGTSTP:
-      return kStop;
-    default:
-      return kContinue;
+    case SIGWINCH: return kResize;
+    case SIGTSTP: return kStop;
+    default: return kContinue;
   }
 }
 
@@ -91,9 +88,7 @@ void on_terminating(int sig) {
   errno = saved_errno;
 }
 
-bool is_fault(int sig) {
-  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-}
+bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
 
 void on_fatal(int sig, siginfo_t* info, void*) {
   emergency_restore();
@@ -125,9 +120,7 @@ void take_over(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, vo
   if (::sigaction(sig, &sa, &g_old[sig]) == 0) g_ours[sig] = true;
 }
 
-void restore_at_exit() {
-  emergency_restore();
-}
+void restore_at_exit() { emergency_restore(); }
 
 }  // namespace
 
@@ -162,9 +155,7 @@ void uninstall() {
   g_installed = false;
 }
 
-int wake_fd() {
-  return g_pipe[0];
-}
+int wake_fd() { return g_pipe[0]; }
 
 unsigned take_events() {
   // Only a handler fills the pipe, and it says so first: no system call
@@ -177,9 +168,7 @@ unsigned take_events() {
   return g_events.exchange(0);
 }
 
-int termination() {
-  return g_termination.load();
-}
+int termination() { return g_termination.load(); }
 
 void note_termination(int sig) {
   int none = 0;
@@ -201,9 +190,7 @@ void set_emergency_bytes(std::string_view bytes) {
   g_current.store(next);
 }
 
-void disarm_emergency() {
-  g_armed = false;
-}
+void disarm_emergency() { g_armed = false; }
 
 void emergency_restore() {
   if (!g_armed.exchange(false)) return;

@@ -23,9 +23,7 @@ termios raw_modes(const termios& cooked) {
   return raw;
 }
 
-bool save_modes(int fd, termios& saved) {
-  return ::tcgetattr(fd, &saved) == 0;
-}
+bool save_modes(int fd, termios& saved) { return ::tcgetattr(fd, &saved) == 0; }
 
 namespace {
 
@@ -40,13 +38,9 @@ bool set_modes(int fd, int when, const termios& t) {
 }  // namespace
 
 // TCSANOW: keys typed ahead before the start stay in the input queue.
-bool enter_raw(int fd, const termios& saved) {
-  return set_modes(fd, TCSANOW, raw_modes(saved));
-}
+bool enter_raw(int fd, const termios& saved) { return set_modes(fd, TCSANOW, raw_modes(saved)); }
 
-bool restore_modes(int fd, const termios& saved) {
-  return set_modes(fd, TCSADRAIN, saved);
-}
+bool restore_modes(int fd, const termios& saved) { return set_modes(fd, TCSADRAIN, saved); }
 
 bool terminal_size(int fd, int& rows, int& cols) {
   winsize ws{};

@@ -121,7 +121,8 @@ bool is_farewell(std::string_view text) {
     return false;
   const std::string& echo = lines[2];
   const auto ends_with = [&](std::string_view tail) {
-    return echo.size() >= tail.size() && echo.compare(echo.size() - tail.size(), tail.size(), tail) == 0;
+    return echo.size() >= tail.size() &&
+           echo.compare(echo.size() - tail.size(), tail.size(), tail) == 0;
   };
   return (echo.rfind("echo Type MENU", 0) == 0 && ends_with("to redisplay the menus...")) ||
          (echo.rfind("echo There is no ", 0) == 0 && ends_with(" menu set defined..."));
@@ -173,8 +174,10 @@ int run(Host& host, std::string_view text, const std::vector<std::string>& param
       if (host.fs) host.fs->set_current_drive(body[0]);
     } else if (cmd == "pause" && trim(rest).empty()) {
       host.print("Press any key to continue . . .");
-      if (host.wait_key) host.wait_key();
-      else wait_for_terminal_key();
+      if (host.wait_key)
+        host.wait_key();
+      else
+        wait_for_terminal_key();
       host.print("\n");
     } else if (cmd == "choice2") {
       if (auto inner = host.read_batch("choice2.bat"))

@@ -47,8 +47,8 @@ bool is_farewell(std::string_view text);
 // What running a batch touches: the terminal, the shell, the drives.
 struct Host {
   DosFs* fs = nullptr;
-  std::function<void(std::string_view)> print;         // UTF-8 text
-  std::function<int(const std::string&, const std::string&)> shell;  // command, host dir
+  std::function<void(std::string_view)> print;                             // UTF-8 text
+  std::function<int(const std::string&, const std::string&)> shell;        // command, host dir
   std::function<std::optional<std::string>(std::string_view)> read_batch;  // choice2.bat
   // Waits for one key; empty: one key read from the controlling terminal.
   std::function<void()> wait_key;

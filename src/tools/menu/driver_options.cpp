@@ -10,10 +10,10 @@
 namespace qv::driver {
 namespace {
 
-constexpr std::string_view kNames[] = {
-    "QUORVANE_SETS",  "QUORVANE_SET",   "QUORVANE_BATCHDIR", "QUORVANE_NETWORK",
-    "QUORVANE_AUDIT", "QUORVANE_PAUSE", "QUORVANE_DRIVES",   "QUORVANE_MOUSE",
-    "QUORVANE_PRINTER", "QUORVANE_CONTACT"};
+constexpr std::string_view kNames[] = {"QUORVANE_SETS",    "QUORVANE_SET",   "QUORVANE_BATCHDIR",
+                                       "QUORVANE_NETWORK", "QUORVANE_AUDIT", "QUORVANE_PAUSE",
+                                       "QUORVANE_DRIVES",  "QUORVANE_MOUSE", "QUORVANE_PRINTER",
+                                       "QUORVANE_CONTACT"};
 
 bool known_name(std::string_view name) {
   for (std::string_view n : kNames)
@@ -23,7 +23,8 @@ bool known_name(std::string_view name) {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 

@@ -30,7 +30,8 @@ std::optional<std::string> file_problem(const std::string& path, timespec since,
   if (auto why = unsafe_batch_reason(path, uid)) return why;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
-  if (st.st_ctim.tv_sec + kClockSlack < since.tv_sec) return std::string("it is older than this run");
+  if (st.st_ctim.tv_sec + kClockSlack < since.tv_sec)
+    return std::string("it is older than this run");
   return std::nullopt;
 }
 
@@ -76,8 +77,7 @@ std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& 
   if (auto why = unsafe_dir_reason(b.dir, uid))
     return "menu: not running batches from " + b.dir + ": " + *why;
   const std::string c1 = b.dir + "/choice1.bat";
-  if (auto why = file_problem(c1, since, uid))
-    return "menu: not running " + c1 + ": " + *why;
+  if (auto why = file_problem(c1, since, uid)) return "menu: not running " + c1 + ": " + *why;
   auto text = read_whole_file(c1);
   if (!text) return "menu: cannot read " + c1 + ": " + std::strerror(errno);
   b.choice1 = std::move(*text);

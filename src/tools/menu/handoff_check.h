@@ -32,8 +32,7 @@ std::optional<std::string> clear_old_batch(const std::string& dir);
 // is the directory named when the runner reported nothing; `since` the time
 // (CLOCK_REALTIME_COARSE) the runner was started.
 std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& report,
-                                            const std::string& expected, timespec since,
-                                            uid_t uid);
+                                            const std::string& expected, timespec since, uid_t uid);
 
 // Whether choice1.bat only calls choice2.bat ("choice2 ARGS"), and how many
 // arguments it passes.

@@ -92,8 +92,10 @@ qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir,
   if (pid == 0) {
     default_signals();
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    if (report_fd >= 0) ::setenv(qv::kHandoffFdVariable, std::to_string(report_fd).c_str(), 1);
-    else ::unsetenv(qv::kHandoffFdVariable);
+    if (report_fd >= 0)
+      ::setenv(qv::kHandoffFdVariable, std::to_string(report_fd).c_str(), 1);
+    else
+      ::unsetenv(qv::kHandoffFdVariable);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -151,7 +153,8 @@ std::optional<qv::HandoffReport> read_report(int fd) {
 std::string login_name() {
   const uid_t uid = ::geteuid();
   const std::string number = std::to_string(uid);
-  if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name) return pw->pw_name + ("(" + number + ")");
+  if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name)
+    return pw->pw_name + ("(" + number + ")");
   return number;
 }
 
@@ -226,7 +229,7 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
     const int ran = qv::batch::run(host, batch.choice1);
     if (c.audit)
       qv::audit_log("menu", qv::driver::audit_line(login_name(), qv::audit_terminal(), report->set,
-                                                    report->position, batch, ran));
+                                                   report->position, batch, ran));
     if (qv::batch::is_farewell(batch.choice1)) return 0;
     if (c.pause && ran != 0) qv::driver::wait_for_key("Press a key to return to the menus...");
     words = restart_words(words);
@@ -238,20 +241,14 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
 int main(int argc, char** argv) {
   const Options o = qv::driver::parse_command_line(std::vector<std::string>(argv, argv + argc));
   switch (o.action) {
-    case Options::Action::kHelp:
-      std::fputs(kUsage, stdout);
-      return 0;
-    case Options::Action::kVersion:
-      std::printf("menu (Quorvane) %s\n", QV_VERSION);
-      return 0;
-    case Options::Action::kRefuse:
-      std::fprintf(stderr, "menu: %s\n", o.message.c_str());
-      return 1;
-    case Options::Action::kRun:
-      break;
+    case Options::Action::kHelp: std::fputs(kUsage, stdout); return 0;
+    case Options::Action::kVersion: std::printf("menu (Quorvane) %s\n", QV_VERSION); return 0;
+    case Options::Action::kRefuse: std::fprintf(stderr, "menu: %s\n", o.message.c_str()); return 1;
+    case Options::Action::kRun: break;
   }
   std::string defaults_path = kDefaultsFile;
-  if (const char* alt = std::getenv("QUORVANE_DEFAULTS"); alt && ::getuid() == 0) defaults_path = alt;
+  if (const char* alt = std::getenv("QUORVANE_DEFAULTS"); alt && ::getuid() == 0)
+    defaults_path = alt;
   std::string warning;
   qv::driver::apply_defaults(qv::driver::read_defaults(defaults_path, &warning), o.login);
   if (!warning.empty()) std::fprintf(stderr, "menu: %s\n", warning.c_str());

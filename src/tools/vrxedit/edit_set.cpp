@@ -27,7 +27,7 @@ std::vector<T> without(const std::vector<T>& all, const std::vector<size_t>& dro
 
 MenuColours colours_of(const TitleRecord& t) {
   auto c = [](double v) { return static_cast<int>(std::lround(v)); };
-  return {c(t.FMFRAMECLR), c(t.FMTITLECLR), c(t.FMSTDCLR),  c(t.FMENHCLR),
+  return {c(t.FMFRAMECLR), c(t.FMTITLECLR), c(t.FMSTDCLR), c(t.FMENHCLR),
           c(t.FMMFRAMECL), c(t.FMMSTDCLR),  c(t.FMMENHCLR)};
 }
 
@@ -102,7 +102,8 @@ std::vector<int> EditSet::menu_numbers() const {
 
 void EditSet::renumber(int menu) {
   const std::vector<size_t> at = positions(menu);
-  for (size_t i = 0; i < at.size(); ++i) tables_.items[at[i]].ITEMNUMBER = static_cast<double>(i + 1);
+  for (size_t i = 0; i < at.size(); ++i)
+    tables_.items[at[i]].ITEMNUMBER = static_cast<double>(i + 1);
 }
 
 bool EditSet::insert_item(int menu, int place, ItemRecord item) {
@@ -136,7 +137,8 @@ void EditSet::remove_item(int menu, int place, bool with_menus) {
   const std::vector<size_t> at = positions(menu);
   if (place < 1 || static_cast<size_t>(place) > at.size()) return;
   const std::set<int> menus = with_menus ? menus_only_opened_by(menu, place) : std::set<int>{};
-  tables_.items.erase(tables_.items.begin() + static_cast<long>(at[static_cast<size_t>(place - 1)]));
+  tables_.items.erase(tables_.items.begin() +
+                      static_cast<long>(at[static_cast<size_t>(place - 1)]));
   remove_menus(menus);
   renumber(menu);
 }
@@ -182,8 +184,7 @@ std::set<int> EditSet::menus_only_opened_by(int menu, int place) const {
 int EditSet::next_menu_number() const {
   int highest = 1;
   for (const TitleRecord& t : tables_.titles) highest = std::max(highest, menu_of(t));
-  for (const ItemRecord& r : tables_.items)
-    highest = std::max({highest, menu_of(r), link_of(r)});
+  for (const ItemRecord& r : tables_.items) highest = std::max({highest, menu_of(r), link_of(r)});
   return highest + 1;
 }
 
@@ -251,7 +252,8 @@ EditSet::Repair EditSet::repair() {
   // One title record per menu: the first one stands.
   std::set<int> titled;
   const size_t titles = tables_.titles.size();
-  std::erase_if(tables_.titles, [&titled](const TitleRecord& t) { return !titled.insert(menu_of(t)).second; });
+  std::erase_if(tables_.titles,
+                [&titled](const TitleRecord& t) { return !titled.insert(menu_of(t)).second; });
   if (tables_.titles.size() != titles) done.push_back("dropped duplicate title records");
   for (int m : menu_numbers()) {
     std::vector<size_t> at = positions(m);
@@ -265,7 +267,8 @@ EditSet::Repair EditSet::repair() {
     for (size_t i = 0; i < at.size(); ++i) {
       if (tables_.items[at[i]].ITEMNUMBER == static_cast<double>(i + 1)) continue;
       renumber(m);
-      done.push_back("menu " + std::to_string(m) + ": items renumbered 1.." + std::to_string(at.size()));
+      done.push_back("menu " + std::to_string(m) + ": items renumbered 1.." +
+                     std::to_string(at.size()));
       break;
     }
     if (!titled.count(m)) {
@@ -292,9 +295,10 @@ EditSet::Repair EditSet::repair() {
   }
   if (const int stranded = link_unreached(done)) {
     *this = before;
-    return {{}, "menu " + std::to_string(stranded) +
-                    " cannot be reached from the top menu, which holds 99 items: no item can be"
-                    " added to open it, so the editor repairs nothing rather than lose the menu"};
+    return {{},
+            "menu " + std::to_string(stranded) +
+                " cannot be reached from the top menu, which holds 99 items: no item can be"
+                " added to open it, so the editor repairs nothing rather than lose the menu"};
   }
   return {done, {}};
 }

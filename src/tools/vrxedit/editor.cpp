@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/memvars.h"
 #include "errors/errorsys.h"
 #include "platform/keys.h"
 #include "routines/strings.h"
 #include "runner/initialize.h"
 #include "runner/menu_loop.h"
 #include "runtime/failure.h"
-#include "engine/memvars.h"
 #include "screen/boxes.h"
 #include "screen/colors.h"
 #include "screen/menu_window.h"
@@ -33,9 +33,7 @@ constexpr const char* kCommandProc = "COMMANDMEN";
 // the command box: the picker's callback ends on it without a pick.
 constexpr int kEndPicker = key::kCtrlLeft;
 
-std::string menus_text(size_t n) {
-  return std::to_string(n) + (n == 1 ? " menu" : " menus");
-}
+std::string menus_text(size_t n) { return std::to_string(n) + (n == 1 ? " menu" : " menus"); }
 
 // A fault line cut into rows of at most `width` columns, at blanks where it
 // can be; the rows after the first are indented by two, so each fault reads
@@ -311,8 +309,8 @@ void Editor::edit_item() {
                                     : set_.menus_only_opened_by(menu(), current());
   if (!orphans.empty() &&
       !ask(s_, "The item no longer opens " + menus_text(orphans.size()) +
-                   " that nothing else opens. " + (orphans.size() == 1 ? "Delete it?" : "Delete them?") +
-                   " (Y/N)"))
+                   " that nothing else opens. " +
+                   (orphans.size() == 1 ? "Delete it?" : "Delete them?") + " (Y/N)"))
     return;
   set_.remove_menus(orphans);
   set_.replace_item(menu(), current(), *item);
@@ -328,9 +326,9 @@ void Editor::delete_item() {
   }
   if (!ask(s_, "Delete \"" + alltrim(item->NAME) + "\"? (Y/N)")) return;
   const std::set<int> menus = set_.menus_only_opened_by(menu(), current());
-  if (!menus.empty() && !ask(s_, "It opens " + menus_text(menus.size()) + " that nothing else opens. " +
-                                     (menus.size() == 1 ? "Delete it too?" : "Delete them too?") +
-                                     " (Y/N)"))
+  if (!menus.empty() &&
+      !ask(s_, "It opens " + menus_text(menus.size()) + " that nothing else opens. " +
+                   (menus.size() == 1 ? "Delete it too?" : "Delete them too?") + " (Y/N)"))
     return;
   set_.remove_item(menu(), current(), true);
   if (commit()) s_.pub.XCURRITEM = whole_number(std::clamp(current(), 1, std::max(count(), 1)));
@@ -378,7 +376,8 @@ void Editor::preview(const MenuColours& c) {
 }
 
 void Editor::edit_colours() {
-  const auto colours = colour_form(s_, menu_colours(), [this](const MenuColours& c) { preview(c); });
+  const auto colours =
+      colour_form(s_, menu_colours(), [this](const MenuColours& c) { preview(c); });
   if (!colours) {
     // The working copy took the previewed colours; the next pass shows the
     // menu as it was.

@@ -5,9 +5,9 @@
 
 #include "platform/keys.h"
 #include "routines/strings.h"
-#include "ui/memoedit.h"
 #include "runtime/registry.h"
 #include "screen/boxes.h"
+#include "ui/memoedit.h"
 
 namespace qv::edit {
 namespace {

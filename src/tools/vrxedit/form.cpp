@@ -23,9 +23,7 @@ void draw_all(Session& s, const std::vector<PlainField>& fields, const FormHooks
   }
 }
 
-std::string refusal(const PlainField& f) {
-  return f.check ? f.check(alltrim(f.value.chr())) : "";
-}
+std::string refusal(const PlainField& f) { return f.check ? f.check(alltrim(f.value.chr())) : ""; }
 
 }  // namespace
 
@@ -81,8 +79,8 @@ bool run_form(Session& s, std::vector<PlainField>& fields, const FormHooks& hook
 std::function<std::string(const std::string&)> number_check(int low, int high,
                                                             const std::string& what) {
   return [=](const std::string& text) -> std::string {
-    const std::string bad = what + " must be a number from " + std::to_string(low) + " to " +
-                            std::to_string(high);
+    const std::string bad =
+        what + " must be a number from " + std::to_string(low) + " to " + std::to_string(high);
     if (text.empty() || text.size() > 9) return bad;
     for (char c : text)
       if (c < '0' || c > '9') return bad;

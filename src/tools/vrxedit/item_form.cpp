@@ -71,7 +71,8 @@ Value* value_of(FormState& st, Slot s) {
 // Long texts scroll in the window; a type or a number is replaced by the
 // first key typed into it.
 std::string picture_of(Slot s) {
-  if (s == Slot::kText || s == Slot::kHelp || s == Slot::kPrompt) return "@S" + std::to_string(kShown);
+  if (s == Slot::kText || s == Slot::kHelp || s == Slot::kPrompt)
+    return "@S" + std::to_string(kShown);
   if (s == Slot::kType || s == Slot::kWidth || s == Slot::kLines) return "@K";
   return "";
 }
@@ -85,8 +86,7 @@ std::string memo_preview(const std::string& text) {
 
 std::string refusal(const FormState& st, Slot s) {
   switch (s) {
-    case Slot::kText:
-      return alltrim(st.text.chr()).empty() ? "The text may not be empty" : "";
+    case Slot::kText: return alltrim(st.text.chr()).empty() ? "The text may not be empty" : "";
     case Slot::kType: return type_of(st) == 0 ? "Type must be 1, 2 or 3" : "";
     case Slot::kWidth: return number_check(1, 254, "Text width")(alltrim(st.width.chr()));
     case Slot::kLines: return number_check(1, 9999, "Text lines")(alltrim(st.lines.chr()));
@@ -218,7 +218,8 @@ TextSize text_size(const std::string& text) {
   return size;
 }
 
-std::optional<ItemRecord> item_form(Session& s, const ItemRecord& start, const std::string& heading) {
+std::optional<ItemRecord> item_form(Session& s, const ItemRecord& start,
+                                    const std::string& heading) {
   FormState st = state_of(start);
   std::vector<Slot> slots = slots_for(type_of(st));
   size_t i = 0;
@@ -229,10 +230,9 @@ std::optional<ItemRecord> item_form(Session& s, const ItemRecord& start, const s
     draw_rows(s, st, slots);
     const Slot slot = slots[i];
     const int row = kFirstRow + static_cast<int>(i);
-    const FieldExit exit =
-        is_memo(slot) ? read_memo_row(s, row)
-                      : read_field(s, row, kFieldCol, *value_of(st, slot),
-                                   {picture_of(slot), slot == Slot::kPassword});
+    const FieldExit exit = is_memo(slot) ? read_memo_row(s, row)
+                                         : read_field(s, row, kFieldCol, *value_of(st, slot),
+                                                      {picture_of(slot), slot == Slot::kPassword});
     if (exit == FieldExit::kDrop) return std::nullopt;
     if (is_memo(slot) && exit == FieldExit::kEnter) {
       open_memo(s, st, slot);

@@ -33,6 +33,7 @@ TextSize text_size(const std::string& text);
 
 // Runs the form on `start` (a blank record for Add); the accepted record,
 // or nullopt when it was dropped.
-std::optional<ItemRecord> item_form(Session& s, const ItemRecord& start, const std::string& heading);
+std::optional<ItemRecord> item_form(Session& s, const ItemRecord& start,
+                                    const std::string& heading);
 
 }  // namespace qv::edit

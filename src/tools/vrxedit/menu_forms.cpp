@@ -7,12 +7,12 @@
 
 #include "platform/keys.h"
 #include "routines/strings.h"
-#include "ui/achoice.h"
 #include "screen/boxes.h"
 #include "screen/menu_window.h"
 #include "tools/vrxedit/fields.h"
 #include "tools/vrxedit/form.h"
 #include "tools/vrxedit/item_form.h"
+#include "ui/achoice.h"
 
 namespace qv::edit {
 namespace {
@@ -62,13 +62,11 @@ std::vector<PlainField> colour_fields(const MenuColours& c) {
     const char* label;
     int row, col, field, value;
   };
-  const Place places[] = {{"Frame", 23, 2, 8, c.frame},
-                          {"Title", 23, 14, 20, c.title},
-                          {"Items", 23, 26, 32, c.items},
-                          {"Highlight", 23, 38, 48, c.highlight},
-                          {"Box frame", 24, 2, 12, c.box_frame},
-                          {"Box text", 24, 18, 27, c.box_text},
-                          {"Box entry", 24, 33, 43, c.box_entry}};
+  const Place places[] = {
+      {"Frame", 23, 2, 8, c.frame},          {"Title", 23, 14, 20, c.title},
+      {"Items", 23, 26, 32, c.items},        {"Highlight", 23, 38, 48, c.highlight},
+      {"Box frame", 24, 2, 12, c.box_frame}, {"Box text", 24, 18, 27, c.box_text},
+      {"Box entry", 24, 33, 43, c.box_entry}};
   std::vector<PlainField> fields;
   for (const Place& at : places) {
     PlainField f;

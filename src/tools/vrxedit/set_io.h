@@ -24,6 +24,7 @@ class SetLock {
   ~SetLock();
 
   struct Held;
+
  private:
   explicit SetLock(std::unique_ptr<Held> held);
   std::unique_ptr<Held> held_;

@@ -33,13 +33,13 @@ struct Setting {
 
 std::vector<Setting> settings_of(const Publics& p) {
   return {
-      {"Minutes before the screen saver", 4, num(p.XINACTMINS), number_check(0, 1440, "Minutes"), "@K"},
+      {"Minutes before the screen saver", 4, num(p.XINACTMINS), number_check(0, 1440, "Minutes"),
+       "@K"},
       {"Help text", 70, p.XUSERHELP, nullptr, "@S28"},
       {"Esc leaves the top menu (Y/N)", 1, yn(p.XALLOWESC), yes_no_check("Esc leaves"), "@K"},
       {"Show the date (Y/N)", 1, yn(p.XDISPDATE), yes_no_check("Show the date"), "@K"},
       {"Show the clock (Y/N)", 1, yn(p.XDISPTIME), yes_no_check("Show the clock"), "@K"},
-      {"Wrapping (1 on, 2 no mouse)", 1, num(p.XWRAPPING),
-       number_check(0, 2, "Wrapping"), "@K"},
+      {"Wrapping (1 on, 2 no mouse)", 1, num(p.XWRAPPING), number_check(0, 2, "Wrapping"), "@K"},
       {"Shadows (Y/N)", 1, yn(p.XSHADOWING), yes_no_check("Shadows"), "@K"},
       {"LAN batch mode (Y/N)", 1, yn(p.XLAN_ENV), yes_no_check("LAN batch mode"), "@K"},
       {"Batch drive", 2, p.XBATCHDRIV, nullptr, ""},
@@ -104,7 +104,8 @@ bool settings_form(Session& s) {
     scr.set_unselected(static_cast<uint8_t>(s.pub.MMSTDCLR));
     SUPERBOX(s, kTop, kLeft, kBottom, kRight, s.pub.MMFRAMECLR);
     scr.say(kTop, kLeft, strcenter("Settings of this menu set", kRight - kLeft + 1));
-    scr.say(kBottom, kLeft, strcenter("Ctrl-W keeps the settings, Esc drops them", kRight - kLeft + 1));
+    scr.say(kBottom, kLeft,
+            strcenter("Ctrl-W keeps the settings, Esc drops them", kRight - kLeft + 1));
   };
   if (!run_form(s, fields, hooks)) return false;
   apply_settings(s, fields);

@@ -102,9 +102,11 @@ int main(int argc, char** argv) {
   qv::Publics pub;
   qv::Session session(rt, pub);
   std::string failed;
-  const int status = qv::edit::run_editor(session, place, std::move(*lock),
-                                          qv::contact_lines(std::getenv("QUORVANE_CONTACT")), &failed);
+  const int status =
+      qv::edit::run_editor(session, place, std::move(*lock),
+                           qv::contact_lines(std::getenv("QUORVANE_CONTACT")), &failed);
   platform.shutdown();
-  if (!failed.empty()) std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), failed.c_str());
+  if (!failed.empty())
+    std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), failed.c_str());
   return status;
 }

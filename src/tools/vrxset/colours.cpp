@@ -38,8 +38,7 @@ std::optional<int> colour_of(std::string_view s, char mark, bool* marked) {
         if (rgb & 4) return std::nullopt;
         rgb |= 4;
         break;
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
   if ((n || w) && (s.size() != 1)) return std::nullopt;

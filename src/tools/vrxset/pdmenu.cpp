@@ -106,30 +106,14 @@ std::vector<std::string> flags_of(const std::string& f) {
     // The old form strings first letters together: "pe" is pause and edit.
     for (char c : t) {
       switch (c) {
-        case 'p':
-          out.push_back("pause");
-          break;
-        case 'e':
-          out.push_back("edit");
-          break;
-        case 'd':
-          out.push_back("display");
-          break;
-        case 't':
-          out.push_back("truncate");
-          break;
-        case 'n':
-          out.push_back("noclear");
-          break;
-        case 'm':
-          out.push_back("makemenu");
-          break;
-        case 's':
-          out.push_back("setenv");
-          break;
-        default:
-          out.push_back(std::string(1, c));
-          break;
+        case 'p': out.push_back("pause"); break;
+        case 'e': out.push_back("edit"); break;
+        case 'd': out.push_back("display"); break;
+        case 't': out.push_back("truncate"); break;
+        case 'n': out.push_back("noclear"); break;
+        case 'm': out.push_back("makemenu"); break;
+        case 's': out.push_back("setenv"); break;
+        default: out.push_back(std::string(1, c)); break;
       }
     }
     return out;

@@ -48,20 +48,11 @@ namespace {
 
 void append_byte(std::string& out, unsigned char c) {
   switch (c) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case 0:
-      out += "\\u0000";
-      return;
-    default:
-      break;
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\t': out += "\\t"; return;
+    case 0: out += "\\u0000"; return;
+    default: break;
   }
   if (c >= 0x20 && c < 0x7F) {
     out.push_back(static_cast<char>(c));

@@ -45,9 +45,7 @@ constexpr std::array<SettingName, 29> kNames = {{
 
 }  // namespace
 
-std::span<const SettingName> setting_names() {
-  return kNames;
-}
+std::span<const SettingName> setting_names() { return kNames; }
 
 const SettingName* find_setting_key(std::string_view key) {
   for (const auto& n : kNames)

@@ -43,9 +43,7 @@ std::string number(double v) {
   return s;
 }
 
-std::string menu_text(double m) {
-  return "menu " + number(m);
-}
+std::string menu_text(double m) { return "menu " + number(m); }
 
 class Writer {
  public:
@@ -142,12 +140,9 @@ class Writer {
   static bool same_value(const memvar::Record& a, const memvar::Record& b) {
     if (a.type != b.type) return false;
     switch (a.type) {
-      case memvar::Type::kCharacter:
-        return a.text == b.text;
-      case memvar::Type::kLogical:
-        return a.logical == b.logical;
-      default:
-        return a.number == b.number;
+      case memvar::Type::kCharacter: return a.text == b.text;
+      case memvar::Type::kLogical: return a.logical == b.logical;
+      default: return a.number == b.number;
     }
   }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/tables.h"
 #include "formats/calendar.h"
 #include "platform/dos_fs.h"
 #include "runtime/failure.h"
-#include "engine/tables.h"
 #include "store/records.h"
 #include "store/set_builder.h"
 
@@ -99,7 +99,8 @@ ItemRecord item(double menu, double number, const std::string& name) {
 void write_menu_set(Tables& t, const std::string& dir, std::string& expected) {
   MenuSetDescription set;
   for (int menu = 1; menu <= 3; ++menu)
-    for (int n = 1; n <= 9; ++n) set.items.push_back(item(menu, n, "Item " + std::to_string(menu) + "." + std::to_string(n)));
+    for (int n = 1; n <= 9; ++n)
+      set.items.push_back(item(menu, n, "Item " + std::to_string(menu) + "." + std::to_string(n)));
   set.items[4].DISPLAYTEX = "A text\r\nof two lines";
   for (int menu = 1; menu <= 3; ++menu) {
     TitleRecord title;
@@ -114,11 +115,11 @@ void write_menu_set(Tables& t, const std::string& dir, std::string& expected) {
   t.use("VRX", {"VRX"});
   t.seek(Value("     1 3.0"));
   t.replace("LASTARGS", Value("D: /quiet"));
-  t.replace("DOSCOMMAND", Value("echo short"));               // in place
+  t.replace("DOSCOMMAND", Value("echo short"));  // in place
   t.seek(Value("     2 2.0"));
   t.replace("DISPLAYTEX", Value(std::string(1500, 'L') + "\r\nend"));  // appended
   t.seek(Value("     1 5.0"));
-  t.replace("DISPLAYTEX", Value(std::string(600, 'm')));       // no longer fits: appended
+  t.replace("DISPLAYTEX", Value(std::string(600, 'm')));  // no longer fits: appended
   t.seek(Value("     3 9.0"));
   t.delete_record();
   for (int n = 0; n < 300; ++n) {
