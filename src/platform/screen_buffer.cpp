@@ -2,6 +2,7 @@
 #include "platform/screen_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/cp437.h"
 
@@ -10,9 +11,29 @@ namespace qv {
 ScreenBuffer::ScreenBuffer(int rows, int cols)
     : rows_(rows), cols_(cols), cells_(static_cast<size_t>(rows) * cols) {}
 
-void ScreenBuffer::put(int row, int col, uint8_t ch, uint8_t attr) {
-  if (!contains(row, col)) return;
-  at(row, col) = Cell{ch, attr};
+ScreenBuffer::Run ScreenBuffer::clip(int row, int col, size_t len) const {
+  if (row < 0 || row >= rows_ || len == 0) return {};
+  // 64-bit column arithmetic: a run may start far left of the screen and be
+  // longer than any int.
+  const int64_t from = col;
+  const int64_t to = from + static_cast<int64_t>(std::min<size_t>(len, INT32_MAX));
+  const int64_t begin = std::max<int64_t>(from, 0);
+  const int64_t end = std::min<int64_t>(to, cols_);
+  if (begin >= end) return {};
+  return Run{static_cast<size_t>(row) * cols_ + static_cast<size_t>(begin),
+             static_cast<size_t>(begin - from), static_cast<size_t>(end - begin)};
+}
+
+void ScreenBuffer::put_cells(int row, int col, std::span<const Cell> cells) {
+  const Run run = clip(row, col, cells.size());
+  std::copy_n(cells.begin() + static_cast<ptrdiff_t>(run.skip), run.count,
+              cells_.begin() + static_cast<ptrdiff_t>(run.first));
+}
+
+void ScreenBuffer::put_cells(int row, int col, std::string_view text, uint8_t attr) {
+  const Run run = clip(row, col, text.size());
+  for (size_t i = 0; i < run.count; ++i)
+    cells_[run.first + i] = Cell{static_cast<uint8_t>(text[run.skip + i]), attr};
 }
 
 void ScreenBuffer::set_cursor(int row, int col) {

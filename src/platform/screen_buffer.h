@@ -2,13 +2,17 @@
 //
 // A cell is a CP437 character and a colour attribute (background x 16 +
 // foreground; bit 7 a bright background). The buffer also holds the text
-// cursor. Every drawing service of the runtime writes here; the platforms
-// present it (the terminal diffs it against what the terminal shows), and
-// tests read it back as text and attributes.
+// cursor. Cells change in one place only, put_cells(), which clips a run of
+// cells at the screen's edges and never moves the cursor; everything else
+// reads. The drawing services write through it; the platforms present the
+// buffer (the terminal diffs it against what the terminal shows), and tests
+// read it back as text and attributes.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -30,12 +34,24 @@ class ScreenBuffer {
   }
 
   // Cells are addressed in screen coordinates; callers keep inside the screen.
-  Cell& at(int row, int col) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
   const Cell& at(int row, int col) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
   const std::vector<Cell>& cells() const { return cells_; }
+  // The cells of row `row` (inside the screen), left to right.
+  std::span<const Cell> row_cells(int row) const {
+    return {cells_.data() + static_cast<size_t>(row) * cols_, static_cast<size_t>(cols_)};
+  }
 
-  // Writes one cell when it lies on the screen; ignores it otherwise.
-  void put(int row, int col, uint8_t ch, uint8_t attr);
+  // Writes `cells` from (row, col) to the right. Cells that fall off the
+  // screen (a row outside it, columns left of 0 or past the last) are
+  // dropped; the run does not wrap to the next row. The cursor stays.
+  void put_cells(int row, int col, std::span<const Cell> cells);
+  // The same for the characters of `text`, all in `attr`.
+  void put_cells(int row, int col, std::string_view text, uint8_t attr);
+  // One cell, clipped as put_cells().
+  void put(int row, int col, uint8_t ch, uint8_t attr) {
+    const Cell c{ch, attr};
+    put_cells(row, col, std::span<const Cell>(&c, 1));
+  }
 
   int cursor_row() const { return cursor_row_; }
   int cursor_col() const { return cursor_col_; }
@@ -61,6 +77,16 @@ class ScreenBuffer {
   uint8_t attr(int row, int col) const { return at(row, col).attr; }
 
  private:
+  // The part of a run of `len` cells from (row, col) that lies on the
+  // screen: where it starts in cells_, how many leading cells are dropped,
+  // and how many are written (0: nothing is).
+  struct Run {
+    size_t first = 0;
+    size_t skip = 0;
+    size_t count = 0;
+  };
+  Run clip(int row, int col, size_t len) const;
+
   int rows_;
   int cols_;
   std::vector<Cell> cells_;

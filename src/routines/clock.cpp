@@ -37,7 +37,7 @@ void Clock::start(int row, int col, uint8_t attr) {
   installed_ = true;
 }
 
-void Clock::on_ticks(ScreenBuffer& screen, uint32_t t, uint32_t elapsed) {
+void Clock::on_ticks(Display& screen, uint32_t t, uint32_t elapsed) {
   if (!installed_ || elapsed == 0) return;
   if (elapsed >= countdown_) {
     const uint32_t after = elapsed - countdown_;
@@ -48,8 +48,7 @@ void Clock::on_ticks(ScreenBuffer& screen, uint32_t t, uint32_t elapsed) {
   } else {
     countdown_ -= elapsed;
   }
-  for (int i = 0; i < 8; ++i)
-    screen.put(row_, col_ + i, static_cast<uint8_t>(text_[static_cast<size_t>(i)]), attr_);
+  screen.put_cells(row_, col_, text_, attr_);
 }
 
 std::optional<uint32_t> Clock::ticks_to_next_change() const {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/screen_buffer.h"
+#include "ui/display.h"
 
 namespace qv {
 
@@ -31,7 +31,7 @@ class Clock {
   bool installed() const { return installed_; }
 
   // The tick handler: `elapsed` ticks have passed, the count is now `t`.
-  void on_ticks(ScreenBuffer& screen, uint32_t t, uint32_t elapsed);
+  void on_ticks(Display& screen, uint32_t t, uint32_t elapsed);
   // Ticks until the clock next has new text to show; nullopt when stopped.
   std::optional<uint32_t> ticks_to_next_change() const;
 

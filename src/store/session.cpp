@@ -5,7 +5,7 @@ namespace qv {
 
 Session::Session(Runtime& r, Publics& p) : rt(r), pub(p), mouse(r.keyboard) {
   clock_hook_ = rt.keyboard.add_tick_handler([this](uint32_t now, uint32_t elapsed) {
-    clock.on_ticks(rt.display.buffer(), now, elapsed);
+    clock.on_ticks(rt.display, now, elapsed);
     return clock.ticks_to_next_change();
   });
 }

@@ -140,14 +140,9 @@ void Picker::draw_row(int item, bool highlight) {
   const uint8_t attr = highlight          ? screen_.enhanced()
                        : selectable(item) ? screen_.standard()
                                           : screen_.unselected();
-  ScreenBuffer& b = screen_.buffer();
-  const int width = right_ - left_ + 1;
-  for (int c = 0; c < width; ++c) {
-    const uint8_t ch = static_cast<size_t>(c) < text.size()
-                           ? static_cast<uint8_t>(text[static_cast<size_t>(c)])
-                           : ' ';
-    b.at(row, left_ + c) = Cell{ch, attr};
-  }
+  std::string shown = text.substr(0, static_cast<size_t>(right_ - left_ + 1));
+  shown.resize(static_cast<size_t>(right_ - left_ + 1), ' ');
+  screen_.put_cells(row, left_, shown, attr);
 }
 
 void Picker::draw_all() {

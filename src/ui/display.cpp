@@ -2,6 +2,7 @@
 #include "ui/display.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "runtime/failure.h"
 
@@ -37,19 +38,14 @@ void Display::set_unselected(uint8_t attr) {
 void Display::say(int row, int col, std::string_view text) { say(row, col, text, current_); }
 
 void Display::say(int row, int col, std::string_view text, uint8_t attr) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int64_t c = static_cast<int64_t>(col) + static_cast<int64_t>(i);
-    if (c >= cols()) break;
-    if (c >= 0) buffer_.put(row, static_cast<int>(c), static_cast<uint8_t>(text[i]), attr);
-  }
+  buffer_.put_cells(row, col, text, attr);
   const int64_t end = static_cast<int64_t>(col) + static_cast<int64_t>(text.size());
   buffer_.set_cursor(row, static_cast<int>(std::clamp<int64_t>(end, 0, cols() - 1)));
 }
 
 void Display::scroll_up() {
-  for (int r = 1; r < rows(); ++r)
-    for (int c = 0; c < cols(); ++c) buffer_.at(r - 1, c) = buffer_.at(r, c);
-  for (int c = 0; c < cols(); ++c) buffer_.at(rows() - 1, c) = Cell{' ', current_};
+  for (int r = 1; r < rows(); ++r) buffer_.put_cells(r - 1, 0, buffer_.row_cells(r));
+  buffer_.put_cells(last_row(), 0, std::string(static_cast<size_t>(cols()), ' '), current_);
 }
 
 void Display::write_at_cursor(std::string_view text) {
@@ -81,8 +77,8 @@ void Display::qout(std::string_view text) {
 void Display::qqout(std::string_view text) { write_at_cursor(text); }
 
 void Display::fill(const Rect& r, uint8_t ch, uint8_t attr) {
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col) buffer_.at(row, col) = Cell{ch, attr};
+  const std::string line(static_cast<size_t>(r.right - r.left + 1), static_cast<char>(ch));
+  for (int row = r.top; row <= r.bottom; ++row) buffer_.put_cells(row, r.left, line, attr);
 }
 
 void Display::setattr(int top, int left, int bottom, int right, uint8_t attr, uint8_t fill_ch) {
@@ -95,12 +91,16 @@ void Display::setattr(int top, int left, int bottom, int right, uint8_t attr, ui
   const Rect r{limit(top, last_row()), limit(left, last_col()), limit(bottom, last_row()),
                limit(right, last_col())};
   if (r.empty()) return;
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col) {
-      Cell& cell = buffer_.at(row, col);
+  for (int row = r.top; row <= r.bottom; ++row) {
+    const std::span<const Cell> shown = buffer_.row_cells(row).subspan(
+        static_cast<size_t>(r.left), static_cast<size_t>(r.right - r.left + 1));
+    std::vector<Cell> line(shown.begin(), shown.end());
+    for (Cell& cell : line) {
       cell.attr = attr;
       if (fill_ch != 0) cell.ch = fill_ch;
     }
+    buffer_.put_cells(row, r.left, line);
+  }
 }
 
 void Display::cls(uint8_t attr, uint8_t fill_ch) {
@@ -121,20 +121,23 @@ void Display::box(int top, int left, int bottom, int right, std::string_view bor
   const uint8_t a = current_;
   // A one-row box is its top side alone, across the full width.
   if (r.bottom == r.top) {
-    for (int c = r.left; c <= r.right; ++c) buffer_.at(r.top, c) = Cell{part(1), a};
+    fill(r, part(1), a);
     return;
   }
-  // Top side; the corners go on last so that a one-column box keeps them.
-  for (int c = r.left + 1; c < r.right; ++c) buffer_.at(r.top, c) = Cell{part(1), a};
-  buffer_.at(r.top, r.left) = Cell{part(0), a};
-  buffer_.at(r.top, r.right) = Cell{part(2), a};
+  // Each side runs between its corners; the corners go on last so that a
+  // one-column box keeps them.
+  const auto side = [&](int row, uint8_t ch, uint8_t left_corner, uint8_t right_corner) {
+    const size_t inner = static_cast<size_t>(std::max(r.right - r.left - 1, 0));
+    buffer_.put_cells(row, r.left + 1, std::string(inner, static_cast<char>(ch)), a);
+    buffer_.put(row, r.left, left_corner, a);
+    buffer_.put(row, r.right, right_corner, a);
+  };
+  side(r.top, part(1), part(0), part(2));
   for (int row = r.top + 1; row < r.bottom; ++row) {
-    buffer_.at(row, r.left) = Cell{part(7), a};
-    buffer_.at(row, r.right) = Cell{part(3), a};
+    buffer_.put(row, r.left, part(7), a);
+    buffer_.put(row, r.right, part(3), a);
   }
-  for (int c = r.left + 1; c < r.right; ++c) buffer_.at(r.bottom, c) = Cell{part(5), a};
-  buffer_.at(r.bottom, r.left) = Cell{part(6), a};
-  buffer_.at(r.bottom, r.right) = Cell{part(4), a};
+  side(r.bottom, part(5), part(6), part(4));
   if (border.size() >= 9 && r.bottom - r.top >= 2 && r.right - r.left >= 2)
     fill(Rect{r.top + 1, r.left + 1, r.bottom - 1, r.right - 1}, part(8), a);
 }

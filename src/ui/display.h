@@ -8,10 +8,16 @@
 // except while a service selects another slot. Every service takes screen
 // coordinates (row 0 at the top, column 0 at the left) and clamps them to
 // the screen by the rule it states; nothing is ever written off the screen.
+//
+// The buffer is read-only to everything outside: the list picker, the text
+// viewer, the entry fields and the clock write their cells with put_cells(),
+// which clips at the screen's edges, so a cell off the screen has one
+// suspect.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,7 +38,6 @@ class Display {
  public:
   explicit Display(Platform& platform);
 
-  ScreenBuffer& buffer() { return buffer_; }
   const ScreenBuffer& buffer() const { return buffer_; }
   int rows() const { return buffer_.rows(); }
   int cols() const { return buffer_.cols(); }
@@ -66,6 +71,14 @@ class Display {
   // cursor after it. Cells beyond the screen edge are dropped.
   void say(int row, int col, std::string_view text);
   void say(int row, int col, std::string_view text, uint8_t attr);
+  // Writes a run of cells from (row, col) to the right, clipped at the
+  // screen's edges; unlike SAY the cursor stays where it is.
+  void put_cells(int row, int col, std::string_view text, uint8_t attr) {
+    buffer_.put_cells(row, col, text, attr);
+  }
+  void put_cells(int row, int col, std::span<const Cell> cells) {
+    buffer_.put_cells(row, col, cells);
+  }
   // "?": moves to the start of the next line (scrolling at the bottom), then
   // writes `text` at the cursor. "??": writes at the cursor without the move.
   void qout(std::string_view text);

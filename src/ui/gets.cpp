@@ -88,12 +88,11 @@ void Gets::say_get(int row, int col, std::string_view text, Value& var, std::str
 }
 
 void Gets::draw(const Field& f, const std::string& buffer, size_t offset, uint8_t attr) {
-  const int w = shown_width(f.picture, buffer.size());
-  for (int i = 0; i < w; ++i) {
-    const size_t at = offset + static_cast<size_t>(i);
-    const char ch = (f.masked || at >= buffer.size()) ? ' ' : buffer[at];
-    screen_.buffer().put(f.row, f.col + i, static_cast<uint8_t>(ch), attr);
-  }
+  const size_t w = static_cast<size_t>(shown_width(f.picture, buffer.size()));
+  std::string shown =
+      f.masked || offset >= buffer.size() ? std::string() : buffer.substr(offset, w);
+  shown.resize(w, ' ');
+  screen_.put_cells(f.row, f.col, shown, attr);
 }
 
 void Gets::draw_idle(const Field& f) {

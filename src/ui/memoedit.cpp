@@ -283,23 +283,22 @@ void Editor::keep_cursor_visible() {
 }
 
 void Editor::draw_line(int row, size_t line) {
-  ScreenBuffer& b = screen_.buffer();
-  const uint8_t attr = screen_.standard();
-  const int w = width();
-  int cell = 0;
+  const size_t w = static_cast<size_t>(width());
+  std::string shown;
   if (line < layout_.size()) {
     const DisplayLine& l = layout_[line];
     int col = 0;
-    for (size_t i = l.begin; i < l.end && cell < w; ++i) {
+    for (size_t i = l.begin; i < l.end && shown.size() < w; ++i) {
       const char c = text_[i];
       const int cw = layout_.char_width(c, col);
       // NUL and a tab show as blanks; every other byte as its glyph.
-      const uint8_t glyph = (c == '\t' || c == '\0') ? ' ' : static_cast<uint8_t>(c);
-      for (int k = 0; k < cw && cell < w; ++k, ++col)
-        if (col >= hscroll_) b.at(row, left_ + cell++) = Cell{glyph, attr};
+      const char glyph = (c == '\t' || c == '\0') ? ' ' : c;
+      for (int k = 0; k < cw && shown.size() < w; ++k, ++col)
+        if (col >= hscroll_) shown.push_back(glyph);
     }
   }
-  for (; cell < w; ++cell) b.at(row, left_ + cell) = Cell{' ', attr};
+  shown.resize(w, ' ');
+  screen_.put_cells(row, left_, shown, screen_.standard());
 }
 
 void Editor::draw() {

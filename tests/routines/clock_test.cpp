@@ -31,36 +31,38 @@ TEST(ClockText, FromTheTickCount) {
 }
 
 TEST(ClockHandler, ShowsAtTheFirstTickThenEveryEighteenWithABlinkingColon) {
-  ScreenBuffer screen(25, 80);
+  test::HeadlessRig r;
+  Display& screen = r.display;
   Clock clock;
   clock.start(1, 68, 30);
   clock.on_ticks(screen, 0, 1);
-  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12 00 am");  // first recomputation: blank colon
-  EXPECT_EQ(screen.attr(1, 68), 30);
+  EXPECT_EQ(r.text(1, 68, 8), "12 00 am");  // first recomputation: blank colon
+  EXPECT_EQ(r.attr(1, 68), 30);
   EXPECT_EQ(clock.ticks_to_next_change(), 18u);
-  screen.put(1, 70, 'X', 7);  // overwritten cells are repainted at the next tick
+  screen.put_cells(1, 70, "X", 7);  // overwritten cells are repainted at the next tick
   clock.on_ticks(screen, 1, 1);
-  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12 00 am");
+  EXPECT_EQ(r.text(1, 68, 8), "12 00 am");
   clock.on_ticks(screen, 18, 17);
-  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12:00 am");
+  EXPECT_EQ(r.text(1, 68, 8), "12:00 am");
   clock.on_ticks(screen, 18 + 36, 36);  // two recomputations: the colon is back where it was
-  EXPECT_EQ(screen.text_utf8(1, 68, 8), "12:00 am");
+  EXPECT_EQ(r.text(1, 68, 8), "12:00 am");
 }
 
 TEST(ClockHandler, MovingLeavesTheOldCellsAndStoppingKeepsTheText) {
-  ScreenBuffer screen(25, 80);
+  test::HeadlessRig r;
+  Display& screen = r.display;
   Clock clock;
   clock.start(1, 68, 30);
   clock.on_ticks(screen, 852072, 1);
   clock.start(2, 10, 31);
   clock.on_ticks(screen, 852072, 1);
-  EXPECT_EQ(screen.text_utf8(1, 68, 8), " 1 00 pm");
-  EXPECT_EQ(screen.text_utf8(2, 10, 8), " 1 00 pm");
-  EXPECT_EQ(screen.attr(2, 10), 31);
+  EXPECT_EQ(r.text(1, 68, 8), " 1 00 pm");
+  EXPECT_EQ(r.text(2, 10, 8), " 1 00 pm");
+  EXPECT_EQ(r.attr(2, 10), 31);
   clock.stop();
   clock.stop();  // harmless twice
   clock.on_ticks(screen, 900000, 100);
-  EXPECT_EQ(screen.text_utf8(2, 10, 8), " 1 00 pm");
+  EXPECT_EQ(r.text(2, 10, 8), " 1 00 pm");
   EXPECT_EQ(clock.ticks_to_next_change(), std::nullopt);
 }
 
@@ -71,7 +73,7 @@ TEST(ClockOnTheKeyPoll, WakesTheWaitsItNeedsAndBlinksOnceASecond) {
   r.platform.set_start_ticks(852072);  // 1:00 pm
   Clock clock;
   r.keyboard.add_tick_handler([&](uint32_t now, uint32_t elapsed) {
-    clock.on_ticks(r.display.buffer(), now, elapsed);
+    clock.on_ticks(r.display, now, elapsed);
     return clock.ticks_to_next_change();
   });
   clock.start(1, 68, 30);

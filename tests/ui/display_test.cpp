@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "runtime/failure.h"
 #include "support/headless_rig.h"
 
@@ -32,6 +36,51 @@ TEST(Display, SayClipsAtTheEdgeAndLeavesTheCursorAfterTheText) {
   r.display.say(5, 10, "hi");
   EXPECT_EQ(r.display.buffer().cursor_col(), 12);
   r.display.say(99, 2000000000, "far away");  // dropped, no crash
+}
+
+// put_cells is the way cells change: the run is cut at both edges, never
+// spills into the next row, and leaves the cursor where it was.
+TEST(Display, PutCellsClipsTheRunAndLeavesTheCursor) {
+  struct Case {
+    const char* what;
+    int row, col;
+    int check_col;      // where on the row the expected text begins
+    const char* shown;  // the row from check_col after the put
+    int changed;        // cells changed anywhere on the screen
+  };
+  const Case cases[] = {
+      {"inside", 3, 10, 9, ".abcd.", 4},
+      {"past the right edge", 3, 78, 76, "..ab", 2},
+      {"left of column 0", 3, -2, 0, "cd..", 2},
+      {"wholly left", 3, -4, 0, "....", 0},
+      {"wholly right", 3, 80, 76, "....", 0},
+      {"row above the screen", -1, 0, 0, "....", 0},
+      {"row below the screen", 25, 0, 0, "....", 0},
+      {"far left", 3, INT32_MIN, 0, "....", 0},
+      {"far right", 3, INT32_MAX, 76, "....", 0},
+  };
+  for (const Case& c : cases) {
+    HeadlessRig r;
+    r.display.cls(7, '.');
+    r.display.move_cursor(12, 40);
+    r.display.put_cells(c.row, c.col, "abcd", 0x1E);
+    const int row = std::clamp(c.row, 0, 24);
+    EXPECT_EQ(r.text(row, c.check_col, static_cast<int>(std::strlen(c.shown))), c.shown) << c.what;
+    int changed = 0;
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 80; ++x) changed += r.display.buffer().at(y, x).ch != '.';
+    EXPECT_EQ(changed, c.changed) << c.what;
+    EXPECT_EQ(r.text(4, 0, 2), "..") << c.what;  // nothing wrapped
+    EXPECT_EQ(r.display.buffer().cursor_row(), 12) << c.what;
+    EXPECT_EQ(r.display.buffer().cursor_col(), 40) << c.what;
+  }
+  // Cells keep their own attributes, cut the same way.
+  HeadlessRig r;
+  const Cell cells[] = {{'x', 0x11}, {'y', 0x22}, {'z', 0x33}};
+  r.display.put_cells(0, 78, cells);
+  EXPECT_EQ(r.text(0, 78, 2), "xy");
+  EXPECT_EQ(r.attr(0, 79), 0x22);
+  EXPECT_EQ(r.text(1, 0, 1), " ");
 }
 
 TEST(Display, QoutMovesToTheNextLineAndScrollsAtTheBottom) {
