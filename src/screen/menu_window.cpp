@@ -91,6 +91,29 @@ void letter_jump(Session& s, int key) {
     s.rt.keyboard.stuff_ahead(std::string(static_cast<size_t>(current - target), key::kUp));
 }
 
+// CHOICEFUNC for a key the picker left to it (LASTKEY()): Home and End walk
+// to the first or last item a row at a time, Left, Right, Esc and Ctrl-Left
+// leave, Enter picks, any other key is a letter jump.
+AchoiceReply choice_key(Session& s, int element) {
+  Keyboard& kb = s.rt.keyboard;
+  const int last = kb.lastkey();
+  switch (last) {
+    case key::kHome:
+      kb.stuff_ahead(std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
+      return AchoiceReply::kContinue;
+    case key::kEnd:
+      kb.stuff_ahead(
+          std::string(static_cast<size_t>(std::max(loaded_count(s.pub) - element, 0)), key::kDown));
+      return AchoiceReply::kContinue;
+    case key::kLeft:
+    case key::kRight:
+    case key::kEsc:
+    case key::kCtrlLeft: return AchoiceReply::kAbort;
+    case key::kEnter: return AchoiceReply::kSelect;
+    default: letter_jump(s, last); return AchoiceReply::kContinue;
+  }
+}
+
 }  // namespace
 
 int loaded_count(const Publics& p) { return std::clamp(whole(p.XCURRCOUNT), 0, kMenuSlots); }
@@ -186,7 +209,8 @@ int LOADARRAY(Session& s, bool renumber) {
   return count;
 }
 
-int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel_pos) {
+AchoiceReply CHOICEFUNC(Session& s, const MenuWindow& w, AchoiceMode status, int element,
+                        int rel_pos) {
   Publics& p = s.pub;
   p.RELATIVEPO = rel_pos;
   p.XCURRITEM = whole_number(element);
@@ -195,30 +219,14 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
   // (Keyboard::stuff_ahead), so those act on the item moved to.
   Keyboard& kb = s.rt.keyboard;
   switch (status) {
-    case 1:
+    case AchoiceMode::kTop:
       if (p.WRAPPING) kb.stuff_ahead(std::string(1, key::kEnd));
-      return 2;
-    case 2:
+      return AchoiceReply::kContinue;
+    case AchoiceMode::kBottom:
       if (p.WRAPPING) kb.stuff_ahead(std::string(1, key::kHome));
-      return 2;
-    case 3: break;
-    default: return 2;
-  }
-  const int last = kb.lastkey();
-  switch (last) {
-    case key::kHome:
-      kb.stuff_ahead(std::string(static_cast<size_t>(std::max(element - 1, 0)), key::kUp));
-      return 2;
-    case key::kEnd:
-      kb.stuff_ahead(
-          std::string(static_cast<size_t>(std::max(loaded_count(p) - element, 0)), key::kDown));
-      return 2;
-    case key::kLeft:
-    case key::kRight:
-    case key::kEsc:
-    case key::kCtrlLeft: return 0;
-    case key::kEnter: return 1;
-    default: letter_jump(s, last); return 2;
+      return AchoiceReply::kContinue;
+    case AchoiceMode::kException: return choice_key(s, element);
+    default: return AchoiceReply::kContinue;
   }
 }
 
@@ -239,7 +247,9 @@ int SELMENU(Session& s, int fromeditor) {
   if (!w.nohelps) write_help_line(s, w);
   if (fromeditor == kRedrawOnlyMode) strstuff(s.rt.keyboard, "\r");
   ScopedProcedure callback(s.rt.registry, "CHOICEFUNC", [&s, &w](Args a) {
-    return Value::number(CHOICEFUNC(s, w, args::whole(a, 1), args::whole(a, 2), args::whole(a, 3)));
+    const AchoiceReply reply = CHOICEFUNC(s, w, static_cast<AchoiceMode>(args::whole(a, 1)),
+                                          args::whole(a, 2), args::whole(a, 3));
+    return Value::number(static_cast<int>(reply));
   });
   AchoiceRequest r;
   r.top = w.top + 5;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "store/session.h"
+#include "ui/achoice.h"
 
 namespace qv {
 
@@ -60,7 +61,8 @@ bool POSITIONPT(Session& s);
 int SELMENU(Session& s, int fromeditor);
 // CHOICEFUNC: the picker's callback (registered under that name while a
 // menu window is shown).
-int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel_pos);
+AchoiceReply CHOICEFUNC(Session& s, const MenuWindow& w, AchoiceMode status, int element,
+                        int rel_pos);
 // The help line text of item `item`: cut, trimmed and centred.
 std::string help_line(const Publics& p, const MenuWindow& w, int item);
 

@@ -56,9 +56,18 @@ class Picker {
   void move_to(int item);
   void page(int direction);
   void letter_jump(int key);
+  void step(int direction);
+  void page_key(int direction);
+  void first_in_window();
+  void last_in_window();
   int next_key();
   Outcome act(int key);
-  int call(int mode, int element, int row);
+  bool move_key(int key);
+  Outcome own_key(int key);
+  bool start();
+  int pick();
+  std::optional<AchoiceMode> callback_mode();
+  AchoiceReply call(AchoiceMode mode, int element, int row);
 
   Display& screen_;
   Keyboard& keyboard_;
@@ -72,9 +81,12 @@ class Picker {
   int cur_ = 1;
   int top_item_ = 1;
   Procedure callback_;
-  // What the last key left for the callback: a pending mode 1 or 2, or mode 3.
-  int pending_ = 0;
+  // What the last key left for the callback: a try past an end (kTop or
+  // kBottom), or a key for it (kException).
+  std::optional<AchoiceMode> pending_;
   bool exception_key_ = false;
+  // The try past an end last reported; the same try again is not.
+  std::optional<AchoiceMode> last_reported_;
 };
 
 void Picker::load_items() {
@@ -203,51 +215,53 @@ int Picker::next_key() {
   }
 }
 
-Outcome Picker::act(int key) {
-  const bool with_callback = static_cast<bool>(callback_);
-  pending_ = 0;
-  exception_key_ = false;
+// Up and Down: the previous or next selectable item, or a try past the end.
+void Picker::step(int direction) {
+  const int to = direction < 0 ? prev_selectable(cur_) : next_selectable(cur_);
+  if (to)
+    move_to(to);
+  else
+    pending_ = direction < 0 ? AchoiceMode::kTop : AchoiceMode::kBottom;
+}
+
+// PgUp and PgDn: a page, or a try past the end from the end item itself.
+void Picker::page_key(int direction) {
+  if (cur_ == (direction < 0 ? first_sel_ : last_sel_))
+    pending_ = direction < 0 ? AchoiceMode::kTop : AchoiceMode::kBottom;
+  else
+    page(direction);
+}
+
+// Ctrl-Home and Ctrl-End: the first or last selectable item of the window.
+void Picker::first_in_window() {
+  for (int i = top_item_; i <= top_item_ + height_ - 1; ++i)
+    if (selectable(i)) return move_to(i);
+}
+
+void Picker::last_in_window() {
+  for (int i = top_item_ + height_ - 1; i >= top_item_; --i)
+    if (selectable(i)) return move_to(i);
+}
+
+// The moving keys, which the picker handles with or without a callback;
+// false for any other key.
+bool Picker::move_key(int key) {
   switch (key) {
-    case key::kUp:
-      if (int p = prev_selectable(cur_))
-        move_to(p);
-      else
-        pending_ = 1;
-      return Outcome::kGoOn;
-    case key::kDown:
-      if (int n = next_selectable(cur_))
-        move_to(n);
-      else
-        pending_ = 2;
-      return Outcome::kGoOn;
-    case key::kPgUp:
-      if (cur_ == first_sel_)
-        pending_ = 1;
-      else
-        page(-1);
-      return Outcome::kGoOn;
-    case key::kPgDn:
-      if (cur_ == last_sel_)
-        pending_ = 2;
-      else
-        page(1);
-      return Outcome::kGoOn;
-    case key::kCtrlPgUp: move_to(first_sel_); return Outcome::kGoOn;
-    case key::kCtrlPgDn: move_to(last_sel_); return Outcome::kGoOn;
-    case key::kCtrlHome:
-      for (int i = top_item_; i <= top_item_ + height_ - 1; ++i)
-        if (selectable(i)) return move_to(i), Outcome::kGoOn;
-      return Outcome::kGoOn;
-    case key::kCtrlEnd:
-      for (int i = top_item_ + height_ - 1; i >= top_item_; --i)
-        if (selectable(i)) return move_to(i), Outcome::kGoOn;
-      return Outcome::kGoOn;
-    default: break;
+    case key::kUp: step(-1); return true;
+    case key::kDown: step(1); return true;
+    case key::kPgUp: page_key(-1); return true;
+    case key::kPgDn: page_key(1); return true;
+    case key::kCtrlPgUp: move_to(first_sel_); return true;
+    case key::kCtrlPgDn: move_to(last_sel_); return true;
+    case key::kCtrlHome: first_in_window(); return true;
+    case key::kCtrlEnd: last_in_window(); return true;
+    default: return false;
   }
-  if (with_callback) {
-    exception_key_ = true;
-    return Outcome::kGoOn;
-  }
+}
+
+// The keys a picker without a callback handles itself: the ends, picking,
+// leaving and the letter jump.
+Outcome Picker::own_key(int key) {
   switch (key) {
     case key::kHome: move_to(first_sel_); return Outcome::kGoOn;
     case key::kEnd: move_to(last_sel_); return Outcome::kGoOn;
@@ -261,67 +275,99 @@ Outcome Picker::act(int key) {
   }
 }
 
-int Picker::call(int mode, int element, int row) {
-  const Value args[] = {Value::number(mode), Value::number(element), Value::number(row)};
-  const Value r = callback_(Args(args));
-  if (!r.is_numeric() || !std::isfinite(r.num().value)) return 2;
-  return static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6));
+Outcome Picker::act(int key) {
+  pending_.reset();
+  exception_key_ = false;
+  if (move_key(key)) return Outcome::kGoOn;
+  if (!callback_) return own_key(key);
+  exception_key_ = true;
+  return Outcome::kGoOn;
 }
 
-int Picker::run() {
+AchoiceReply Picker::call(AchoiceMode mode, int element, int row) {
+  const Value args[] = {Value::number(static_cast<int>(mode)), Value::number(element),
+                        Value::number(row)};
+  const Value r = callback_(Args(args));
+  if (!r.is_numeric() || !std::isfinite(r.num().value)) return AchoiceReply::kContinue;
+  return achoice_reply(static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6)));
+}
+
+// Loads the list and places the window and the initial item; false when
+// there is nothing to pick (the callback hears of a list without a
+// selectable item).
+bool Picker::start() {
   load_items();
-  if (items_.empty()) return 0;
+  if (items_.empty()) return false;
   if (const Procedure* p = registry_.find(request_.callback); p && !request_.callback.empty())
     callback_ = *p;
   place_window();
   first_sel_ = next_selectable(0);
   last_sel_ = prev_selectable(count() + 1);
   if (first_sel_ == 0) {
-    if (callback_) call(4, 0, 0);
-    return 0;
+    if (callback_) call(AchoiceMode::kEmpty, 0, 0);
+    return false;
   }
   place_initial();
+  return true;
+}
+
+// After a key, the call the callback is due, if any: the key itself when
+// the picker left it to the callback; a try past an end, once until
+// another key does something else; idle when no key is waiting.
+std::optional<AchoiceMode> Picker::callback_mode() {
+  if (exception_key_) return AchoiceMode::kException;
+  std::optional<AchoiceMode> mode;
+  if (pending_ && pending_ != last_reported_) {
+    mode = pending_;
+  } else if (!keyboard_.poll()) {
+    mode = AchoiceMode::kIdle;
+  } else {
+    if (!pending_) last_reported_.reset();
+    return std::nullopt;
+  }
+  last_reported_ = pending_;
+  return mode;
+}
+
+// Takes keys until one picks or leaves; the picked element or 0.
+int Picker::pick() {
+  for (;;) {
+    const Outcome o = act(next_key());
+    if (o == Outcome::kPick) return cur_;
+    if (o == Outcome::kLeave) return 0;
+    if (!callback_) continue;
+    const std::optional<AchoiceMode> mode = callback_mode();
+    if (!mode) continue;
+    switch (call(*mode, cur_, window_row())) {
+      case AchoiceReply::kAbort: return 0;
+      case AchoiceReply::kSelect: return cur_;
+      case AchoiceReply::kGoto: letter_jump(keyboard_.lastkey()); break;
+      case AchoiceReply::kContinue: break;
+    }
+  }
+}
+
+int Picker::run() {
+  if (!start()) return 0;
   const bool cursor_was_on = screen_.cursor_on();
   screen_.set_cursor(false);
   draw_all();
-  int result = 0;
-  int last_reported = 0;
-  for (;;) {
-    const Outcome o = act(next_key());
-    if (o == Outcome::kPick) {
-      result = cur_;
-      break;
-    }
-    if (o == Outcome::kLeave || !callback_) {
-      if (o == Outcome::kLeave) break;
-      continue;
-    }
-    int mode;
-    if (exception_key_) {
-      mode = 3;
-    } else if (pending_ != 0 && pending_ != last_reported) {
-      mode = pending_;
-    } else if (!keyboard_.poll()) {
-      mode = 0;
-    } else {
-      if (pending_ == 0) last_reported = 0;
-      continue;
-    }
-    if (!exception_key_) last_reported = pending_;
-    const int r = call(mode, cur_, window_row());
-    if (r == 0) break;
-    if (r == 1) {
-      result = cur_;
-      break;
-    }
-    if (r == 3) letter_jump(keyboard_.lastkey());
-  }
+  const int result = pick();
   draw_row(cur_, false);
   screen_.set_cursor(cursor_was_on);
   return result;
 }
 
 }  // namespace
+
+AchoiceReply achoice_reply(int number) {
+  switch (number) {
+    case 0: return AchoiceReply::kAbort;
+    case 1: return AchoiceReply::kSelect;
+    case 3: return AchoiceReply::kGoto;
+    default: return AchoiceReply::kContinue;
+  }
+}
 
 int achoice(Display& screen, Keyboard& keyboard, const Registry& registry,
             const AchoiceRequest& r) {

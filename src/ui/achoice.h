@@ -8,12 +8,7 @@
 // texts work while it waits. The callback is a procedure of the registry,
 // found by name when the picker starts (none when the name finds nothing),
 // called with (mode, current element, window row) and returning a number:
-//   modes  0 idle, 1 tried to move above the first selectable item, 2 below
-//          the last, 3 a key the picker does not handle (see LASTKEY()), 4 no
-//          selectable item;
-//   return 0 leave without a pick, 1 pick the current element, 2 go on (also
-//          for any other value), 3 jump to the next selectable item that
-//          begins with the last key's character.
+// the modes and replies below, as their numbers.
 #pragma once
 
 #include <optional>
@@ -25,6 +20,27 @@
 #include "ui/keyboard.h"
 
 namespace qv {
+
+// Why the picker calls its callback (the first argument).
+enum class AchoiceMode {
+  kIdle = 0,       // the keys so far are handled and none is waiting
+  kTop = 1,        // a try to move above the first selectable item
+  kBottom = 2,     // a try to move below the last selectable item
+  kException = 3,  // a key the picker does not handle itself (see LASTKEY())
+  kEmpty = 4,      // no selectable item: called once, then the picker returns 0
+};
+
+// What the callback's number tells the picker to do.
+enum class AchoiceReply {
+  kAbort = 0,     // leave without a pick
+  kSelect = 1,    // pick the current element
+  kContinue = 2,  // go on; also what any other number means
+  kGoto = 3,      // move to the next selectable item that begins with the
+                  // last key's character (ignoring case), then go on
+};
+
+// The reply a callback's number stands for.
+AchoiceReply achoice_reply(int number);
 
 struct AchoiceRequest {
   int top = 0;

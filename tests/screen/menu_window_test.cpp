@@ -237,7 +237,9 @@ class Callback : public ::testing::Test {
     return call(3, element);
   }
   std::pair<int, std::vector<int>> call(int status, int element) {
-    const int r = CHOICEFUNC(m.s(), w, status, element, element - 1);
+    // The numbers of the picker's protocol, as the picker passes them.
+    const int r = static_cast<int>(
+        CHOICEFUNC(m.s(), w, static_cast<AchoiceMode>(status), element, element - 1));
     std::vector<int> stuffed;
     while (m.keyboard().waiting()) stuffed.push_back(m.keyboard().take());
     return {r, stuffed};

@@ -194,6 +194,24 @@ TEST_F(Achoice, ReturnThreeJumpsToTheNextItemByFirstLetter) {
   EXPECT_EQ(calls, (std::vector<Call>{{3, 1, 0}, {3, 2, 1}, {3, 4, 3}, {3, 2, 1}}));
 }
 
+// Only 0, 1 and 3 steer the picker: any other number, and a result that is
+// no number, lets it go on to the next key.
+TEST_F(Achoice, AnyOtherReplyGoesOn) {
+  const Value replies[] = {Value::number(2),    Value::number(7), Value::number(-1),
+                           Value::number(1e12), Value("1"),       Value()};
+  for (size_t i = 0; i < std::size(replies); ++i) {
+    const Value& reply = replies[i];
+    int n = 0;
+    r.registry.define("CHOICEFUNC", [&](Args) { return ++n == 1 ? reply : Value::number(1); });
+    ValueArray a = items({"One", "Two"});
+    r.platform.type("zz");
+    AchoiceRequest q;
+    q.callback = "CHOICEFUNC";
+    EXPECT_EQ(pick(a, q), 1) << "reply " << i;
+    EXPECT_EQ(n, 2) << "reply " << i;
+  }
+}
+
 TEST_F(Achoice, WithoutCallbackKeysPickLeaveOrJump) {
   ValueArray a = items({"one", "two", "three"});
   struct Case {
