@@ -51,13 +51,79 @@ struct Gets::Edit {
   bool discard = false;
 
   size_t width() const { return buffer.size(); }
+  // The last position the cursor may take.
+  size_t last_pos() const { return width() == 0 ? 0 : width() - 1; }
   int shown() const { return shown_width(field.picture, buffer.size()); }
   void keep_cursor_visible() {
     const size_t w = static_cast<size_t>(std::max(shown(), 1));
     if (pos < offset) offset = pos;
     if (pos >= offset + w) offset = pos - w + 1;
   }
+  bool move(int key);
+  bool erase(int key);
+  bool type(char ch, bool insert, bool first);
 };
+
+// The cursor keys inside the field; false for any other key.
+bool Gets::Edit::move(int key) {
+  switch (key) {
+    case key::kLeft:
+      if (pos > 0) --pos;
+      return true;
+    case key::kRight:
+      if (pos < last_pos()) ++pos;
+      return true;
+    case key::kHome: pos = 0; return true;
+    case key::kEnd: {
+      const size_t used = buffer.find_last_not_of(' ');
+      pos = used == std::string::npos ? 0 : std::min(used + 1, last_pos());
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Backspace and Del: the rest of the buffer moves left and a blank comes in
+// at the end; false for any other key.
+bool Gets::Edit::erase(int key) {
+  switch (key) {
+    case key::kBackspace:
+      if (pos > 0) {
+        --pos;
+        buffer.erase(pos, 1);
+        buffer.push_back(' ');
+      }
+      return true;
+    case key::kDel:
+      if (pos < width()) {
+        buffer.erase(pos, 1);
+        buffer.push_back(' ');
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// Puts a typed character at the cursor (inserting or overwriting) and moves
+// on; `first` is the read's first key into the field, which clears a K
+// field. True when it went into the last position, where the cursor stays.
+bool Gets::Edit::type(char ch, bool insert, bool first) {
+  if (first && field.picture.clear_on_first_key) {
+    buffer.assign(width(), ' ');
+    pos = 0;
+  }
+  if (insert) {
+    buffer.insert(pos, 1, ch);
+    buffer.pop_back();
+  } else {
+    buffer[pos] = ch;
+  }
+  if (pos < last_pos()) {
+    ++pos;
+    return false;
+  }
+  return true;
+}
 
 Gets::Gets(Display& screen, Keyboard& keyboard) : screen_(screen), keyboard_(keyboard) {}
 
@@ -145,7 +211,9 @@ Gets::Exit Gets::edit(Field& f, bool first, bool last, const ReadOptions& option
     // Up in the first field and Down in the last have no field to go to
     // (unless the form leaves at its ends): the edit goes on where it
     // stands, cursor and all.
-    if (!handle_key(e, key, exit, last)) continue;
+    const std::optional<Exit> leave = handle_key(e, key, last);
+    if (!leave) continue;
+    exit = *leave;
     const bool nowhere =
         exit == Exit::kStay || (exit == Exit::kPrevious && first && !settings.leave_at_ends);
     if (!nowhere) break;
@@ -155,77 +223,42 @@ Gets::Exit Gets::edit(Field& f, bool first, bool last, const ReadOptions& option
   return exit;
 }
 
-// Acts on one key; true when the key leaves the field (with `exit` set).
-bool Gets::handle_key(Edit& e, int key, Exit& exit, bool last) {
-  const bool first = e.first_key;
-  e.first_key = false;
-  const size_t w = e.width();
-  const size_t end = w == 0 ? 0 : w - 1;
+// The keys that leave the field, and where to; nothing for any other key.
+std::optional<Gets::Exit> Gets::leaving_key(Edit& e, int key, bool last) const {
   switch (key) {
-    case key::kEnter: exit = Exit::kNext; return true;
-    case key::kUp: exit = Exit::kPrevious; return true;
-    case key::kDown:
-      exit = !last ? Exit::kNext : settings.leave_at_ends ? Exit::kEnd : Exit::kStay;
-      return true;
+    case key::kEnter: return Exit::kNext;
+    case key::kUp: return Exit::kPrevious;
+    case key::kDown: return !last ? Exit::kNext : settings.leave_at_ends ? Exit::kEnd : Exit::kStay;
     case key::kCtrlW:
     case key::kPgUp:
-    case key::kPgDn: exit = Exit::kEnd; return true;
+    case key::kPgDn: return Exit::kEnd;
     case key::kEsc:
-      if (!settings.escape) return false;  // ignored; LASTKEY() still says 27
+      if (!settings.escape) return std::nullopt;  // ignored; LASTKEY() still says 27
       e.discard = true;
-      exit = Exit::kEnd;
-      return true;
-    case key::kLeft:
-      if (e.pos > 0) --e.pos;
-      return false;
-    case key::kRight:
-      if (e.pos < end) ++e.pos;
-      return false;
-    case key::kHome: e.pos = 0; return false;
-    case key::kEnd: {
-      const size_t used = e.buffer.find_last_not_of(' ');
-      e.pos = used == std::string::npos ? 0 : std::min(used + 1, end);
-      return false;
-    }
-    case key::kBackspace:
-      if (e.pos > 0) {
-        --e.pos;
-        e.buffer.erase(e.pos, 1);
-        e.buffer.push_back(' ');
-      }
-      return false;
-    case key::kDel:
-      if (e.pos < w) {
-        e.buffer.erase(e.pos, 1);
-        e.buffer.push_back(' ');
-      }
-      return false;
-    case key::kIns:
-      keyboard_.set_insert_mode(!keyboard_.insert_mode());
-      show_insert_state();
-      return false;
-    default: break;
+      return Exit::kEnd;
+    default: return std::nullopt;
   }
-  if (!is_data_key(key) || w == 0) return false;
-  if (first && e.field.picture.clear_on_first_key) {
-    e.buffer.assign(w, ' ');
-    e.pos = 0;
+}
+
+void Gets::toggle_insert() {
+  keyboard_.set_insert_mode(!keyboard_.insert_mode());
+  show_insert_state();
+}
+
+// Acts on one key; where the field is left to when the key leaves it.
+std::optional<Gets::Exit> Gets::handle_key(Edit& e, int key, bool last) {
+  const bool first = e.first_key;
+  e.first_key = false;
+  if (const std::optional<Exit> exit = leaving_key(e, key, last)) return exit;
+  if (key == key::kIns) {
+    toggle_insert();
+    return std::nullopt;
   }
-  const char ch = static_cast<char>(key);
-  if (keyboard_.insert_mode()) {
-    e.buffer.insert(e.pos, 1, ch);
-    e.buffer.pop_back();
-  } else {
-    e.buffer[e.pos] = ch;
-  }
-  if (e.pos < end) {
-    ++e.pos;
-    return false;
-  }
+  if (e.move(key) || e.erase(key) || !is_data_key(key) || e.width() == 0) return std::nullopt;
   // Typed into the last position: the field is left unless CONFIRM is on.
-  if (settings.confirm) return false;
-  exit = Exit::kNext;
-  return true;
+  if (e.type(static_cast<char>(key), keyboard_.insert_mode(), first) && !settings.confirm)
+    return Exit::kNext;
+  return std::nullopt;
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,7 +103,9 @@ class Gets {
   void draw_idle(const Field& f);
   void show_insert_state();
   Exit edit(Field& f, bool first, bool last, const ReadOptions& options);
-  bool handle_key(Edit& e, int key, Exit& exit, bool last);
+  std::optional<Exit> handle_key(Edit& e, int key, bool last);
+  std::optional<Exit> leaving_key(Edit& e, int key, bool last) const;
+  void toggle_insert();
 
   Display& screen_;
   Keyboard& keyboard_;
