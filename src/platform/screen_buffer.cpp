@@ -9,7 +9,7 @@
 namespace qv {
 
 ScreenBuffer::ScreenBuffer(int rows, int cols)
-    : rows_(rows), cols_(cols), cells_(static_cast<size_t>(rows) * cols) {}
+    : rows_(rows), cols_(cols), cells_(static_cast<size_t>(rows) * static_cast<size_t>(cols)) {}
 
 ScreenBuffer::Run ScreenBuffer::clip(int row, int col, size_t len) const {
   if (row < 0 || row >= rows_ || len == 0) return {};
@@ -20,8 +20,8 @@ ScreenBuffer::Run ScreenBuffer::clip(int row, int col, size_t len) const {
   const int64_t begin = std::max<int64_t>(from, 0);
   const int64_t end = std::min<int64_t>(to, cols_);
   if (begin >= end) return {};
-  return Run{static_cast<size_t>(row) * cols_ + static_cast<size_t>(begin),
-             static_cast<size_t>(begin - from), static_cast<size_t>(end - begin)};
+  return Run{index(row, static_cast<int>(begin)), static_cast<size_t>(begin - from),
+             static_cast<size_t>(end - begin)};
 }
 
 void ScreenBuffer::put_cells(int row, int col, std::span<const Cell> cells) {

@@ -34,11 +34,11 @@ class ScreenBuffer {
   }
 
   // Cells are addressed in screen coordinates; callers keep inside the screen.
-  const Cell& at(int row, int col) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
+  const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
   const std::vector<Cell>& cells() const { return cells_; }
   // The cells of row `row` (inside the screen), left to right.
   std::span<const Cell> row_cells(int row) const {
-    return {cells_.data() + static_cast<size_t>(row) * cols_, static_cast<size_t>(cols_)};
+    return {cells_.data() + index(row, 0), static_cast<size_t>(cols_)};
   }
 
   // Writes `cells` from (row, col) to the right. Cells that fall off the
@@ -77,6 +77,10 @@ class ScreenBuffer {
   uint8_t attr(int row, int col) const { return at(row, col).attr; }
 
  private:
+  size_t index(int row, int col) const {
+    return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
+  }
+
   // The part of a run of `len` cells from (row, col) that lies on the
   // screen: where it starts in cells_, how many leading cells are dropped,
   // and how many are written (0: nothing is).
