@@ -78,6 +78,7 @@ class Editor {
   Procedure callback_;
   std::string text_;
   TextLayout layout_;
+  std::string row_cells_;  // the row being drawn, kept to reuse its storage
   int top_ = 0, left_ = 0, bottom_ = 0, right_ = 0;
   int line_length_ = 79;
   bool wrap_ = true;
@@ -284,7 +285,8 @@ void Editor::keep_cursor_visible() {
 
 void Editor::draw_line(int row, size_t line) {
   const size_t w = static_cast<size_t>(width());
-  std::string shown;
+  std::string& shown = row_cells_;
+  shown.clear();
   if (line < layout_.size()) {
     const DisplayLine& l = layout_[line];
     int col = 0;
