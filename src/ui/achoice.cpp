@@ -84,7 +84,6 @@ class Picker {
   // What the last key left for the callback: a try past an end (kTop or
   // kBottom), or a key for it (kException).
   std::optional<AchoiceMode> pending_;
-  bool exception_key_ = false;
   // The try past an end last reported; the same try again is not.
   std::optional<AchoiceMode> last_reported_;
 };
@@ -277,10 +276,9 @@ Outcome Picker::own_key(int key) {
 
 Outcome Picker::act(int key) {
   pending_.reset();
-  exception_key_ = false;
   if (move_key(key)) return Outcome::kGoOn;
   if (!callback_) return own_key(key);
-  exception_key_ = true;
+  pending_ = AchoiceMode::kException;
   return Outcome::kGoOn;
 }
 
@@ -315,7 +313,7 @@ bool Picker::start() {
 // the picker left it to the callback; a try past an end, once until
 // another key does something else; idle when no key is waiting.
 std::optional<AchoiceMode> Picker::callback_mode() {
-  if (exception_key_) return AchoiceMode::kException;
+  if (pending_ == AchoiceMode::kException) return pending_;
   std::optional<AchoiceMode> mode;
   if (pending_ && pending_ != last_reported_) {
     mode = pending_;
