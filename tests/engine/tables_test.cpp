@@ -387,6 +387,51 @@ TEST_F(TablesTest, SharedAppendThatCannotLockSetsNetErr) {
   t.replace("NAME", Value("locked by the append"));
 }
 
+// Whether another opener could take the update lock of a file now (it
+// sits at byte 0x3FFFFFFF).
+bool update_lock_free(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x3FFFFFFF;
+  fl.l_len = 1;
+  const bool free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+  ::close(fd);
+  return free;
+}
+
+// An append that finds a file damaged under it (by another writer) fails,
+// and leaves neither file's update lock held: the other openers go on.
+TEST_F(TablesTest, AFailedAppendGivesBackTheUpdateLocks) {
+  struct Case {
+    const char* what;
+    const char* file;
+    size_t at;  // a 4-byte number set to 1 << 20
+  };
+  const Case cases[] = {
+      {"the table's record count past its end", "items.dbf", 4},
+      {"the index's root page past its end", "items.ntx", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_items({{1, 1, "a"}});
+    t.index_on("str(menu,6)", "ITEMS");
+    t.close_all();
+    t.set_exclusive(false);
+    t.use("ITEMS", {"ITEMS"});
+    std::string bytes = dir.read(c.file);
+    bytes::set_u32(bytes, c.at, 1 << 20);
+    dir.write(c.file, bytes);
+    EXPECT_THROW(t.append_blank(), Failure);
+    EXPECT_TRUE(update_lock_free(dir.at("items.dbf")));
+    EXPECT_TRUE(update_lock_free(dir.at("items.ntx")));
+    t.close_all();
+    t.set_exclusive(true);
+  }
+}
+
 TEST_F(TablesTest, ZeroLengthKey) {
   make_items({{1, 1, ""}});
   const Failure f = failure_of([&] { t.index_on("trim(name)", "EMPTY"); });
