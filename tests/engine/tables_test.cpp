@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "formats/bytes.h"
 #include "runtime/failure.h"
 #include "support/temp_dir.h"
@@ -224,6 +226,45 @@ TEST_F(TablesTest, DeletedRecordsAreSkippedWhenDeletedIsOn) {
       EXPECT_FALSE(t.seek(Value("     2")));  // its only record is deleted
       EXPECT_TRUE(t.seek(Value("     1")));
       EXPECT_EQ(t.recno(), 2u);
+    }
+  }
+}
+
+// Records 1 and 4 deleted; by name the order is 4 2 5 1 3, so the visible
+// records are 2 3 5 in record order and 2 5 3 in index order. Every move
+// passes over the hidden ones in both orders alike.
+TEST_F(TablesTest, MovesPassOverHiddenRecordsInEitherOrder) {
+  make_items({{1, 1, "d"}, {1, 2, "b"}, {1, 3, "e"}, {1, 4, "a"}, {1, 5, "c"}});
+  for (uint32_t r : {1u, 4u}) {
+    t.go_to(r);
+    t.delete_record();
+  }
+  t.set_deleted(true);
+  struct Move {
+    const char* what;
+    std::function<void(Tables&)> move;
+    uint32_t natural, indexed;  // the record then current in each order
+    bool bof, eof;
+  };
+  const Move moves[] = {
+      {"go bottom", [](Tables& x) { x.go_bottom(); }, 5, 3, false, false},
+      {"back one", [](Tables& x) { x.skip(-1); }, 3, 5, false, false},
+      {"back one more", [](Tables& x) { x.skip(-1); }, 2, 2, false, false},
+      {"back before the first", [](Tables& x) { x.skip(-1); }, 2, 2, true, false},
+      {"go top", [](Tables& x) { x.go_top(); }, 2, 2, false, false},
+      {"on one", [](Tables& x) { x.skip(1); }, 3, 5, false, false},
+      {"on past the last", [](Tables& x) { x.skip(5); }, 6, 6, false, true},
+      {"back from the end", [](Tables& x) { x.skip(-1); }, 5, 3, false, false},
+      {"back two", [](Tables& x) { x.skip(-2); }, 2, 2, false, false},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) t.index_on("upper(name)", "BYNAME");
+    for (const Move& m : moves) {
+      SCOPED_TRACE(std::string(m.what) + (indexed ? ", by name" : ", by record"));
+      m.move(t);
+      EXPECT_EQ(t.recno(), indexed ? m.indexed : m.natural);
+      EXPECT_EQ(t.bof(), m.bof);
+      EXPECT_EQ(t.eof(), m.eof);
     }
   }
 }
