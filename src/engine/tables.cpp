@@ -289,13 +289,9 @@ bool Tables::start_index(Area& a, From from) {
 // The record number where `from` says, in record order (0 or the count + 1
 // past either end).
 uint32_t Tables::start_record(const Area& a, From from) {
-  switch (from) {
-    case From::kTop: return 1;
-    case From::kBottom: return a.count();
-    case From::kAfter: return a.recno + 1;
-    case From::kBefore: return a.recno - 1;
-  }
-  return 0;
+  if (from == From::kTop) return 1;
+  if (from == From::kBottom) return a.count();
+  return from == From::kAfter ? a.recno + 1 : a.recno - 1;
 }
 
 // From where the index cursor stands, passes over records that DELETED
