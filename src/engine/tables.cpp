@@ -321,19 +321,16 @@ bool Tables::settle_records(Area& a, uint32_t recno, bool forward) {
   return false;
 }
 
-void Tables::go_top() {
-  Area& a = area();
-  if (!a.table) return;
-  before_move(a);
-  if (!move_to_visible(a, From::kTop)) to_eof(a);
-  a.bof = a.eof;
-}
+void Tables::go_top() { go_end(From::kTop); }
+void Tables::go_bottom() { go_end(From::kBottom); }
 
-void Tables::go_bottom() {
+// The first or last visible record; the phantom record, with BOF as well,
+// when there is none.
+void Tables::go_end(From from) {
   Area& a = area();
   if (!a.table) return;
   before_move(a);
-  if (!move_to_visible(a, From::kBottom)) to_eof(a);
+  if (!move_to_visible(a, from)) to_eof(a);
   a.bof = a.eof;
 }
 

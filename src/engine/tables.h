@@ -132,6 +132,7 @@ class Tables {
   static uint32_t start_record(const Area& a, From from);
   bool settle_index(Area& a, bool forward, bool found_any);
   bool settle_records(Area& a, uint32_t recno, bool forward);
+  void go_end(From from);
   void skip_forward(Area& a);
   bool skip_back(Area& a);
   void sync_cursor(Area& a);
