@@ -12,7 +12,8 @@ calls, and some more times at a random delay. After every kill:
   - each table record is the old or the new record, and the table opens in
     python3-dbfread (with its memo) and in our own runner, which starts on
     the set and shows its top menu, not the fatal-error screen;
-  - the hand-off pair choice1.bat/choice2.bat is not new with old;
+  - the hand-off pair choice1.bat/choice2.bat is never mixed: no choice1.bat
+    that calls a choice2.bat of another hand-off;
   - temporary files left beside the real ones are counted.
 
     crash.py --bin BUILD_DIR --points N [--jobs J] [--scenario NAME ...]
@@ -43,8 +44,20 @@ FILE_CALLS = ["write", "pwrite64", "writev", "fsync", "fdatasync", "rename", "re
 DEL = "\x1b[3~"
 OLD_CHOICE1 = b"choice2 OLD\x1a"
 OLD_CHOICE2 = b"echo OLD COMMAND\x1a"
-STRICT_PAIR = False
 FREE_PAGES = [0, 1, 3, 8]
+
+
+def mixed_pair(c1, c2, new1, new2):
+    """What is wrong with the hand-off pair on disk: a choice1.bat that calls
+    a choice2.bat of another hand-off (or none). The runner removes the old
+    choice1.bat, writes choice2.bat and then choice1.bat, so a kill leaves the
+    old pair, the new pair, or no choice1.bat at all."""
+    if c1 == new1 and new2 is not None and c2 != new2:
+        return ["choice1.bat is new but choice2.bat is %s" %
+                ("old" if c2 == OLD_CHOICE2 else "missing" if c2 is None else "other")]
+    if c1 == OLD_CHOICE1 and c2 != OLD_CHOICE2:
+        return ["choice1.bat is old but choice2.bat is %s" % ("new" if c2 == new2 else "missing")]
+    return []
 
 
 def same_but_screen(data, new):
@@ -79,7 +92,6 @@ class Handoff:
 
     def __init__(self, bin_dir):
         self.vrx = os.path.join(bin_dir, "src/runner/vrx")
-        self.mixed = {}
         self.maker = os.path.join(bin_dir, "tests/stress/make_stress_set")
 
     def prepare(self, root):
@@ -138,22 +150,8 @@ class Handoff:
                 # A hand-off file that cannot be written is removed on purpose
                 # (never the previous run's command); anything else gone is lost.
                 faults.append("%s is gone" % name)
-        # The runner writes choice1.bat before choice2.bat, so a kill between
-        # the two leaves a new choice1.bat beside the old choice2.bat. The
-        # driver never runs that pair (it removes both before each runner and
-        # runs nothing after a runner that did not end normally: the driver
-        # scenario checks it), so on disk it is noted, and a failure only
-        # with --strict-pair.
-        c1, c2 = now.get("choice1.bat"), now.get("choice2.bat")
-        pair = []
-        if c1 == new.get("choice1.bat") and c2 != new.get("choice2.bat"):
-            pair.append("choice1.bat is new but choice2.bat is %s" %
-                        ("old" if c2 == OLD_CHOICE2 else "missing"))
-        if c2 == new.get("choice2.bat") and c1 == OLD_CHOICE1:
-            pair.append("choice2.bat is new but choice1.bat old")
-        self.mixed[root] = pair
-        if STRICT_PAIR:
-            faults += pair
+        faults += mixed_pair(now.get("choice1.bat"), now.get("choice2.bat"),
+                             new.get("choice1.bat"), new.get("choice2.bat"))
         faults += dbfcheck.tables_open(os.path.join(root, "stress"))
         faults += self.next_start(root)
         return faults, temps
@@ -400,8 +398,7 @@ def one_point(scenario, base, old, new, point):
                                              "trace=" + call, "-e",
                                              "inject=%s:signal=KILL:when=%d" % (call, n)])
         faults, temps = scenario.check(work, old, new)
-        return {"point": list(point), "ended": ended, "faults": faults, "temps": temps,
-                "mixed_on_disk": getattr(scenario, "mixed", {}).pop(work, [])}
+        return {"point": list(point), "ended": ended, "faults": faults, "temps": temps}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -487,14 +484,10 @@ def main():
     ap.add_argument("--seed", type=int, default=16)
     ap.add_argument("--scenario", action="append", choices=sorted(SCENARIOS))
     ap.add_argument("--json", help="write every result here")
-    ap.add_argument("--strict-pair", action="store_true",
-                    help="a new choice1.bat beside an old choice2.bat on disk is a failure")
     ap.add_argument("--free-pages", default=",".join(map(str, FREE_PAGES)),
                     help="free 4 KiB pages left on the full tmpfs, one run each")
     args = ap.parse_args()
     pages = [int(x) for x in args.free_pages.split(",") if x]
-    global STRICT_PAIR
-    STRICT_PAIR = args.strict_pair
     failed = False
     report = []
     for name in args.scenario or sorted(SCENARIOS):
@@ -506,10 +499,6 @@ def main():
               "%d left temporary files" % (name, r["points"], r["syscall_points"],
                                             json.dumps(r["calls"], sort_keys=True),
                                             r["delay_points"], len(bad), temps))
-        mixed = [x for x in r["results"] if x.get("mixed_on_disk")]
-        if mixed:
-            print("  noted: %d kill points left a mixed pair on disk, e.g. at %s: %s" %
-                  (len(mixed), mixed[0]["point"], mixed[0]["mixed_on_disk"][0]))
         for x in bad[:20]:
             print("  at %s (%s): %s" % (x["point"], x["ended"], "; ".join(x["faults"])))
         failed = failed or bool(bad)
