@@ -28,7 +28,6 @@ import json
 import os
 import random
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -38,6 +37,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dbfcheck  # noqa: E402
 import memvar  # noqa: E402
 import ptyrun  # noqa: E402
+from ptyrun import snapshot  # noqa: E402
 
 FILE_CALLS = ["write", "pwrite64", "writev", "fsync", "fdatasync", "rename", "renameat",
               "renameat2", "unlink", "unlinkat", "ftruncate", "mkdir", "rmdir"]
@@ -71,15 +71,14 @@ def same_but_screen(data, new):
     return a == b
 
 
-def snapshot(root):
-    """{relative path: bytes} of every file under root."""
-    files = {}
-    for d, _, names in os.walk(root):
-        for n in names:
-            p = os.path.join(d, n)
-            with open(p, "rb") as f:
-                files[os.path.relpath(p, root)] = f.read()
-    return files
+def new_temps(now, old, new):
+    """Files left beside the real ones: in neither the old nor the new tree."""
+    return [k for k in now if k not in old and k not in new]
+
+
+def set_version(files):
+    """The files of the published set directory."""
+    return {k: v for k, v in files.items() if k.startswith("stress/")}
 
 
 class Handoff:
@@ -105,32 +104,15 @@ class Handoff:
             f.write(OLD_CHOICE2)
 
     def run(self, root, wrap=(), kill_after=None):
-        p = ptyrun.Pty(list(wrap) + [self.vrx, "stress"], cwd=root, env={"QUORVANE_MOUSE": "0"})
-        start = time.monotonic()
-        try:
-            steps = [(b"Show arguments", "\r"), (b"Arguments:", DEL * 100),
-                     (None, "new %d args\r" % 7)]
-            for needle, keys in steps:
-                if needle and not p.wait_for(needle, 5):
-                    break
-                p.quiet(0.1, 2)
-                if kill_after is not None and time.monotonic() - start >= kill_after:
-                    break
-                p.send(keys)
-            if kill_after is not None:
-                left = kill_after - (time.monotonic() - start)
-                if left > 0:
-                    p.pump(left)
-                p.kill_session()
-            p.wait(15)
-            return p.exit_text()
-        finally:
-            p.close()
+        steps = [(b"Show arguments", False, "\r"), (b"Arguments:", False, DEL * 100),
+                 (None, False, "new %d args\r" % 7)]
+        return ptyrun.run_steps(list(wrap) + [self.vrx, "stress"], steps, root,
+                                env={"QUORVANE_MOUSE": "0"}, kill_after=kill_after)[0]
 
     def check(self, root, old, new):
         faults = []
         now = snapshot(root)
-        temps = [k for k in now if k not in old and k not in new]
+        temps = new_temps(now, old, new)
         for name in sorted(set(old) | set(new)):
             if name.endswith(".dbf"):
                 faults += dbfcheck.records_old_or_new(os.path.join(root, name), old.get(name),
@@ -188,31 +170,12 @@ class Driver(Handoff):
 
     def run(self, root, wrap=(), kill_after=None):
         env = {"QUORVANE_MOUSE": "0", "QUORVANE_VRX": self.vrx}
-        p = ptyrun.Pty(list(wrap) + [self.menu, "stress"], cwd=root, env=env)
-        start = time.monotonic()
-        try:
-            # (text to wait for, whether only output after the last key counts, keys)
-            steps = [(b"Show arguments", False, "\r"), (b"Arguments:", False, DEL * 100),
-                     (None, False, "new 7 args\r"), (b"Show arguments", True, "\x1b")]
-            sent_at = 0
-            for needle, fresh, keys in steps:
-                if needle and not p.wait_for(needle, 5, start=sent_at if fresh else 0):
-                    break
-                sent_at = len(p.out)
-                p.quiet(0.1, 2)
-                if kill_after is not None and time.monotonic() - start >= kill_after:
-                    break
-                p.send(keys)
-            if kill_after is not None:
-                left = kill_after - (time.monotonic() - start)
-                if left > 0:
-                    p.pump(left)
-                p.kill_session()
-            p.wait(15)
-            self.outputs[root] = bytes(p.out)
-            return p.exit_text()
-        finally:
-            p.close()
+        # (text to wait for, whether only output after the last key counts, keys)
+        steps = [(b"Show arguments", False, "\r"), (b"Arguments:", False, DEL * 100),
+                 (None, False, "new 7 args\r"), (b"Show arguments", True, "\x1b")]
+        ended, self.outputs[root] = ptyrun.run_steps(list(wrap) + [self.menu, "stress"], steps,
+                                                     root, env=env, kill_after=kill_after)
+        return ended
 
     def check(self, root, old, new):
         out = self.outputs.pop(root, b"")
@@ -227,9 +190,7 @@ class Driver(Handoff):
                                                   new.get(name))
         faults += dbfcheck.tables_open(os.path.join(root, "stress"))
         faults += self.next_start(root)
-        now = snapshot(root)
-        temps = [k for k in now if k not in old and k not in new]
-        return faults, temps
+        return faults, new_temps(snapshot(root), old, new)
 
 
 def set_toml(version, items):
@@ -277,20 +238,22 @@ class Build(Handoff):
     def check(self, root, old, new):
         faults = []
         now = snapshot(root)
-
-        def version(files):
-            return {k: v for k, v in files.items() if k.startswith("stress/")}
-        if version(now) not in (version(old), version(new)):
+        if set_version(now) not in (set_version(old), set_version(new)):
             faults.append("the set directory is neither the old nor the new version whole")
         faults += dbfcheck.tables_open(os.path.join(root, "stress"))
         faults += self.next_start(root)
+        faults += self.writer_again(root)
+        temps = sorted({k.split("/")[0] for k in new_temps(now, old, new)
+                        if not k.startswith("stress/")})
+        return faults, temps
+
+    def writer_again(self, root):
+        """The next build must succeed."""
         again = subprocess.run([self.vrxset, "build", "--replace", "v1.toml", "stress"], cwd=root,
                                capture_output=True, text=True)
         if again.returncode != 0:
-            faults.append("the next build fails: " + again.stderr.strip()[:200])
-        temps = sorted({k.split("/")[0] for k in now if not k.startswith("stress/")
-                        and k not in old and k not in new})
-        return faults, temps
+            return ["the next build fails: " + again.stderr.strip()[:200]]
+        return []
 
 
 class EditorSave(Build):
@@ -311,48 +274,19 @@ class EditorSave(Build):
             os.unlink(os.path.join(root, bat))
 
     def editor(self, root, wrap=(), keys=True, kill_after=None):
-        p = ptyrun.Pty(list(wrap) + [self.vrxedit, "stress"], cwd=root,
-                       env={"QUORVANE_MOUSE": "0"})
-        start = time.monotonic()
-        try:
-            steps = [(b"Show arguments", "/"), (None, "E"), (None, "X"), (None, "\x17"),
-                     (None, "/"), (None, "Q")] if keys else [(b"Show arguments", "/"), (None, "Q")]
-            for needle, k in steps:
-                if needle and not p.wait_for(needle, 5):
-                    break
-                p.quiet(0.15, 3)
-                if kill_after is not None and time.monotonic() - start >= kill_after:
-                    break
-                p.send(k)
-            if kill_after is not None:
-                left = kill_after - (time.monotonic() - start)
-                if left > 0:
-                    p.pump(left)
-                p.kill_session()
-            p.wait(10)
-            return p.exit_text(), bytes(p.out)
-        finally:
-            p.close()
+        typed = ["E", "X", "\x17", "/", "Q"] if keys else ["Q"]
+        steps = [(b"Show arguments", False, "/")] + [(None, False, k) for k in typed]
+        return ptyrun.run_steps(list(wrap) + [self.vrxedit, "stress"], steps, root,
+                                env={"QUORVANE_MOUSE": "0"}, settle=(0.15, 3),
+                                kill_after=kill_after, end_wait=10)
 
     def run(self, root, wrap=(), kill_after=None):
         return self.editor(root, wrap, kill_after=kill_after)[0]
 
-    def check(self, root, old, new):
-        faults = []
-        now = snapshot(root)
-
-        def version(files):
-            return {k: v for k, v in files.items() if k.startswith("stress/")}
-        if version(now) not in (version(old), version(new)):
-            faults.append("the set directory is neither the old nor the new version whole")
-        faults += dbfcheck.tables_open(os.path.join(root, "stress"))
-        faults += self.next_start(root)
-        ended, out = self.editor(root, keys=False)
-        if ended != "exit 0":
-            faults.append("the editor's next start ended with %s" % ended)
-        temps = sorted({k.split("/")[0] for k in now if not k.startswith("stress/")
-                        and k not in old and k not in new})
-        return faults, temps
+    def writer_again(self, root):
+        """The editor must start again."""
+        ended, _ = self.editor(root, keys=False)
+        return [] if ended == "exit 0" else ["the editor's next start ended with %s" % ended]
 
 
 SCENARIOS = {"handoff": Handoff, "driver": Driver, "build": Build, "editor": EditorSave}
