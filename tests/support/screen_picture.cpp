@@ -1,0 +1,165 @@
+// A whole screen compared with a picture of it.
+#include "support/screen_picture.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace qv::test {
+namespace {
+
+// The rows of a picture: the line break right after R"( and the one right
+// before )" are not rows.
+std::vector<std::string_view> picture_lines(std::string_view picture) {
+  if (picture.starts_with('\n')) picture.remove_prefix(1);
+  if (picture.ends_with('\n')) picture.remove_suffix(1);
+  std::vector<std::string_view> lines;
+  for (size_t from = 0;;) {
+    const size_t end = picture.find('\n', from);
+    lines.push_back(picture.substr(from, end == std::string_view::npos ? end : end - from));
+    if (end == std::string_view::npos) return lines;
+    from = end + 1;
+  }
+}
+
+// One row of the expected text as code points, blank to the full width;
+// false (with `why` set) when the line is not UTF-8 or too long.
+bool expected_row(std::string_view line, int cols, std::vector<char32_t>& row, std::string& why) {
+  row.clear();
+  while (!line.empty()) {
+    const auto ch = cp437::decode_utf8(line);
+    if (!ch) {
+      why = "is not UTF-8";
+      return false;
+    }
+    row.push_back(ch->code);
+    line.remove_prefix(ch->length);
+  }
+  if (static_cast<int>(row.size()) > cols) {
+    why = "has " + std::to_string(row.size()) + " cells, the screen " + std::to_string(cols);
+    return false;
+  }
+  row.resize(static_cast<size_t>(cols), U' ');
+  return true;
+}
+
+std::string utf8(const std::vector<char32_t>& row) {
+  std::string out;
+  for (char32_t c : row) cp437::append_utf8(out, c);
+  return out;
+}
+
+// One row of the picture and of the screen, as text or as map characters.
+struct RowPair {
+  std::string expected;
+  std::string actual;
+  std::vector<int> differ;  // the columns that differ
+};
+
+// The two screens side by side, each row framed by bars so that blanks show,
+// a differing row marked with '*' and its differing cells pointed at below.
+std::string side_by_side(const std::vector<RowPair>& rows, int cols) {
+  std::ostringstream out;
+  const std::string gap(4, ' ');
+  out << "     "
+      << "expected" << std::string(static_cast<size_t>(cols) - 8 + 2, ' ') << gap << " actual\n";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const RowPair& p = rows[r];
+    out << (r < 10 ? " " : "") << r << (p.differ.empty() ? "  " : " *") << " |" << p.expected << "|"
+        << gap << "|" << p.actual << "|\n";
+    if (p.differ.empty()) continue;
+    std::string marks(static_cast<size_t>(cols), ' ');
+    for (int c : p.differ) marks[static_cast<size_t>(c)] = '^';
+    out << "       " << marks << gap << "  " << marks << "\n";
+  }
+  return out.str();
+}
+
+// Rows of a picture, checked against the screen's height.
+::testing::AssertionResult split_rows(const ScreenBuffer& screen, std::string_view text,
+                                      const char* what, std::vector<std::string_view>& lines) {
+  lines = picture_lines(text);
+  if (static_cast<int>(lines.size()) == screen.rows()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the " << what << " has " << lines.size() << " rows, the screen " << screen.rows();
+}
+
+}  // namespace
+
+::testing::AssertionResult shows_picture(const ScreenBuffer& screen, std::string_view picture) {
+  std::vector<std::string_view> lines;
+  if (auto split = split_rows(screen, picture, "picture", lines); !split) return split;
+  std::vector<RowPair> rows(lines.size());
+  std::vector<char32_t> want;
+  bool same = true;
+  for (int r = 0; r < screen.rows(); ++r) {
+    std::string why;
+    if (!expected_row(lines[static_cast<size_t>(r)], screen.cols(), want, why))
+      return ::testing::AssertionFailure() << "row " << r << " of the picture " << why;
+    std::vector<char32_t> got;
+    for (int c = 0; c < screen.cols(); ++c) {
+      got.push_back(cp437::to_unicode(screen.at(r, c).ch));
+      if (got.back() != want[static_cast<size_t>(c)])
+        rows[static_cast<size_t>(r)].differ.push_back(c);
+    }
+    rows[static_cast<size_t>(r)].expected = utf8(want);
+    rows[static_cast<size_t>(r)].actual = utf8(got);
+    same = same && rows[static_cast<size_t>(r)].differ.empty();
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the screen's text differs from the picture:\n"
+                                       << side_by_side(rows, screen.cols());
+}
+
+::testing::AssertionResult shows_attrs(const ScreenBuffer& screen, std::string_view attrs,
+                                       const AttrLegend& legend) {
+  std::vector<std::string_view> lines;
+  if (auto split = split_rows(screen, attrs, "attribute map", lines); !split) return split;
+  std::map<uint8_t, char> letter;  // the first character the legend gives each attribute
+  for (const auto& [ch, attr] : legend) letter.emplace(attr, ch);
+  std::vector<RowPair> rows(lines.size());
+  std::ostringstream cells;  // the first differing cell of each row, in numbers
+  for (int r = 0; r < screen.rows(); ++r) {
+    const std::string_view line = lines[static_cast<size_t>(r)];
+    if (static_cast<int>(line.size()) != screen.cols())
+      return ::testing::AssertionFailure() << "row " << r << " of the attribute map has "
+                                           << line.size() << " cells, the screen " << screen.cols();
+    RowPair& p = rows[static_cast<size_t>(r)];
+    p.expected = std::string(line);
+    for (int c = 0; c < screen.cols(); ++c) {
+      const auto want = legend.find(line[static_cast<size_t>(c)]);
+      if (want == legend.end())
+        return ::testing::AssertionFailure()
+               << "the legend has no '" << line[static_cast<size_t>(c)] << "' (attribute map row "
+               << r << ")";
+      const uint8_t got = screen.attr(r, c);
+      const auto named = letter.find(got);
+      p.actual += named == letter.end() ? '?' : named->second;
+      if (got == want->second) continue;
+      if (p.differ.empty())
+        cells << "  row " << r << " column " << c << ": attribute " << int(got) << ", not "
+              << int(want->second) << " ('" << want->first << "')\n";
+      p.differ.push_back(c);
+    }
+  }
+  if (cells.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the screen's attributes differ from the map ('?': none in the legend):\n"
+         << side_by_side(rows, screen.cols()) << "first differing cell of each row:\n"
+         << cells.str();
+}
+
+::testing::AssertionResult shows_picture(const ScreenBuffer& screen, std::string_view picture,
+                                         std::string_view attrs, const AttrLegend& legend) {
+  ::testing::AssertionResult text = shows_picture(screen, picture);
+  ::testing::AssertionResult colours = shows_attrs(screen, attrs, legend);
+  if (text && colours) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult both = ::testing::AssertionFailure();
+  if (!text) both << text.message() << "\n";
+  if (!colours) both << colours.message();
+  return both;
+}
+
+}  // namespace qv::test
