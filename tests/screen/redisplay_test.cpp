@@ -10,6 +10,7 @@
 #include "platform/keys.h"
 #include "screen/menu_screen.h"
 #include "screen/menu_window.h"
+#include "support/screen_picture.h"
 
 namespace qv {
 namespace {
@@ -43,52 +44,79 @@ void redraw(MenuScreen& m, int mode) {
   EXPECT_TRUE(m.redisplay(mode));
 }
 
+// Run mode: the frame two cells in from the screen's edges, the date from
+// column 3 and the clock in 67-76 on its top line (the first showing has a
+// blank colon), the help text centred and the set name ending at 76 on its
+// bottom line; the menu window in the middle with its shadow.
+const char* const kRunModePicture = R"(
+
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  1 00 pm ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                           ╔════════════════════╗                           ║
+ ║                           ║        Main        ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║                    ║                           ║
+ ║                           ║  Tools             ║                           ║
+ ║                           ║  Calendar          ║                           ║
+ ║                           ║                    ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║     More tools     ║                           ║
+ ║                           ╚════════════════════╝                           ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════ Call 4711 for help!! ════════════════════ SALES ═╝
+
+)";
+const char* const kRunModeAttrs = R"(
+................................................................................
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwww..........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwttttttttttttttttttttwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwhhhhhhhhhhhhhhhhhhwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+............................ssssssssssssssssssssssssssss........................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+............................dddddddddddddddddddddd....................ddddddd...
+................................................................................
+)";
+// The screen colour, the date colour, and the menu window's colours of the
+// default title record: frame and items, title, the picked item, the shadow.
+const test::AttrLegend kRunModeLegend = {{'.', kFrameClr}, {'d', kDateClr}, {'w', 63},
+                                         {'t', 62},        {'h', 224},      {'s', 8}};
+
 TEST(Redisplay, RunModeScreenMap) {
   MenuScreen m(two_menus());
   frame_texts_on(m);
   m.pub().XUSERHELP = "Call 4711 for help!!";
   ASSERT_EQ(m.pub().XUSERHELP.size(), 20u);
   redraw(m, kRunMode);
-  const ScreenBuffer& b = m.rig.rt().display.buffer();
-  // Rows 0 and 24, columns 0 and 79: blank in the screen colour.
-  EXPECT_EQ(m.text(0, 0, 80), std::string(80, ' '));
-  EXPECT_EQ(m.text(24, 0, 80), std::string(80, ' '));
-  EXPECT_TRUE(all_attr(b, 0, 0, 0, 79, kFrameClr));
-  EXPECT_TRUE(all_attr(b, 24, 0, 24, 79, kFrameClr));
-  for (int r = 0; r < 25; ++r) {
-    EXPECT_EQ(m.text(r, 0, 1), " ") << r;
-    EXPECT_EQ(m.text(r, 79, 1), " ") << r;
-  }
-  EXPECT_TRUE(all_attr(b, 0, 0, 24, 0, kFrameClr));
-  EXPECT_TRUE(all_attr(b, 0, 79, 24, 79, kFrameClr));
-  // The top frame line: date from column 3, the clock between blanks at 67 and 76.
-  EXPECT_EQ(m.text(1, 1, 2), "╔═");
-  EXPECT_EQ(m.text(1, 3, 15), " March 7, 1991 ");
-  EXPECT_EQ(m.text(1, 18, 49), repeat("═", 49));
-  EXPECT_EQ(m.text(1, 67, 10), "  1 00 pm ");  // the first showing has a blank colon
-  EXPECT_EQ(m.text(1, 77, 2), "═╗");
-  EXPECT_TRUE(all_attr(b, 1, 3, 1, 17, kDateClr));
-  EXPECT_TRUE(all_attr(b, 1, 67, 1, 76, kDateClr));
-  EXPECT_EQ(b.attr(1, 2), kFrameClr);
-  EXPECT_EQ(b.attr(1, 18), kFrameClr);
-  EXPECT_EQ(b.attr(1, 77), kFrameClr);
-  // Sides in columns 1 and 78.
-  for (int r = 2; r <= 22; ++r) {
-    EXPECT_EQ(m.text(r, 1, 1), "║") << r;
-    EXPECT_EQ(m.text(r, 78, 1), "║") << r;
-    EXPECT_EQ(b.attr(r, 1), kFrameClr);
-  }
-  // The bottom frame line: the help text in 28-49, the set name ending at 76.
-  EXPECT_EQ(m.text(23, 1, 27), "╚" + repeat("═", 26));
-  EXPECT_EQ(m.text(23, 28, 22), " Call 4711 for help!! ");
-  EXPECT_EQ(m.text(23, 50, 20), repeat("═", 20));
-  EXPECT_EQ(m.text(23, 70, 7), " SALES ");
-  EXPECT_EQ(m.text(23, 77, 2), "═╝");
-  EXPECT_TRUE(all_attr(b, 23, 28, 23, 49, kDateClr));
-  EXPECT_TRUE(all_attr(b, 23, 70, 23, 76, kDateClr));
-  EXPECT_EQ(b.attr(23, 27), kFrameClr);
-  EXPECT_EQ(b.attr(23, 50), kFrameClr);
-  // The menu window in the middle, the picked item stored.
+  EXPECT_TRUE(test::shows_picture(m.rig.rt().display.buffer(), kRunModePicture, kRunModeAttrs,
+                                  kRunModeLegend));
+  // The window's geometry (what a mouse click is measured against) agrees
+  // with where it is drawn; the picked item is stored.
   const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
   EXPECT_EQ(m.text(w.top + 5, w.left + 5, 6), " Tools");
   EXPECT_EQ(m.pub().XCURRITEM, whole_number(1));

@@ -61,18 +61,19 @@ struct RowPair {
 // The two screens side by side, each row framed by bars so that blanks show,
 // a differing row marked with '*' and its differing cells pointed at below.
 std::string side_by_side(const std::vector<RowPair>& rows, int cols) {
-  std::ostringstream out;
+  // Each row: its number and mark in six columns, then the two panes.
+  const size_t width = static_cast<size_t>(cols);
   const std::string gap(4, ' ');
-  out << "     "
-      << "expected" << std::string(static_cast<size_t>(cols) - 8 + 2, ' ') << gap << " actual\n";
+  std::ostringstream out;
+  out << std::string(6, ' ') << "expected" << std::string(width - 8 + 1, ' ') << gap << " actual\n";
   for (size_t r = 0; r < rows.size(); ++r) {
     const RowPair& p = rows[r];
     out << (r < 10 ? " " : "") << r << (p.differ.empty() ? "  " : " *") << " |" << p.expected << "|"
         << gap << "|" << p.actual << "|\n";
     if (p.differ.empty()) continue;
-    std::string marks(static_cast<size_t>(cols), ' ');
+    std::string marks(width, ' ');
     for (int c : p.differ) marks[static_cast<size_t>(c)] = '^';
-    out << "       " << marks << gap << "  " << marks << "\n";
+    out << std::string(6, ' ') << marks << " " << gap << " " << marks << "\n";
   }
   return out.str();
 }
