@@ -164,33 +164,140 @@ TEST(Redisplay, TheDefaultSetIsNotNamedButDefaultsIs) {
   }
 }
 
+// Edit mode, in the top menu and in menu 2: the frame one row higher, in
+// rows 0-22, and the window with it; rows 23 and 24 in the editor's command
+// colour hold its title, the set, and the command hints, which differ in a
+// submenu.
+const char* const kEditTopMenuPicture = R"(
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  1 00 pm ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                           ╔════════════════════╗                           ║
+ ║                           ║        Main        ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║                    ║                           ║
+ ║                           ║  Tools             ║                           ║
+ ║                           ║  Calendar          ║                           ║
+ ║                           ║                    ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║     More tools     ║                           ║
+ ║                           ╚════════════════════╝                           ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════════════ Help ════════════════════════════ Sales ═╝
+  QUORVANE 1.1                                         Current menu set: SALES
+  <<< Press / for commands, Enter to go to a submenu, Arrow keys to select >>>
+)";
+const char* const kEditTopMenuAttrs = R"(
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwww..........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwttttttttttttttttttttwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwhhhhhhhhhhhhhhhhhhwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+............................ssssssssssssssssssssssssssss........................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+....................................dddddd............................ddddddd...
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)";
+const char* const kEditSubmenuPicture = R"(
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  1 00 pm ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                  ╔═══════╗                                 ║
+ ║                                  ║ Tools ║                                 ║
+ ║                                  ╟───────╢                                 ║
+ ║                                  ║       ║                                 ║
+ ║                                  ║  Who  ║                                 ║
+ ║                                  ║       ║                                 ║
+ ║                                  ╚═══════╝                                 ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════════════ Help ════════════════════════════ Sales ═╝
+  QUORVANE 1.1                                         Current menu set: SALES
+  <<< Press / for commands, Enter to go to a submenu, Esc for previous menu>>>
+)";
+const char* const kEditSubmenuAttrs = R"(
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.................................wwwwwwwwwwwwwww................................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwtttttttwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwhhhhhwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+...................................sssssssssssssss..............................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+....................................dddddd............................ddddddd...
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)";
+const test::AttrLegend kEditModeLegend = {
+    {'.', kFrameClr}, {'d', kDateClr}, {'c', kStdComm}, {'w', 63}, {'t', 62}, {'h', 224}, {'s', 8}};
+
 TEST(Redisplay, EditModeScreenMap) {
-  for (int menu : {1, 2}) {
+  struct Case {
+    int menu;
+    const char* picture;
+    const char* attrs;
+  };
+  for (const Case& c : {Case{1, kEditTopMenuPicture, kEditTopMenuAttrs},
+                        Case{2, kEditSubmenuPicture, kEditSubmenuAttrs}}) {
     MenuScreen m(two_menus());
     frame_texts_on(m);
     m.pub().XCURRSET = "Sales";
     m.pub().XUSERHELP = "Help";
-    m.pub().XCURRMENU = whole_number(menu);
+    m.pub().XCURRMENU = whole_number(c.menu);
     redraw(m, kEditMode);
-    const ScreenBuffer& b = m.rig.rt().display.buffer();
-    EXPECT_EQ(m.text(0, 1, 2), "╔═");
-    EXPECT_EQ(m.text(0, 3, 15), " March 7, 1991 ");
-    EXPECT_EQ(m.text(0, 67, 10), "  1 00 pm ");
-    EXPECT_EQ(m.text(0, 78, 1), "╗");
-    for (int r = 1; r <= 21; ++r) EXPECT_EQ(m.text(r, 1, 1), "║") << r;
-    EXPECT_EQ(m.text(22, 1, 1), "╚");
-    EXPECT_EQ(m.text(22, 36, 6), " Help ");
-    EXPECT_EQ(m.text(22, 70, 9), " Sales ═╝");
-    // Rows 23 and 24: the editor's title, the set, and the command hints.
-    const std::string title = "QUORVANE 1.1";
-    const std::string set = "Current menu set: SALES";
-    EXPECT_EQ(m.text(23, 0, 80),
-              "  " + title + std::string(55 - 2 - title.size(), ' ') + set + "  ");
-    const std::string hint = std::string("<<< Press / for commands, Enter to go to a submenu, ") +
-                             (menu == 1 ? "Arrow keys to select >>>" : "Esc for previous menu>>>");
-    EXPECT_EQ(m.text(24, 0, 80), "  " + hint + "  ");
-    EXPECT_TRUE(all_attr(b, 23, 0, 24, 79, kStdComm));
-    // The window sits one row higher than in run mode.
+    EXPECT_TRUE(
+        test::shows_picture(m.rig.rt().display.buffer(), c.picture, c.attrs, kEditModeLegend))
+        << "menu " << c.menu;
+    // The window's geometry sits one row higher than in run mode and agrees
+    // with where the window is drawn.
     const MenuWindow w = menu_window_geometry(m.pub(), kEditMode);
     EXPECT_EQ(w.top, menu_window_geometry(m.pub(), kRunMode).top - 1);
     EXPECT_EQ(m.text(w.top + 1, w.left + 3, 1), "╔");
