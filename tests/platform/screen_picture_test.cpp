@@ -102,7 +102,7 @@ TEST(ScreenPicture, AMalformedPictureFails) {
        "row 1 of the picture has 11 cells, the screen 10"},
       {"not UTF-8", "\n╔═Menu═╗\n    x\xff\n\n", kAttrs, "row 1 of the picture is not UTF-8"},
       {"a short attribute row", kPicture, "\nffffffff..\n....b\n..........\n",
-       "row 1 of the attribute map has 5 cells, the screen 10"},
+       "a row of 5 cells, the screen 10 (attribute map row 1)"},
       {"too few attribute rows", kPicture, "\nffffffff..\n....b.....\n",
        "the attribute map has 2 rows, the screen 3"},
       {"a letter outside the legend", kPicture, "\nffffffff..\n....z.....\n..........\n",

@@ -58,6 +58,19 @@ struct RowPair {
   std::vector<int> differ;  // the columns that differ
 };
 
+// Row `r` of the screen beside the row the picture expects.
+RowPair text_row(const ScreenBuffer& screen, int r, const std::vector<char32_t>& want) {
+  std::vector<char32_t> got;
+  RowPair p;
+  for (int c = 0; c < screen.cols(); ++c) {
+    got.push_back(cp437::to_unicode(screen.at(r, c).ch));
+    if (got.back() != want[static_cast<size_t>(c)]) p.differ.push_back(c);
+  }
+  p.expected = utf8(want);
+  p.actual = utf8(got);
+  return p;
+}
+
 // The two screens side by side, each row framed by bars so that blanks show,
 // a differing row marked with '*' and its differing cells pointed at below.
 std::string side_by_side(const std::vector<RowPair>& rows, int cols) {
@@ -65,7 +78,8 @@ std::string side_by_side(const std::vector<RowPair>& rows, int cols) {
   const size_t width = static_cast<size_t>(cols);
   const std::string gap(4, ' ');
   std::ostringstream out;
-  out << std::string(6, ' ') << "expected" << std::string(width - 8 + 1, ' ') << gap << " actual\n";
+  out << std::string(6, ' ') << "expected" << std::string(width > 7 ? width - 7 : 1, ' ') << gap
+      << " actual\n";
   for (size_t r = 0; r < rows.size(); ++r) {
     const RowPair& p = rows[r];
     out << (r < 10 ? " " : "") << r << (p.differ.empty() ? "  " : " *") << " |" << p.expected << "|"
@@ -77,6 +91,47 @@ std::string side_by_side(const std::vector<RowPair>& rows, int cols) {
   }
   return out.str();
 }
+
+// The rows of a screen's attributes read against an attribute map.
+class AttrRows {
+ public:
+  AttrRows(const ScreenBuffer& screen, const AttrLegend& legend)
+      : screen_(screen), legend_(legend) {
+    for (const auto& [ch, attr] : legend) letter_.emplace(attr, ch);
+  }
+
+  // Row `r` beside the map's `line`, the actual attributes spelled with the
+  // legend's letters ('?' for one it has none for); the first differing
+  // cell appended to `cells` in numbers. The reason when the line is
+  // malformed, "" otherwise.
+  std::string row(int r, std::string_view line, RowPair& p, std::string& cells) const {
+    const std::string where = " (attribute map row " + std::to_string(r) + ")";
+    if (static_cast<int>(line.size()) != screen_.cols())
+      return "a row of " + std::to_string(line.size()) + " cells, the screen " +
+             std::to_string(screen_.cols()) + where;
+    p.expected = std::string(line);
+    for (int c = 0; c < screen_.cols(); ++c) {
+      const auto want = legend_.find(line[static_cast<size_t>(c)]);
+      if (want == legend_.end())
+        return "the legend has no '" + std::string(1, line[static_cast<size_t>(c)]) + "'" + where;
+      const uint8_t got = screen_.attr(r, c);
+      const auto named = letter_.find(got);
+      p.actual += named == letter_.end() ? '?' : named->second;
+      if (got == want->second) continue;
+      if (p.differ.empty())
+        cells += "  row " + std::to_string(r) + " column " + std::to_string(c) + ": attribute " +
+                 std::to_string(got) + ", not " + std::to_string(want->second) + " ('" +
+                 want->first + "')\n";
+      p.differ.push_back(c);
+    }
+    return "";
+  }
+
+ private:
+  const ScreenBuffer& screen_;
+  const AttrLegend& legend_;
+  std::map<uint8_t, char> letter_;  // the first letter the legend gives each attribute
+};
 
 // Rows of a picture, checked against the screen's height.
 ::testing::AssertionResult split_rows(const ScreenBuffer& screen, std::string_view text,
@@ -92,22 +147,15 @@ std::string side_by_side(const std::vector<RowPair>& rows, int cols) {
 ::testing::AssertionResult shows_picture(const ScreenBuffer& screen, std::string_view picture) {
   std::vector<std::string_view> lines;
   if (auto split = split_rows(screen, picture, "picture", lines); !split) return split;
-  std::vector<RowPair> rows(lines.size());
-  std::vector<char32_t> want;
+  std::vector<RowPair> rows;
   bool same = true;
   for (int r = 0; r < screen.rows(); ++r) {
+    std::vector<char32_t> want;
     std::string why;
     if (!expected_row(lines[static_cast<size_t>(r)], screen.cols(), want, why))
       return ::testing::AssertionFailure() << "row " << r << " of the picture " << why;
-    std::vector<char32_t> got;
-    for (int c = 0; c < screen.cols(); ++c) {
-      got.push_back(cp437::to_unicode(screen.at(r, c).ch));
-      if (got.back() != want[static_cast<size_t>(c)])
-        rows[static_cast<size_t>(r)].differ.push_back(c);
-    }
-    rows[static_cast<size_t>(r)].expected = utf8(want);
-    rows[static_cast<size_t>(r)].actual = utf8(got);
-    same = same && rows[static_cast<size_t>(r)].differ.empty();
+    rows.push_back(text_row(screen, r, want));
+    same = same && rows.back().differ.empty();
   }
   if (same) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the screen's text differs from the picture:\n"
@@ -118,38 +166,20 @@ std::string side_by_side(const std::vector<RowPair>& rows, int cols) {
                                        const AttrLegend& legend) {
   std::vector<std::string_view> lines;
   if (auto split = split_rows(screen, attrs, "attribute map", lines); !split) return split;
-  std::map<uint8_t, char> letter;  // the first character the legend gives each attribute
-  for (const auto& [ch, attr] : legend) letter.emplace(attr, ch);
-  std::vector<RowPair> rows(lines.size());
-  std::ostringstream cells;  // the first differing cell of each row, in numbers
+  const AttrRows reader(screen, legend);
+  std::vector<RowPair> rows;
+  std::string cells;
   for (int r = 0; r < screen.rows(); ++r) {
-    const std::string_view line = lines[static_cast<size_t>(r)];
-    if (static_cast<int>(line.size()) != screen.cols())
-      return ::testing::AssertionFailure() << "row " << r << " of the attribute map has "
-                                           << line.size() << " cells, the screen " << screen.cols();
-    RowPair& p = rows[static_cast<size_t>(r)];
-    p.expected = std::string(line);
-    for (int c = 0; c < screen.cols(); ++c) {
-      const auto want = legend.find(line[static_cast<size_t>(c)]);
-      if (want == legend.end())
-        return ::testing::AssertionFailure()
-               << "the legend has no '" << line[static_cast<size_t>(c)] << "' (attribute map row "
-               << r << ")";
-      const uint8_t got = screen.attr(r, c);
-      const auto named = letter.find(got);
-      p.actual += named == letter.end() ? '?' : named->second;
-      if (got == want->second) continue;
-      if (p.differ.empty())
-        cells << "  row " << r << " column " << c << ": attribute " << int(got) << ", not "
-              << int(want->second) << " ('" << want->first << "')\n";
-      p.differ.push_back(c);
-    }
+    rows.emplace_back();
+    if (std::string why = reader.row(r, lines[static_cast<size_t>(r)], rows.back(), cells);
+        !why.empty())
+      return ::testing::AssertionFailure() << why;
   }
-  if (cells.str().empty()) return ::testing::AssertionSuccess();
+  if (cells.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "the screen's attributes differ from the map ('?': none in the legend):\n"
          << side_by_side(rows, screen.cols()) << "first differing cell of each row:\n"
-         << cells.str();
+         << cells;
 }
 
 ::testing::AssertionResult shows_picture(const ScreenBuffer& screen, std::string_view picture,
