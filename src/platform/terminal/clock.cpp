@@ -21,7 +21,8 @@ tm local_time(const timespec& now) {
 uint32_t ticks_at(int hour, int minute, int second, long nanoseconds) {
   // A leap second (second 60) stays within the last second of the minute.
   if (second > 59) second = 59;
-  const double seconds = hour * 3600.0 + minute * 60.0 + second + nanoseconds / 1e9;
+  const double seconds =
+      hour * 3600.0 + minute * 60.0 + second + static_cast<double>(nanoseconds) / 1e9;
   return ticks::from_seconds(seconds);
 }
 
