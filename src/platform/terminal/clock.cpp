@@ -27,7 +27,8 @@ int whole_ms(double ms) {
 uint32_t ticks_at(int hour, int minute, int second, long nanoseconds) {
   // A leap second (second 60) stays within the last second of the minute.
   if (second > 59) second = 59;
-  const double seconds = hour * 3600.0 + minute * 60.0 + second + nanoseconds / 1e9;
+  const double seconds =
+      hour * 3600.0 + minute * 60.0 + second + static_cast<double>(nanoseconds) / 1e9;
   return ticks::from_seconds(seconds);
 }
 
