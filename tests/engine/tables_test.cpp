@@ -89,8 +89,7 @@ TEST_F(TablesTest, FieldsReadBackAsValuesAfterReopening) {
   const std::string file = dir.read("items.dbf");
   EXPECT_EQ(static_cast<uint8_t>(file[0]), 0x83);
   EXPECT_EQ(file.substr(1, 3), std::string("\x1A\x0C\x14", 3));
-  const uint16_t header = bytes::u16(file, 8), record = bytes::u16(file, 10);
-  EXPECT_EQ(file.size(), header + record + 1u);
+  EXPECT_EQ(file.size(), test::TableOffsets(file).record(2) + 1);  // one record, the end byte
   EXPECT_EQ(file.back(), '\x1A');
   EXPECT_TRUE(dir.exists("items.dbt"));
 }
@@ -489,7 +488,7 @@ TEST_F(TablesTest, CloseRewritesTheHeaderAndKeepsTheFilesLength) {
   t.close_all();
   // Bytes another program left after the end byte.
   std::string file = dir.read("items.dbf") + "junk";
-  file[1] = 99;  // an old date
+  file[test::dbf_at::kDate] = 99;  // an old date
   dir.write("items.dbf", file);
   t.use("ITEMS");
   t.close_all();
@@ -500,7 +499,7 @@ TEST_F(TablesTest, CloseRewritesTheHeaderAndKeepsTheFilesLength) {
   const std::string after = dir.read("items.dbf");
   EXPECT_EQ(after.size(), file.size());
   EXPECT_EQ(after.substr(after.size() - 5), "\x1Ajunk");
-  EXPECT_EQ(after[1], 26);
+  EXPECT_EQ(after[test::dbf_at::kDate], 26);
 }
 
 // The files of ITEMS as a case finds them: sound ones damaged in one place.
