@@ -85,8 +85,8 @@ KeyFieldLookup lookup_for(const std::string& alias, int number, const dbf::Heade
 Tables::Tables(DosFs& fs, RuntimeStatus& status, DateSource today)
     : fs_(fs), status_(status), today_(std::move(today)) {
   for (int i = 1; i <= kWorkAreas; ++i) {
-    areas_[i] = std::make_unique<Area>();
-    areas_[i]->number = i;
+    areas_[static_cast<size_t>(i)] = std::make_unique<Area>();
+    area(i).number = i;
   }
 }
 
@@ -98,8 +98,8 @@ Tables::~Tables() {
   }
 }
 
-Tables::Area& Tables::area() { return *areas_[current_]; }
-const Tables::Area& Tables::area() const { return *areas_[current_]; }
+Tables::Area& Tables::area() { return area(current_); }
+const Tables::Area& Tables::area() const { return area(current_); }
 
 Tables::Area& Tables::require_table(std::string_view what) {
   Area& a = area();
@@ -112,7 +112,7 @@ Tables::Area& Tables::require_table(std::string_view what) {
 void Tables::select(int number) {
   if (number == 0) {
     for (int i = 1; i <= kWorkAreas; ++i)
-      if (!areas_[i]->table) {
+      if (!area(i).table) {
         current_ = i;
         return;
       }
@@ -126,7 +126,7 @@ std::optional<int> Tables::area_of(std::string_view alias) const {
     if (c >= 'A' && c <= 'J') return c - 'A' + 1;
   }
   for (int i = 1; i <= kWorkAreas; ++i)
-    if (areas_[i]->table && same_name(areas_[i]->alias, alias)) return i;
+    if (area(i).table && same_name(area(i).alias, alias)) return i;
   return std::nullopt;
 }
 
@@ -426,8 +426,7 @@ Value Tables::field(std::string_view alias, std::string_view name) {
   auto n = area_of(alias);
   if (!n) undefined(std::string(alias) + "->" + std::string(name));
   // A missing field of another area is named with its alias (B->TITLE).
-  if (const Area& other = *areas_[static_cast<size_t>(*n)];
-      other.table && !other.table->header().find(name))
+  if (const Area& other = area(*n); other.table && !other.table->header().find(name))
     undefined(std::string(alias) + "->" + std::string(name));
   const int keep = current_;
   current_ = *n;
@@ -535,7 +534,7 @@ void Tables::close_all() {
   const int keep = current_;
   std::exception_ptr first;
   for (int i = 1; i <= kWorkAreas; ++i) {
-    if (!areas_[i]->table) continue;
+    if (!area(i).table) continue;
     current_ = i;
     try {
       close_area();

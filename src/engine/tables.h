@@ -116,6 +116,9 @@ class Tables {
   struct Area;
   Area& area();
   const Area& area() const;
+  // Work area `number`, 1 to kWorkAreas.
+  Area& area(int number) { return *areas_[static_cast<size_t>(number)]; }
+  const Area& area(int number) const { return *areas_[static_cast<size_t>(number)]; }
   Area& require_table(std::string_view what);
   // The host path of an existing file, or the "open error" of `model`.
   std::string resolve_host(std::string_view model, const std::string& tried);
