@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
 
 #include "engine/tables.h"
 #include "errors/errorsys.h"
@@ -256,6 +258,39 @@ TEST(ErrorRun, ATerminationSignalEndsTheErrorScreenToo) {
   expect_nothing_written(r);
 }
 
+// A failure, and running out of memory, while the picker waits for a key:
+// both name the innermost procedure they unwound (SELMENU, inside REDISPLAY
+// and DISPLAYMEN).
+TEST(ErrorRun, AFailureNamesTheInnermostProcedureItLeft) {
+  struct Case {
+    std::function<void()> fail;
+    int row, col;  // where the report stands: the error screen, the one-line report
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {[] { throw Failure(FailureKind::kIndexFileCorrupted); }, 13, 3,
+       "Proc SELMENU line 0, index file corrupted"},
+      {[] { throw std::bad_alloc(); }, 0, 0, "Proc SELMENU line 0, out of memory"},
+  };
+  for (const Case& c : cases) {
+    test::RunnerRig r;
+    r.build(small_set());
+    bool failed = false;
+    r.rt().keyboard.add_tick_handler([&](uint32_t, uint32_t) -> std::optional<uint32_t> {
+      if (failed) return std::nullopt;
+      if (r.platform().now() < 50) return static_cast<uint32_t>(50 - r.platform().now());
+      failed = true;
+      c.fail();
+      return std::nullopt;
+    });
+    r.platform().key_at(100, 'q');
+    ASSERT_EQ(r.run({"sales"}), 0) << c.report;
+    ASSERT_TRUE(failed) << c.report;
+    const int len = static_cast<int>(c.report.size()) + 1;
+    EXPECT_EQ(r.platform().shown().text_utf8(c.row, c.col, len), c.report + " ");
+  }
+}
+
 TEST(ErrorRun, PPrintsTheScreenBeforeTheEnd) {
   for (int key : {'P', 'p'}) {
     test::RunnerRig r;
@@ -386,9 +421,9 @@ TEST(ErrorHandlers, AFailureInsideAHandlerGetsTheOneLineReport) {
   test::SessionFixture f;
   Session& s = *f.session;
   ERRORSYS(s, contact_lines(nullptr));
-  s.rt.registry.define("DB_ERROR", [](Args) -> Value {
-    ProcFrame frame("DB_ERROR");
-    ProcFrame::line(2);
+  s.rt.registry.define("DB_ERROR", [&s](Args) -> Value {
+    ProcFrame frame(s.rt.procs, "DB_ERROR");
+    frame.line(2);
     throw Failure(FailureKind::kZeroDivide, "/");
   });
   f.platform.key('q');
@@ -426,6 +461,81 @@ TEST(ErrorHandlers, ContactLinesAreASettingOfFourLines) {
   EXPECT_EQ(contact_lines("Only one"), (std::vector<std::string>{"Only one", "", "", ""}));
   EXPECT_EQ(contact_lines(std::string(100, 'x').c_str())[0], std::string(74, 'x'));
   EXPECT_EQ(contact_lines("").size(), 4u);
+}
+
+// Where the procedure stack says a failure arose, as the catcher takes it.
+TEST(ProcedureStack, TheOriginIsTheInnermostFrameTheFailureLeft) {
+  using Body = std::function<ProcStack::Place(ProcStack&)>;
+  // Runs `inner` and takes the origin of the failure it lets out.
+  auto caught = [](ProcStack& procs, const std::function<void()>& inner) {
+    try {
+      inner();
+    } catch (const Failure&) {
+      return procs.take_origin();
+    }
+    ADD_FAILURE() << "nothing failed";
+    return ProcStack::Place{};
+  };
+  auto fail = [] { throw Failure(FailureKind::kLockRequired); };
+  struct Case {
+    const char* what;
+    Body body;
+    std::string name;
+    int line;
+  };
+  const std::vector<Case> cases = {
+      {"no procedure running", [&](ProcStack& p) { return caught(p, fail); }, "<startup>", 0},
+      {"two frames deep",
+       [&](ProcStack& p) {
+         return caught(p, [&] {
+           ProcFrame outer(p, "RESETSTUFF");
+           outer.line(4);
+           ProcFrame inner(p, "SAVESETTIN");
+           inner.line(2);
+           fail();
+         });
+       },
+       "SAVESETTIN", 2},
+      {"caught in the frame it arose in",
+       [&](ProcStack& p) {
+         ProcFrame frame(p, "FINISHUP");
+         frame.line(3);
+         return caught(p, fail);
+       },
+       "FINISHUP", 3},
+      {"after an earlier failure was handled",
+       [&](ProcStack& p) {
+         return caught(p, [&] {
+           ProcFrame outer(p, "DISPLAYMEN");
+           try {
+             ProcFrame inner(p, "REDISPLAY");
+             inner.line(9);
+             fail();
+           } catch (const Failure&) {
+           }
+           { ProcFrame again(p, "REDISPLAY"); }
+           outer.line(4);
+           fail();
+         });
+       },
+       "DISPLAYMEN", 4},
+      {"taken once",
+       [&](ProcStack& p) {
+         caught(p, [&] {
+           ProcFrame frame(p, "LOADARRAY");
+           fail();
+         });
+         return p.take_origin();
+       },
+       "<startup>", 0},
+  };
+  for (const Case& c : cases) {
+    ProcStack procs;
+    const ProcStack::Place at = c.body(procs);
+    EXPECT_EQ(at.name, c.name) << c.what;
+    EXPECT_EQ(at.line, c.line) << c.what;
+    EXPECT_EQ(procs.current().name, "<startup>") << c.what;  // every frame closed
+  }
 }
 
 }  // namespace
