@@ -111,7 +111,8 @@ bool Editor::open() {
   SETCOLORS(s_);
   p.SHADOWING = p.COLORMON;
   if (!set_exists(place_.host_dir)) return create_set();
-  const std::vector<std::string> faults = set_faults(place_.host_dir);
+  const SetFaults check = set_faults(place_.host_dir);
+  const std::vector<std::string>& faults = check.lines;
   // A set that cannot be read at all fails here, on the fatal-error screen.
   SetOnDisk disk = read_set(place_.host_dir);
   set_ = std::move(disk.set);
@@ -127,7 +128,7 @@ bool Editor::open() {
     if (!repair_set(faults, plan.done)) return false;
     set_ = std::move(repaired);
     publish(lock_, place_.host_dir, set_, disk.settings);
-    const size_t left = set_faults(place_.host_dir).size();
+    const size_t left = set_faults(place_.host_dir).lines.size();
     if (left > 0)
       notice(s_, std::to_string(left) + (left == 1 ? " fault remains" : " faults remain") +
                      " that the editor cannot repair");

@@ -53,12 +53,14 @@ SetOnDisk read_set(const std::string& set_dir) {
   return disk;
 }
 
-std::vector<std::string> set_faults(const std::string& set_dir) {
+SetFaults set_faults(const std::string& set_dir) {
   CheckOptions options;
   options.check_commands = false;
-  std::vector<std::string> out;
-  for (const SetFault& f : check_menu_set(set_dir, options))
-    if (f.level != FaultLevel::kWarning) out.push_back(f.line());
+  const std::vector<SetFault> faults = check_menu_set(set_dir, options);
+  SetFaults out;
+  out.unreadable = check_status(faults) == 2;
+  for (const SetFault& f : faults)
+    if (f.level != FaultLevel::kWarning) out.lines.push_back(f.line());
   return out;
 }
 

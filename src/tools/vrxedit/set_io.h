@@ -41,8 +41,13 @@ struct SetOnDisk {
 bool set_exists(const std::string& set_dir);
 // Reads the whole set; throws qv::Failure on damage that no reading survives.
 SetOnDisk read_set(const std::string& set_dir);
-// Every broken invariant, one line each (warnings left out).
-std::vector<std::string> set_faults(const std::string& set_dir);
+// Every broken invariant, one line each (warnings left out); `unreadable`
+// when the set cannot be read at all.
+struct SetFaults {
+  std::vector<std::string> lines;
+  bool unreadable = false;
+};
+SetFaults set_faults(const std::string& set_dir);
 // Publishes the set whole: a kill at any moment leaves the old or the new
 // version. Throws (qv::Failure or std::exception) when it cannot be written;
 // the published set is then as it was.
