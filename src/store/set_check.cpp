@@ -18,7 +18,9 @@
 #include "formats/ntx.h"
 #include "formats/ntx_tree.h"
 #include "formats/number_text.h"
+#include "platform/ascii.h"
 #include "platform/host_file.h"
+#include "platform/split.h"
 #include "runtime/failure.h"
 #include "store/publics.h"
 #include "store/records.h"
@@ -299,8 +301,7 @@ class Checker {
 
   static std::string squeeze(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
+    return ascii_lower(s);
   }
 
   // A full walk of the index: header, every page once, every record once,
@@ -427,18 +428,12 @@ class Checker {
   // The first program word of a batch text, skipping the driver's own
   // commands; warns when no program of that name is found.
   void check_command(uint32_t recno, const std::string& text) {
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find_first_of("\r\n\x1a", at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = trimmed(std::string_view(text).substr(at, end - at));
-      at = end + 1;
+    for (std::string_view piece : split(text, "\r\n\x1a")) {
+      std::string line = trimmed(piece);
       if (!line.empty() && line[0] == '@') line = trimmed(line.substr(1));
       const std::string word = line.substr(0, line.find_first_of(" \t;&|<>("));
       if (word.empty()) continue;
-      std::string low = word;
-      std::transform(low.begin(), low.end(), low.begin(),
-                     [](unsigned char c) { return std::tolower(c); });
+      const std::string low = ascii_lower(word);
       if (kBuiltins.count(low) || (low.size() == 2 && low[1] == ':') ||
           low.find('=') != std::string::npos || low.find('%') != std::string::npos ||
           low.find('$') != std::string::npos || low.rfind("echo.", 0) == 0)
@@ -459,14 +454,8 @@ class Checker {
       path = *opts_.path;
     else if (const char* env = std::getenv("PATH"))
       path = env;
-    size_t at = 0;
-    while (at <= path.size()) {
-      size_t end = path.find(':', at);
-      if (end == std::string::npos) end = path.size();
-      const std::string dir = end > at ? path.substr(at, end - at) : ".";
-      if (runnable(dir + "/" + word)) return true;
-      at = end + 1;
-    }
+    for (std::string_view dir : split(path, ":"))
+      if (runnable((dir.empty() ? "." : std::string(dir)) + "/" + word)) return true;
     return false;
   }
 

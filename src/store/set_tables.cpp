@@ -9,17 +9,13 @@
 #include "engine/table_errors.h"
 #include "formats/corrupt.h"
 #include "formats/dbt.h"
+#include "platform/ascii.h"
 #include "platform/host_file.h"
 
 namespace qv {
 namespace {
 
 constexpr size_t kMaxMemo = 1 << 20;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 [[noreturn]] void damaged(const std::string& name, const formats::Corrupt& c) {
   RuntimeStatus status;
@@ -138,10 +134,10 @@ std::optional<std::string> find_in_dir(const std::string& dir, const std::string
   std::error_code ec;
   const fs::path exact = fs::path(dir) / name;
   if (fs::is_regular_file(exact, ec)) return exact.string();
-  const std::string want = lower(name);
+  const std::string want = ascii_lower(name);
   std::optional<std::string> hit;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (lower(e.path().filename().string()) != want) continue;
+    if (ascii_lower(e.path().filename().string()) != want) continue;
     // Of several spellings, the first in byte order.
     if (!hit || e.path().string() < *hit) hit = e.path().string();
   }
