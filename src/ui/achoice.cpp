@@ -2,12 +2,12 @@
 #include "ui/achoice.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/ascii.h"
 #include "platform/keys.h"
+#include "runtime/bounded.h"
 
 namespace qv {
 namespace {
@@ -266,8 +266,7 @@ Outcome Picker::act(int key) {
 int Picker::call(int mode, int element, int row) {
   const Value args[] = {Value::number(mode), Value::number(element), Value::number(row)};
   const Value r = callback_(Args(args));
-  if (!r.is_numeric() || !std::isfinite(r.num().value)) return 2;
-  return static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6));
+  return bounded_int(r).value_or(2);
 }
 
 int Picker::run() {
@@ -331,11 +330,7 @@ int achoice(Display& screen, Keyboard& keyboard, const Registry& registry,
 }
 
 Value ACHOICE(Display& screen, Keyboard& keyboard, const Registry& registry, Args a) {
-  auto num = [&](size_t i) -> std::optional<int> {
-    if (i > a.size() || !a[i - 1].is_numeric() || !std::isfinite(a[i - 1].num().value))
-      return std::nullopt;
-    return static_cast<int>(std::clamp(a[i - 1].num().value, -1.0e6, 1.0e6));
-  };
+  auto num = [&](size_t i) { return bounded_arg(a, i); };
   AchoiceRequest r;
   r.top = num(1).value_or(0);
   r.left = num(2).value_or(0);

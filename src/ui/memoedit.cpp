@@ -2,10 +2,10 @@
 #include "ui/memoedit.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "platform/keys.h"
+#include "runtime/bounded.h"
 #include "ui/text_layout.h"
 
 namespace qv {
@@ -103,8 +103,7 @@ int Editor::call(int mode) {
   const Value args[] = {Value::number(mode), Value::number(static_cast<double>(cursor_line() + 1)),
                         Value::number(cursor_col())};
   const Value r = callback_(Args(args));
-  if (!r.is_numeric() || !std::isfinite(r.num().value)) return 0;
-  return static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6));
+  return bounded_int(r).value_or(0);
 }
 
 void Editor::startup_calls() {
@@ -347,11 +346,7 @@ std::string memoedit(Display& screen, Keyboard& keyboard, const Registry& regist
 }
 
 Value MEMOEDIT(Display& screen, Keyboard& keyboard, const Registry& registry, Args a) {
-  auto num = [&](size_t i) -> std::optional<int> {
-    if (i > a.size() || !a[i - 1].is_numeric() || !std::isfinite(a[i - 1].num().value))
-      return std::nullopt;
-    return static_cast<int>(std::clamp(a[i - 1].num().value, -1.0e6, 1.0e6));
-  };
+  auto num = [&](size_t i) { return bounded_arg(a, i); };
   MemoeditRequest r;
   if (a.size() >= 1 && a[0].is_char()) r.text = a[0].chr();
   r.top = num(2).value_or(0);
