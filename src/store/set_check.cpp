@@ -23,6 +23,7 @@
 #include "platform/split.h"
 #include "runtime/failure.h"
 #include "store/publics.h"
+#include "store/record_fields.h"
 #include "store/records.h"
 #include "store/set_reader.h"
 #include "store/set_tables.h"
@@ -35,7 +36,8 @@ constexpr size_t kMaxPrompt = 69;  // an item text with its leading blank
 constexpr size_t kMaxTitle = 70;
 constexpr size_t kMaxHelp = 70;
 constexpr size_t kIndexLinesShown = 20;
-constexpr double kMaxMenu = 999999;
+constexpr double kMaxMenu =
+    static_cast<double>(largest_whole(record_field(kItemFields, "MENUNUMBER")));
 
 std::string trimmed(std::string_view s) {
   const size_t a = s.find_first_not_of(' ');
@@ -62,27 +64,13 @@ std::string failure_text(const Failure& f) {
   return s;
 }
 
-// The kinds a field must have for the runner to read it.
-struct FieldRule {
-  const char* name;
-  const char* kinds;  // type letters accepted
-  const char* as;     // how the runner reads it
-};
-
-const FieldRule kItemRules[] = {
-    {"MENUNUMBER", "N", "a number"}, {"ITEMNUMBER", "N", "a number"}, {"NAME", "C", "text"},
-    {"HELPMSG", "C", "text"},        {"ITEMTYPE", "N", "a number"},   {"DOSCOMMAND", "CM", "text"},
-    {"SUBMENUNUM", "N", "a number"}, {"PASSWORD", "C", "text"},       {"ARGPROMPT", "C", "text"},
-    {"LASTARGS", "C", "text"},       {"DISPLAYTEX", "MC", "text"},    {"DTWIDTH", "N", "a number"},
-    {"DTLINES", "N", "a number"},
-};
-const FieldRule kTitleRules[] = {
-    {"MENUNUMBER", "N", "a number"}, {"TITLE", "C", "text"},
-    {"FMFRAMECLR", "N", "a number"}, {"FMTITLECLR", "N", "a number"},
-    {"FMSTDCLR", "N", "a number"},   {"FMENHCLR", "N", "a number"},
-    {"FMMFRAMECL", "N", "a number"}, {"FMMSTDCLR", "N", "a number"},
-    {"FMMENHCLR", "N", "a number"},
-};
+// The types a field may have for the runner to read it: a number from N, a
+// text from C, and a memo's text from M or C (a character field read whole).
+template <typename Record>
+const char* readable_types(const RecordField<Record>& f) {
+  if (f.number) return "N";
+  return f.type == 'M' ? "CM" : "C";
+}
 
 // Builtins of the driver's batch interpreter and of the shell: no program
 // on PATH stands behind them.
@@ -102,8 +90,8 @@ class Checker {
     std::optional<LoadedTable> items = load("vrx.dbf");
     std::optional<LoadedTable> titles = load("vrxtitle.dbf");
     if (!items || !titles) return std::move(out_);
-    check_fields(*items, kItemRules);
-    check_fields(*titles, kTitleRules);
+    check_fields(*items, kItemFields);
+    check_fields(*titles, kTitleFields);
     const auto item_recs = live_items(
         *items, nullptr, [&](uint32_t recno, const std::string& field, const std::string& why) {
           fault("vrx.dbf", recno, field + ": " + why + " (" + items->memo_name + ")");
@@ -148,21 +136,21 @@ class Checker {
     return std::nullopt;
   }
 
-  template <size_t N>
-  void check_fields(const LoadedTable& t, const FieldRule (&rules)[N]) {
+  template <typename Record, size_t N>
+  void check_fields(const LoadedTable& t, const RecordField<Record> (&fields)[N]) {
     for (const dbf::Field& f : t.header.fields)
       if (!std::strchr("CNDLM", f.type) || f.type == 0)
         fault(t.name, 0,
               "field " + f.name + " has type " + printable(f.type) +
                   ", which the runner cannot read");
-    for (const FieldRule& r : rules) {
+    for (const RecordField<Record>& r : fields) {
       const dbf::Field* f = t.header.find(r.name);
       if (!f)
         fault(t.name, 0, std::string("no field ") + r.name + ", which the runner reads");
-      else if (!std::strchr(r.kinds, f->type) || f->type == 0)
+      else if (!std::strchr(readable_types(r), f->type) || f->type == 0)
         fault(t.name, 0,
               std::string("field ") + r.name + " is of type " + printable(f->type) +
-                  "; the runner reads it as " + r.as);
+                  "; the runner reads it as " + (r.number ? "a number" : "text"));
     }
   }
 
