@@ -1,6 +1,7 @@
 // INITIALIZE: every default of a set without a settings file, the display
 // name of the set, wrapping with and without a mouse, rebuilt indexes, and
-// what a settings file may and may not replace.
+// what a settings file may and may not replace; the whole-set reader beside
+// a runner that holds the set.
 #include "runner/initialize.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include "platform/keys.h"
 #include "screen/colors.h"
 #include "screen/menu_window.h"
+#include "store/set_reader.h"
+#include "store/settings.h"
 #include "support/runner_rig.h"
 #include "support/set_files.h"
 
@@ -256,6 +259,38 @@ TEST(Initialize, FalseWhenTheSetCannotBeOpened) {
     std::filesystem::remove(r.set_path(missing));
     EXPECT_FALSE(init(r, "sales")) << missing;
   }
+}
+
+// --- The whole-set reader beside the runner ---
+
+// A set with a command item (memo, password, prompt), a submenu and a text item.
+MenuSetDescription reader_sample() {
+  MenuSetDescription s;
+  ItemRecord cmd = test::command_item(1, 1, "Listing", "ls -l\r\npause\r\n", "Lists files");
+  cmd.PASSWORD = "secret";
+  cmd.ARGPROMPT = "Which directory?";
+  cmd.LASTARGS = "/tmp";
+  s.items = {cmd, test::submenu_item(1, 2, "Tools", 7, "More"),
+             test::text_item(7, 1, "About", "Line one\r\nLine two", 8, 2)};
+  s.titles = {test::menu_title(1, "Main"), test::menu_title(7, "Tools")};
+  s.titles[1].FMENHCLR = 31;
+  return s;
+}
+
+TEST(SetReader, FindsFilesInAnyCaseAndReadsWhileARunnerHoldsTheSet) {
+  test::SessionFixture f;
+  build_menu_set(f.tmp.mkdir("set"), reader_sample());
+  std::filesystem::rename(f.tmp.at("set/vrx.dbf"), f.tmp.at("set/VRX.DBF"));
+  ASSERT_TRUE(INITIALIZE(*f.session, "set", 0, {}));  // tables open, exclusive
+  EXPECT_EQ(read_menu_set(f.tmp.at("set")).tables.items.size(), 3u);
+}
+
+TEST(SetReader, DefaultSettingsAreWhatInitializationGives) {
+  test::SessionFixture f;
+  build_menu_set(f.tmp.mkdir("set"), reader_sample());
+  ASSERT_TRUE(INITIALIZE(*f.session, "set", 0, {}));
+  SAVESETTIN(*f.session);
+  EXPECT_EQ(memvar::decode(f.tmp.read("set/settings.dat")).records, default_settings("SET"));
 }
 
 }  // namespace

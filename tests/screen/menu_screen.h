@@ -17,7 +17,7 @@
 #include "screen/colors.h"
 #include "screen/redisplay.h"
 #include "store/menu_store.h"
-#include "support/runner_rig.h"
+#include "support/set_rig.h"
 
 namespace qv::test {
 
@@ -86,7 +86,7 @@ class MenuScreen {
   std::string shown(int r, int c, int len) const { return rig.f.platform.shown_text(r, c, len); }
   uint8_t shown_attr(int r, int c) const { return rig.f.platform.shown_attr(r, c); }
 
-  RunnerRig rig;
+  SetRig rig;
 };
 
 // `n` copies of a UTF-8 character (box-drawing characters are 3 bytes).

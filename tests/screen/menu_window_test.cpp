@@ -13,6 +13,7 @@
 #include "platform/keys.h"
 #include "routines/strings.h"
 #include "screen/menu_screen.h"
+#include "support/screen_picture.h"
 #include "support/wide_set.h"
 
 namespace qv {
@@ -68,51 +69,78 @@ TEST(MenuWindow, WorkedExampleGeometry) {
   EXPECT_EQ(menu_window_geometry(m.pub(), kRedrawOnlyMode).top, 4);
 }
 
+// The worked example as shown, the picker waiting on item 1: the window in
+// rows 5-19, columns 20-59, cleared in the frame colour with a margin of
+// three columns; its frame in rows 6-18, columns 23-56, separators on rows 8
+// and 16; the title centred on row 7; a blank row, the items on rows 10-14
+// from column 25 (the current one highlighted), a blank row; the help text
+// of item 1 centred on row 17; the shadow to the right and below.
+const char* const kWorkedExamplePicture = R"(
+
+ ╔════════════════════════════════════════════════════════════════════════════╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                     ╔════════════════════════════════╗                     ║
+ ║                     ║           Main menu            ║                     ║
+ ║                     ╟────────────────────────────────╢                     ║
+ ║                     ║                                ║                     ║
+ ║                     ║  Calendar                      ║                     ║
+ ║                     ║  Word processor                ║                     ║
+ ║                     ║  Spreadsheet                   ║                     ║
+ ║                     ║  Mail                          ║                     ║
+ ║                     ║  Backup                        ║                     ║
+ ║                     ║                                ║                     ║
+ ║                     ╟────────────────────────────────╢                     ║
+ ║                     ║       Shows the calendar       ║                     ║
+ ║                     ╚════════════════════════════════╝                     ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════ SALES ═╝
+
+)";
+const char* const kWorkedExampleAttrs = R"(
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww....................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwttttttttttttttttttttttttttttttttwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..................
+......................ssssssssssssssssssssssssssssssssssssssss..................
+................................................................................
+................................................................................
+......................................................................ddddddd...
+................................................................................
+)";
+// The screen's background and the set name's colour, the window's colours
+// (frame, items and help text are all 63 in the default title record), the
+// title, the highlighted item and the shadow.
+const test::AttrLegend kWorkedExampleLegend = {{'.', kBackground}, {'d', 30},   {'w', kFrame},
+                                               {'t', kTitle},      {'h', kEnh}, {'s', 8}};
+static_assert(kFrame == kStd, "one letter stands for the frame and the items");
+
 TEST(MenuWindow, WorkedExampleScreen) {
   MenuScreen m(worked_example());
   EXPECT_FALSE(m.redisplay());  // the picker waits on item 1
-  // Window area, cleared in the frame colour, with its margin of three columns.
-  EXPECT_EQ(m.shown(5, 20, 40), std::string(40, ' '));
-  EXPECT_EQ(m.shown(19, 20, 40), std::string(40, ' '));
-  for (int r = 5; r <= 19; ++r) {
-    EXPECT_EQ(m.shown(r, 20, 3), "   ") << r;
-    EXPECT_EQ(m.shown(r, 57, 3), "   ") << r;
-  }
-  EXPECT_TRUE(all_attr(m.platform().shown(), 5, 20, 19, 22, kFrame));
-  EXPECT_TRUE(all_attr(m.platform().shown(), 5, 57, 19, 59, kFrame));
-  EXPECT_TRUE(all_attr(m.platform().shown(), 5, 20, 6, 59, kFrame));
-  // Frame rows 6-18, columns 23-56, with the separators on rows 8 and 16.
-  EXPECT_EQ(m.shown(6, 23, 34), "╔" + repeat("═", 32) + "╗");
-  EXPECT_EQ(m.shown(8, 23, 34), "╟" + repeat("─", 32) + "╢");
-  EXPECT_EQ(m.shown(16, 23, 34), "╟" + repeat("─", 32) + "╢");
-  EXPECT_EQ(m.shown(18, 23, 34), "╚" + repeat("═", 32) + "╝");
-  for (int r : {7, 9, 10, 11, 12, 13, 14, 15, 17}) {
-    EXPECT_EQ(m.shown(r, 23, 1), "║") << r;
-    EXPECT_EQ(m.shown(r, 56, 1), "║") << r;
-    EXPECT_EQ(m.shown_attr(r, 23), kFrame);
-    EXPECT_EQ(m.shown_attr(r, 56), kFrame);
-  }
-  EXPECT_TRUE(all_attr(m.platform().shown(), 8, 23, 8, 56, kFrame));
-  EXPECT_TRUE(all_attr(m.platform().shown(), 16, 23, 16, 56, kFrame));
-  EXPECT_TRUE(all_attr(m.platform().shown(), 18, 23, 18, 56, kFrame));
-  // Title on row 7, centred in columns 24-55.
-  EXPECT_EQ(m.shown(7, 24, 32), std::string(11, ' ') + "Main menu" + std::string(12, ' '));
-  EXPECT_TRUE(all_attr(m.platform().shown(), 7, 24, 7, 55, kTitle));
-  // Blank rows 9 and 15, blank columns 24 and 55 beside the list.
-  EXPECT_EQ(m.shown(9, 24, 32), std::string(32, ' '));
-  EXPECT_EQ(m.shown(15, 24, 32), std::string(32, ' '));
-  // Items on rows 10-14, columns 25-54; the current one highlighted.
-  const char* prompts[] = {" Calendar", " Word processor", " Spreadsheet", " Mail", " Backup"};
-  for (int i = 0; i < 5; ++i) {
-    const std::string p = prompts[i];
-    EXPECT_EQ(m.shown(10 + i, 24, 32), " " + p + std::string(30 - p.size(), ' ') + " ") << i;
-    EXPECT_EQ(m.shown_attr(10 + i, 24), kFrame);
-    EXPECT_EQ(m.shown_attr(10 + i, 55), kFrame);
-    EXPECT_TRUE(all_attr(m.platform().shown(), 10 + i, 25, 10 + i, 54, i == 0 ? kEnh : kStd));
-  }
-  // Help line of item 1 on row 17, centred in columns 24-55.
-  EXPECT_EQ(m.shown(17, 24, 32), std::string(7, ' ') + "Shows the calendar" + std::string(7, ' '));
-  EXPECT_TRUE(all_attr(m.platform().shown(), 17, 24, 17, 55, kStd));
+  EXPECT_TRUE(test::shows_picture(m.platform().shown(), kWorkedExamplePicture, kWorkedExampleAttrs,
+                                  kWorkedExampleLegend));
 }
 
 TEST(MenuWindow, ShadowChangesOnlyTheAttributesOfItsCells) {

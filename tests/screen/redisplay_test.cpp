@@ -10,6 +10,7 @@
 #include "platform/keys.h"
 #include "screen/menu_screen.h"
 #include "screen/menu_window.h"
+#include "support/screen_picture.h"
 
 namespace qv {
 namespace {
@@ -43,52 +44,79 @@ void redraw(MenuScreen& m, int mode) {
   EXPECT_TRUE(m.redisplay(mode));
 }
 
+// Run mode: the frame two cells in from the screen's edges, the date from
+// column 3 and the clock in 67-76 on its top line (the first showing has a
+// blank colon), the help text centred and the set name ending at 76 on its
+// bottom line; the menu window in the middle with its shadow.
+const char* const kRunModePicture = R"(
+
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  1 00 pm ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                           ╔════════════════════╗                           ║
+ ║                           ║        Main        ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║                    ║                           ║
+ ║                           ║  Tools             ║                           ║
+ ║                           ║  Calendar          ║                           ║
+ ║                           ║                    ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║     More tools     ║                           ║
+ ║                           ╚════════════════════╝                           ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════ Call 4711 for help!! ════════════════════ SALES ═╝
+
+)";
+const char* const kRunModeAttrs = R"(
+................................................................................
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwww..........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwttttttttttttttttttttwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwhhhhhhhhhhhhhhhhhhwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+............................ssssssssssssssssssssssssssss........................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+............................dddddddddddddddddddddd....................ddddddd...
+................................................................................
+)";
+// The screen colour, the date colour, and the menu window's colours of the
+// default title record: frame and items, title, the picked item, the shadow.
+const test::AttrLegend kRunModeLegend = {{'.', kFrameClr}, {'d', kDateClr}, {'w', 63},
+                                         {'t', 62},        {'h', 224},      {'s', 8}};
+
 TEST(Redisplay, RunModeScreenMap) {
   MenuScreen m(two_menus());
   frame_texts_on(m);
   m.pub().XUSERHELP = "Call 4711 for help!!";
   ASSERT_EQ(m.pub().XUSERHELP.size(), 20u);
   redraw(m, kRunMode);
-  const ScreenBuffer& b = m.rig.rt().display.buffer();
-  // Rows 0 and 24, columns 0 and 79: blank in the screen colour.
-  EXPECT_EQ(m.text(0, 0, 80), std::string(80, ' '));
-  EXPECT_EQ(m.text(24, 0, 80), std::string(80, ' '));
-  EXPECT_TRUE(all_attr(b, 0, 0, 0, 79, kFrameClr));
-  EXPECT_TRUE(all_attr(b, 24, 0, 24, 79, kFrameClr));
-  for (int r = 0; r < 25; ++r) {
-    EXPECT_EQ(m.text(r, 0, 1), " ") << r;
-    EXPECT_EQ(m.text(r, 79, 1), " ") << r;
-  }
-  EXPECT_TRUE(all_attr(b, 0, 0, 24, 0, kFrameClr));
-  EXPECT_TRUE(all_attr(b, 0, 79, 24, 79, kFrameClr));
-  // The top frame line: date from column 3, the clock between blanks at 67 and 76.
-  EXPECT_EQ(m.text(1, 1, 2), "╔═");
-  EXPECT_EQ(m.text(1, 3, 15), " March 7, 1991 ");
-  EXPECT_EQ(m.text(1, 18, 49), repeat("═", 49));
-  EXPECT_EQ(m.text(1, 67, 10), "  1 00 pm ");  // the first showing has a blank colon
-  EXPECT_EQ(m.text(1, 77, 2), "═╗");
-  EXPECT_TRUE(all_attr(b, 1, 3, 1, 17, kDateClr));
-  EXPECT_TRUE(all_attr(b, 1, 67, 1, 76, kDateClr));
-  EXPECT_EQ(b.attr(1, 2), kFrameClr);
-  EXPECT_EQ(b.attr(1, 18), kFrameClr);
-  EXPECT_EQ(b.attr(1, 77), kFrameClr);
-  // Sides in columns 1 and 78.
-  for (int r = 2; r <= 22; ++r) {
-    EXPECT_EQ(m.text(r, 1, 1), "║") << r;
-    EXPECT_EQ(m.text(r, 78, 1), "║") << r;
-    EXPECT_EQ(b.attr(r, 1), kFrameClr);
-  }
-  // The bottom frame line: the help text in 28-49, the set name ending at 76.
-  EXPECT_EQ(m.text(23, 1, 27), "╚" + repeat("═", 26));
-  EXPECT_EQ(m.text(23, 28, 22), " Call 4711 for help!! ");
-  EXPECT_EQ(m.text(23, 50, 20), repeat("═", 20));
-  EXPECT_EQ(m.text(23, 70, 7), " SALES ");
-  EXPECT_EQ(m.text(23, 77, 2), "═╝");
-  EXPECT_TRUE(all_attr(b, 23, 28, 23, 49, kDateClr));
-  EXPECT_TRUE(all_attr(b, 23, 70, 23, 76, kDateClr));
-  EXPECT_EQ(b.attr(23, 27), kFrameClr);
-  EXPECT_EQ(b.attr(23, 50), kFrameClr);
-  // The menu window in the middle, the picked item stored.
+  EXPECT_TRUE(test::shows_picture(m.rig.rt().display.buffer(), kRunModePicture, kRunModeAttrs,
+                                  kRunModeLegend));
+  // The window's geometry (what a mouse click is measured against) agrees
+  // with where it is drawn; the picked item is stored.
   const MenuWindow w = menu_window_geometry(m.pub(), kRunMode);
   EXPECT_EQ(m.text(w.top + 5, w.left + 5, 6), " Tools");
   EXPECT_EQ(m.pub().XCURRITEM, whole_number(1));
@@ -136,33 +164,140 @@ TEST(Redisplay, TheDefaultSetIsNotNamedButDefaultsIs) {
   }
 }
 
+// Edit mode, in the top menu and in menu 2: the frame one row higher, in
+// rows 0-22, and the window with it; rows 23 and 24 in the editor's command
+// colour hold its title, the set, and the command hints, which differ in a
+// submenu.
+const char* const kEditTopMenuPicture = R"(
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  1 00 pm ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                           ╔════════════════════╗                           ║
+ ║                           ║        Main        ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║                    ║                           ║
+ ║                           ║  Tools             ║                           ║
+ ║                           ║  Calendar          ║                           ║
+ ║                           ║                    ║                           ║
+ ║                           ╟────────────────────╢                           ║
+ ║                           ║     More tools     ║                           ║
+ ║                           ╚════════════════════╝                           ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════════════ Help ════════════════════════════ Sales ═╝
+  QUORVANE 1.1                                         Current menu set: SALES
+  <<< Press / for commands, Enter to go to a submenu, Arrow keys to select >>>
+)";
+const char* const kEditTopMenuAttrs = R"(
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwww..........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwttttttttttttttttttttwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwhhhhhhhhhhhhhhhhhhwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+..........................wwwwwwwwwwwwwwwwwwwwwwwwwwwwss........................
+............................ssssssssssssssssssssssssssss........................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+....................................dddddd............................ddddddd...
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)";
+const char* const kEditSubmenuPicture = R"(
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  1 00 pm ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                  ╔═══════╗                                 ║
+ ║                                  ║ Tools ║                                 ║
+ ║                                  ╟───────╢                                 ║
+ ║                                  ║       ║                                 ║
+ ║                                  ║  Who  ║                                 ║
+ ║                                  ║       ║                                 ║
+ ║                                  ╚═══════╝                                 ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════════════ Help ════════════════════════════ Sales ═╝
+  QUORVANE 1.1                                         Current menu set: SALES
+  <<< Press / for commands, Enter to go to a submenu, Esc for previous menu>>>
+)";
+const char* const kEditSubmenuAttrs = R"(
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.................................wwwwwwwwwwwwwww................................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwtttttttwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwhhhhhwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+.................................wwwwwwwwwwwwwwwss..............................
+...................................sssssssssssssss..............................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+....................................dddddd............................ddddddd...
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)";
+const test::AttrLegend kEditModeLegend = {
+    {'.', kFrameClr}, {'d', kDateClr}, {'c', kStdComm}, {'w', 63}, {'t', 62}, {'h', 224}, {'s', 8}};
+
 TEST(Redisplay, EditModeScreenMap) {
-  for (int menu : {1, 2}) {
+  struct Case {
+    int menu;
+    const char* picture;
+    const char* attrs;
+  };
+  for (const Case& c : {Case{1, kEditTopMenuPicture, kEditTopMenuAttrs},
+                        Case{2, kEditSubmenuPicture, kEditSubmenuAttrs}}) {
     MenuScreen m(two_menus());
     frame_texts_on(m);
     m.pub().XCURRSET = "Sales";
     m.pub().XUSERHELP = "Help";
-    m.pub().XCURRMENU = whole_number(menu);
+    m.pub().XCURRMENU = whole_number(c.menu);
     redraw(m, kEditMode);
-    const ScreenBuffer& b = m.rig.rt().display.buffer();
-    EXPECT_EQ(m.text(0, 1, 2), "╔═");
-    EXPECT_EQ(m.text(0, 3, 15), " March 7, 1991 ");
-    EXPECT_EQ(m.text(0, 67, 10), "  1 00 pm ");
-    EXPECT_EQ(m.text(0, 78, 1), "╗");
-    for (int r = 1; r <= 21; ++r) EXPECT_EQ(m.text(r, 1, 1), "║") << r;
-    EXPECT_EQ(m.text(22, 1, 1), "╚");
-    EXPECT_EQ(m.text(22, 36, 6), " Help ");
-    EXPECT_EQ(m.text(22, 70, 9), " Sales ═╝");
-    // Rows 23 and 24: the editor's title, the set, and the command hints.
-    const std::string title = "QUORVANE 1.1";
-    const std::string set = "Current menu set: SALES";
-    EXPECT_EQ(m.text(23, 0, 80),
-              "  " + title + std::string(55 - 2 - title.size(), ' ') + set + "  ");
-    const std::string hint = std::string("<<< Press / for commands, Enter to go to a submenu, ") +
-                             (menu == 1 ? "Arrow keys to select >>>" : "Esc for previous menu>>>");
-    EXPECT_EQ(m.text(24, 0, 80), "  " + hint + "  ");
-    EXPECT_TRUE(all_attr(b, 23, 0, 24, 79, kStdComm));
-    // The window sits one row higher than in run mode.
+    EXPECT_TRUE(
+        test::shows_picture(m.rig.rt().display.buffer(), c.picture, c.attrs, kEditModeLegend))
+        << "menu " << c.menu;
+    // The window's geometry sits one row higher than in run mode and agrees
+    // with where the window is drawn.
     const MenuWindow w = menu_window_geometry(m.pub(), kEditMode);
     EXPECT_EQ(w.top, menu_window_geometry(m.pub(), kRunMode).top - 1);
     EXPECT_EQ(m.text(w.top + 1, w.left + 3, 1), "╔");

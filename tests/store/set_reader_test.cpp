@@ -1,14 +1,12 @@
 // Whole sets in memory: read as the runner reads them, written back whole,
 // with what the reader leaves out named and damage reported as failures.
+// The reader beside a running runner: tests/runner/initialize_test.cpp.
 #include "store/set_reader.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/tables.h"
-#include "runner/initialize.h"
 #include "runtime/failure.h"
-#include "store/settings.h"
-#include "support/session.h"
 #include "support/set_files.h"
 #include "support/temp_dir.h"
 
@@ -131,22 +129,6 @@ TEST(SetReader, DamageIsAFailure) {
     c.spoil(tmp);
     EXPECT_THROW(read_menu_set(tmp.at("s")), Failure) << c.what;
   }
-}
-
-TEST(SetReader, FindsFilesInAnyCaseAndReadsWhileARunnerHoldsTheSet) {
-  test::SessionFixture f;
-  build_menu_set(f.tmp.mkdir("set"), sample());
-  std::filesystem::rename(f.tmp.at("set/vrx.dbf"), f.tmp.at("set/VRX.DBF"));
-  ASSERT_TRUE(INITIALIZE(*f.session, "set", 0, {}));  // tables open, exclusive
-  EXPECT_EQ(read_menu_set(f.tmp.at("set")).tables.items.size(), 3u);
-}
-
-TEST(SetReader, DefaultSettingsAreWhatInitializationGives) {
-  test::SessionFixture f;
-  build_menu_set(f.tmp.mkdir("set"), sample());
-  ASSERT_TRUE(INITIALIZE(*f.session, "set", 0, {}));
-  SAVESETTIN(*f.session);
-  EXPECT_EQ(memvar::decode(f.tmp.read("set/settings.dat")).records, default_settings("SET"));
 }
 
 }  // namespace

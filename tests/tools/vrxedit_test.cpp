@@ -9,6 +9,7 @@
 #include "editor_rig.h"
 #include "platform/keys.h"
 #include "store/publish.h"
+#include "support/screen_picture.h"
 
 namespace qv::test {
 namespace {
@@ -43,6 +44,122 @@ void build_with_editor(EditorRig& rig, const std::vector<std::string>& names, ui
 
 // --- The screen ---
 
+// The editor's screen: the frame in rows 0-22, columns 1-78, the date and
+// the clock on its top line and the set name ending at 76 on its bottom
+// line; the menu window one row higher than the runner puts it (_TOP is
+// 11 - 10 / 2 for two items without help, the title on _TOP + 2); on rows 23
+// and 24 in the command colour the editor's title, "Current menu set: " and
+// the name ending at 77, and the hints, which differ in a submenu.
+const char* const kEditTopMenuPicture = R"(
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  9:41 am ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                ╔═══════════╗                               ║
+ ║                                ║ Main menu ║                               ║
+ ║                                ╟───────────╢                               ║
+ ║                                ║           ║                               ║
+ ║                                ║  Alpha    ║                               ║
+ ║                                ║  Tools    ║                               ║
+ ║                                ║           ║                               ║
+ ║                                ╚═══════════╝                               ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════════════════════════════════════════════════ NEW ═╝
+  QUORVANE 1.1                                           Current menu set: NEW
+  <<< Press / for commands, Enter to go to a submenu, Arrow keys to select >>>
+)";
+const char* const kEditTopMenuAttrs = R"(
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+...............................wwwwwwwwwwwwwwwwwww..............................
+...............................wwwwwwwwwwwwwwwwwwwss............................
+...............................wwwwtttttttttttwwwwss............................
+...............................wwwwwwwwwwwwwwwwwwwss............................
+...............................wwwwwwwwwwwwwwwwwwwss............................
+...............................wwwwwhhhhhhhhhwwwwwss............................
+...............................wwwwwwwwwwwwwwwwwwwss............................
+...............................wwwwwwwwwwwwwwwwwwwss............................
+...............................wwwwwwwwwwwwwwwwwwwss............................
+...............................wwwwwwwwwwwwwwwwwwwss............................
+.................................sssssssssssssssssss............................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+........................................................................ddddd...
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)";
+// The new, empty menu 2, titled with the text of the item that opens it.
+const char* const kEditSubmenuPicture = R"(
+ ╔═ March 7, 1991 ═════════════════════════════════════════════════  9:41 am ═╗
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                 ╔════════════════════════════════════════╗                 ║
+ ║                 ║                 Tools                  ║                 ║
+ ║                 ╟────────────────────────────────────────╢                 ║
+ ║                 ║                                        ║                 ║
+ ║                 ║  Empty menu - Press /A to add an item  ║                 ║
+ ║                 ║                                        ║                 ║
+ ║                 ╚════════════════════════════════════════╝                 ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ║                                                                            ║
+ ╚══════════════════════════════════════════════════════════════════════ NEW ═╝
+  QUORVANE 1.1                                           Current menu set: NEW
+  <<< Press / for commands, Enter to go to a submenu, Esc for previous menu>>>
+)";
+const char* const kEditSubmenuAttrs = R"(
+...ddddddddddddddd.................................................dddddddddd...
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww................
+................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..............
+................wwwwttttttttttttttttttttttttttttttttttttttttwwwwss..............
+................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..............
+................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..............
+................wwwwwhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhwwwwwss..............
+................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..............
+................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..............
+................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwss..............
+..................ssssssssssssssssssssssssssssssssssssssssssssssss..............
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+........................................................................ddddd...
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)";
+
 TEST(VrxeditScreen, EditModeMapOfTheTopMenuAndASubmenu) {
   EditorRig rig;
   uint64_t t = 1;
@@ -55,32 +172,19 @@ TEST(VrxeditScreen, EditModeMapOfTheTopMenuAndASubmenu) {
   rig.type_at(200, esc() + "/q");
   ASSERT_EQ(rig.run(), 0) << rig.error;
   EXPECT_FALSE(rig.runner.start_file("choice1.bat"));
-
-  const ScreenBuffer& top = rig.shot(100);
-  // Frame rows 0-22 in columns 1-78; the set name on row 22 ending at 76.
-  EXPECT_EQ(top.text_utf8(0, 1, 1), "╔");
-  EXPECT_EQ(top.text_utf8(0, 78, 1), "╗");
-  EXPECT_EQ(top.text_utf8(22, 1, 1), "╚");
-  EXPECT_EQ(top.text_utf8(22, 71, 6), "═ NEW ");
-  EXPECT_EQ(top.text_utf8(0, 3, 15), " March 7, 1991 ");
-  // Edit mode puts the window one row higher than the runner: _TOP is
-  // 11 - 10 / 2 for two items without help, the title on _TOP + 2.
-  EXPECT_EQ(row_with(top, "Main menu"), 8);
-  EXPECT_EQ(top.text_utf8(23, 0, 14), "  QUORVANE 1.1");
-  // "Current menu set: " + the name, from 60 - length of the name, ending at 77.
-  EXPECT_EQ(top.text_utf8(23, 57, 21), "Current menu set: NEW");
-  EXPECT_EQ(top.text_utf8(24, 2, 76),
-            "<<< Press / for commands, Enter to go to a submenu, Arrow keys to select >>>");
-  EXPECT_EQ(top.attr(23, 2), rig.pub().GSTDCOMMCL);
-  EXPECT_EQ(top.attr(24, 79), rig.pub().GSTDCOMMCL);
-  EXPECT_GE(row_with(top, "Alpha"), 0);
-  EXPECT_GE(row_with(top, "Tools"), 0);
-
-  const ScreenBuffer& sub = rig.shot(200);
-  EXPECT_EQ(sub.text_utf8(24, 2, 76),
-            "<<< Press / for commands, Enter to go to a submenu, Esc for previous menu>>>");
-  EXPECT_GE(row_with(sub, " Empty menu - Press /A to add an item "), 0);
-  EXPECT_GE(row_with(sub, "Tools"), 0);  // the new menu's title is the item's text
+  // The screen's, the date's and the command colour as the settings give
+  // them; the colours of a new menu's window: frame and items, title, the
+  // picked item, the shadow.
+  const Publics& p = rig.pub();
+  const AttrLegend legend = {{'.', uint8_t(p.GFRAMECLR)},
+                             {'d', uint8_t(p.GDATECLR)},
+                             {'c', uint8_t(p.GSTDCOMMCL)},
+                             {'w', 63},
+                             {'t', 62},
+                             {'h', 224},
+                             {'s', 8}};
+  EXPECT_TRUE(shows_picture(rig.shot(100), kEditTopMenuPicture, kEditTopMenuAttrs, legend));
+  EXPECT_TRUE(shows_picture(rig.shot(200), kEditSubmenuPicture, kEditSubmenuAttrs, legend));
 }
 
 TEST(VrxeditScreen, CommandBoxOpensOnSlashAndClosesOnEsc) {
