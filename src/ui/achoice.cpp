@@ -2,23 +2,20 @@
 #include "ui/achoice.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
+#include "runtime/bounded.h"
 
 namespace qv {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 std::string trim_upper(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out;
-  for (char c : s) out.push_back(upper(c));
-  return out;
+  return ascii_upper(s);
 }
 
 // A character element of the selectable array, as the expression it holds.
@@ -181,9 +178,9 @@ void Picker::page(int direction) {
 }
 
 void Picker::letter_jump(int key) {
-  const char want = upper(static_cast<char>(key & 0xFF));
+  const char want = ascii_upper(static_cast<char>(key & 0xFF));
   auto matches = [&](int i) {
-    return selectable(i) && upper(items_[static_cast<size_t>(i - 1)][0]) == want;
+    return selectable(i) && ascii_upper(items_[static_cast<size_t>(i - 1)][0]) == want;
   };
   for (int i = cur_ + 1; i <= count(); ++i)
     if (matches(i)) return move_to(i);
@@ -269,8 +266,7 @@ Outcome Picker::act(int key) {
 int Picker::call(int mode, int element, int row) {
   const Value args[] = {Value::number(mode), Value::number(element), Value::number(row)};
   const Value r = callback_(Args(args));
-  if (!r.is_numeric() || !std::isfinite(r.num().value)) return 2;
-  return static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6));
+  return bounded_int(r).value_or(2);
 }
 
 int Picker::run() {

@@ -2,10 +2,10 @@
 #include "ui/memoedit.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "platform/keys.h"
+#include "runtime/bounded.h"
 #include "ui/text_layout.h"
 
 namespace qv {
@@ -103,8 +103,7 @@ int Editor::call(int mode) {
   const Value args[] = {Value::number(mode), Value::number(static_cast<double>(cursor_line() + 1)),
                         Value::number(cursor_col())};
   const Value r = callback_(Args(args));
-  if (!r.is_numeric() || !std::isfinite(r.num().value)) return 0;
-  return static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6));
+  return bounded_int(r).value_or(0);
 }
 
 void Editor::startup_calls() {
