@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
   std::printf("records %u: index built in %.1f ms, peak resident set %.1f MiB (%.1f MiB before)\n",
-              n, ms, after.ru_maxrss / 1024.0, before.ru_maxrss / 1024.0);
-  return after.ru_maxrss / 1024.0 < 64 ? 0 : 2;
+              n, ms, static_cast<double>(after.ru_maxrss) / 1024.0,
+              static_cast<double>(before.ru_maxrss) / 1024.0);
+  return static_cast<double>(after.ru_maxrss) / 1024.0 < 64 ? 0 : 2;
 }

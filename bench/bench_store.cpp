@@ -80,7 +80,7 @@ void BM_SeekItem(benchmark::State& state) {
   samples.reserve(1 << 20);
   size_t misses = 0;
   for (auto _ : state) {
-    const std::string key = item_key_of(rng() % n);
+    const std::string key = item_key_of(static_cast<uint32_t>(rng() % n));
     const auto start = std::chrono::steady_clock::now();
     const bool found = t.seek(Value(key));
     const auto end = std::chrono::steady_clock::now();
@@ -111,7 +111,8 @@ void BM_OpenSet(benchmark::State& state) {
     rt.tables.close_all();
   }
   state.counters["records"] = n;
-  state.counters["bytes_read_per_open"] = opens ? static_cast<double>(read) / opens : 0;
+  state.counters["bytes_read_per_open"] =
+      opens ? static_cast<double>(read) / static_cast<double>(opens) : 0;
 }
 BENCHMARK(BM_OpenSet)
     ->Arg(100)

@@ -40,7 +40,8 @@ bool table_has(const std::string& path, uint32_t records) {
   const bool ok = std::fread(head, 1, 8, f) == 8;
   std::fclose(f);
   return ok &&
-         (head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24) == records;
+         (static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
+          static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24) == records;
 }
 
 void write_table(const std::string& path, const dbf::Header& h, uint32_t records,

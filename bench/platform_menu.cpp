@@ -14,7 +14,8 @@
 namespace {
 
 void text(qv::ScreenBuffer& s, int row, int col, const std::string& t, uint8_t attr) {
-  for (size_t i = 0; i < t.size(); ++i) s.put(row, col + static_cast<int>(i), t[i], attr);
+  for (size_t i = 0; i < t.size(); ++i)
+    s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
 }
 
 void draw(qv::ScreenBuffer& s, int selected, uint32_t ticks) {

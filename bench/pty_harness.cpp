@@ -290,8 +290,6 @@ struct Stat {
   }
 };
 
-}  // namespace
-
 // Starts the program and waits for its first frame; false when it writes
 // nothing.
 bool first_frame(Session& s, const Options& o, Stat& times) {
@@ -303,6 +301,8 @@ bool first_frame(Session& s, const Options& o, Stat& times) {
   times.add(ms_between(s.start(), s.last_byte()));
   return true;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
@@ -327,7 +327,8 @@ int main(int argc, char** argv) {
   while (Clock::now() < idle_end) s.pump(50);
   const long long cpu_after = cpu_ns(s.pid());
   const size_t idle_bytes = s.output().size() - idle_start;
-  const double idle_pct = o.idle_s > 0 ? (cpu_after - cpu_before) / (o.idle_s * 1e9) * 100.0 : 0;
+  const double idle_pct =
+      o.idle_s > 0 ? static_cast<double>(cpu_after - cpu_before) / (o.idle_s * 1e9) * 100.0 : 0;
 
   Stat bytes;
   Stat first_byte;

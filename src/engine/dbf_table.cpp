@@ -292,30 +292,17 @@ void DbfTable::write_prefix() {
 }
 
 uint32_t DbfTable::append_blank() {
-  const bool is_shared = shared();
-  if (is_shared) {
-    file_->lock_update();
-    refresh_count();
-  }
+  const UpdateLock lock(*file_);
+  refresh_count();  // shared access: records other openers appended
   const uint32_t recno = header_.record_count + 1;
-  if (is_shared && !file_->try_lock_record(recno)) {
-    file_->unlock_update();
-    return 0;
-  }
+  if (shared() && !file_->try_lock_record(recno)) return 0;
   std::string bytes = dbf::blank_record(header_);
   bytes.push_back(dbf::kEndOfFile);
-  const bool ok = file_->write(header_.record_offset(recno), bytes);
-  const int err = errno;
-  if (ok) {
-    header_.record_count = recno;
-    changed_ = true;
-    cached_recno_ = 0;
-  }
-  const bool head_ok = ok && file_->write(0, dbf::encode_prefix12(header_, today_()));
-  const int head_err = errno;
-  if (is_shared) file_->unlock_update();
-  if (!ok) write_failed(err);
-  if (!head_ok) write_failed(head_err);
+  if (!file_->write(header_.record_offset(recno), bytes)) write_failed(errno);
+  header_.record_count = recno;
+  changed_ = true;
+  cached_recno_ = 0;
+  if (!file_->write(0, dbf::encode_prefix12(header_, today_()))) write_failed(errno);
   return recno;
 }
 

@@ -319,27 +319,13 @@ bool NtxIndex::locate(std::string_view k, uint32_t r) {
 }
 
 void NtxIndex::insert(std::string_view key, uint32_t recno) {
-  const bool shared = file_->access() == Access::kShared;
-  if (shared) file_->lock_update();
-  try {
-    guarded([&] { tree_->insert(key, recno); });
-  } catch (...) {
-    if (shared) file_->unlock_update();
-    throw;
-  }
-  if (shared) file_->unlock_update();
+  const UpdateLock lock(*file_);
+  guarded([&] { tree_->insert(key, recno); });
 }
 
 void NtxIndex::remove(std::string_view key, uint32_t recno) {
-  const bool shared = file_->access() == Access::kShared;
-  if (shared) file_->lock_update();
-  try {
-    guarded([&] { tree_->remove(key, recno); });
-  } catch (...) {
-    if (shared) file_->unlock_update();
-    throw;
-  }
-  if (shared) file_->unlock_update();
+  const UpdateLock lock(*file_);
+  guarded([&] { tree_->remove(key, recno); });
 }
 
 uint64_t NtxIndex::entry_bound() {

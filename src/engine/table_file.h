@@ -43,15 +43,35 @@ class TableFile {
 
   bool try_lock_record(uint32_t recno);
   void unlock_record(uint32_t recno);
+
+ private:
+  friend class UpdateLock;
+  TableFile(int fd, bool writable, Access access) : fd_(fd), writable_(writable), access_(access) {}
   // Waits for the update lock; another opener holds it only briefly.
   void lock_update();
   void unlock_update();
-
- private:
-  TableFile(int fd, bool writable, Access access) : fd_(fd), writable_(writable), access_(access) {}
   int fd_;
   bool writable_;
   Access access_;
+};
+
+// The update lock of a shared file, held for as long as this lives: taken
+// (waiting for it) when made, given back when it goes, on every way out of
+// the update, a failure as well. A file open for exclusive access needs
+// none, and gets none.
+class UpdateLock {
+ public:
+  explicit UpdateLock(TableFile& file) : file_(file.access() == Access::kShared ? &file : nullptr) {
+    if (file_) file_->lock_update();
+  }
+  ~UpdateLock() {
+    if (file_) file_->unlock_update();
+  }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+ private:
+  TableFile* file_;
 };
 
 // Whether some opener (in this process or another) holds the open lock of

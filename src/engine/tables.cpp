@@ -85,8 +85,8 @@ KeyFieldLookup lookup_for(const std::string& alias, int number, const dbf::Heade
 Tables::Tables(DosFs& fs, RuntimeStatus& status, DateSource today)
     : fs_(fs), status_(status), today_(std::move(today)) {
   for (int i = 1; i <= kWorkAreas; ++i) {
-    areas_[i] = std::make_unique<Area>();
-    areas_[i]->number = i;
+    areas_[static_cast<size_t>(i)] = std::make_unique<Area>();
+    area(i).number = i;
   }
 }
 
@@ -98,8 +98,8 @@ Tables::~Tables() {
   }
 }
 
-Tables::Area& Tables::area() { return *areas_[current_]; }
-const Tables::Area& Tables::area() const { return *areas_[current_]; }
+Tables::Area& Tables::area() { return area(current_); }
+const Tables::Area& Tables::area() const { return area(current_); }
 
 Tables::Area& Tables::require_table(std::string_view what) {
   Area& a = area();
@@ -112,7 +112,7 @@ Tables::Area& Tables::require_table(std::string_view what) {
 void Tables::select(int number) {
   if (number == 0) {
     for (int i = 1; i <= kWorkAreas; ++i)
-      if (!areas_[i]->table) {
+      if (!area(i).table) {
         current_ = i;
         return;
       }
@@ -126,7 +126,7 @@ std::optional<int> Tables::area_of(std::string_view alias) const {
     if (c >= 'A' && c <= 'J') return c - 'A' + 1;
   }
   for (int i = 1; i <= kWorkAreas; ++i)
-    if (areas_[i]->table && same_name(areas_[i]->alias, alias)) return i;
+    if (area(i).table && same_name(area(i).alias, alias)) return i;
   return std::nullopt;
 }
 
@@ -263,60 +263,74 @@ void Tables::sync_cursor(Area& a) {
   ix->locate(a.pos_key, a.recno);
 }
 
-bool Tables::index_step(Area& a, bool forward) {
-  return forward ? a.order()->next() : a.order()->prev();
+// The one scan for the next visible record: from where `from` says, in
+// the direction it implies, passes over the records that DELETED hides and
+// positions on the first one it leaves visible. False, with nothing
+// positioned, when there is none.
+bool Tables::move_to_visible(Area& a, From from) {
+  const bool forward = from == From::kTop || from == From::kAfter;
+  if (a.order()) return settle_index(a, forward, start_index(a, from));
+  return settle_records(a, start_record(a, from), forward);
+}
+
+// Moves the index cursor to where `from` says; false past either end.
+bool Tables::start_index(Area& a, From from) {
+  NtxIndex* ix = a.order();
+  if (from == From::kAfter || from == From::kBefore) sync_cursor(a);
+  switch (from) {
+    case From::kTop: return ix->first();
+    case From::kBottom: return ix->last();
+    case From::kAfter: return ix->next();
+    case From::kBefore: return ix->prev();
+  }
+  return false;
+}
+
+// The record number where `from` says, in record order (0 or the count + 1
+// past either end).
+uint32_t Tables::start_record(const Area& a, From from) {
+  if (from == From::kTop) return 1;
+  if (from == From::kBottom) return a.count();
+  return from == From::kAfter ? a.recno + 1 : a.recno - 1;
 }
 
 // From where the index cursor stands, passes over records that DELETED
 // hides; positions on the first visible one, or reports none.
-void Tables::settle_index(Area& a, bool forward, bool found_any) {
+bool Tables::settle_index(Area& a, bool forward, bool found_any) {
   NtxIndex* ix = a.order();
   const uint64_t bound = ix->entry_bound();
   uint64_t steps = 0;
-  while (found_any && !visible(a, ix->current()->recno)) {
+  while (found_any && ix->current() && !visible(a, ix->current()->recno)) {
     // A sound index has no more entries than its pages hold.
     if (++steps > bound)
       throw Failure(FailureKind::kIndexFileCorrupted).detail(ix->name() + ": walk without end");
-    found_any = index_step(a, forward);
+    found_any = forward ? ix->next() : ix->prev();
   }
-  if (found_any) position(a, ix->current()->recno);
+  if (!found_any || !ix->current()) return false;
+  position(a, ix->current()->recno);
+  return true;
 }
 
-void Tables::go_top() {
+// The same in record order, from record `recno` on.
+bool Tables::settle_records(Area& a, uint32_t recno, bool forward) {
+  for (uint32_t r = recno; r >= 1 && r <= a.count(); forward ? ++r : --r) {
+    if (!visible(a, r)) continue;
+    position(a, r);
+    return true;
+  }
+  return false;
+}
+
+void Tables::go_top() { go_end(From::kTop); }
+void Tables::go_bottom() { go_end(From::kBottom); }
+
+// The first or last visible record; the phantom record, with BOF as well,
+// when there is none.
+void Tables::go_end(From from) {
   Area& a = area();
   if (!a.table) return;
   before_move(a);
-  if (NtxIndex* ix = a.order()) {
-    const bool any = ix->first();
-    settle_index(a, true, any);
-    if (!any || !ix->current()) to_eof(a);
-  } else {
-    uint32_t r = 1;
-    while (r <= a.count() && !visible(a, r)) ++r;
-    if (r > a.count())
-      to_eof(a);
-    else
-      position(a, r);
-  }
-  a.bof = a.eof;
-}
-
-void Tables::go_bottom() {
-  Area& a = area();
-  if (!a.table) return;
-  before_move(a);
-  if (NtxIndex* ix = a.order()) {
-    const bool any = ix->last();
-    settle_index(a, false, any);
-    if (!any || !ix->current()) to_eof(a);
-  } else {
-    uint32_t r = a.count();
-    while (r >= 1 && !visible(a, r)) --r;
-    if (r < 1)
-      to_eof(a);
-    else
-      position(a, r);
-  }
+  if (!move_to_visible(a, from)) to_eof(a);
   a.bof = a.eof;
 }
 
@@ -335,49 +349,29 @@ void Tables::skip(long n) {
   if (!a.table) return;
   before_move(a);
   a.bof = false;
-  for (long i = 0; i < n && !a.eof; ++i) {
-    if (NtxIndex* ix = a.order()) {
-      sync_cursor(a);
-      const bool any = ix->next();
-      settle_index(a, true, any);
-      if (!any || !ix->current()) to_eof(a);
-    } else {
-      uint32_t r = a.recno + 1;
-      while (r <= a.count() && !visible(a, r)) ++r;
-      if (r > a.count())
-        to_eof(a);
-      else
-        position(a, r);
-    }
+  for (long i = 0; i < n && !a.eof; ++i) skip_forward(a);
+  for (long i = 0; i > n; --i)
+    if (!skip_back(a)) break;
+}
+
+// One record on; past the last visible one, the phantom record.
+void Tables::skip_forward(Area& a) {
+  if (!move_to_visible(a, From::kAfter)) to_eof(a);
+}
+
+// One record back: from the phantom record to the last one. False when it
+// stops, with nothing visible at all, or before the first record, which
+// stays current with BOF set.
+bool Tables::skip_back(Area& a) {
+  if (a.eof) {
+    go_bottom();
+    return !a.eof;
   }
-  for (long i = 0; i > n; --i) {
-    if (a.eof) {
-      go_bottom();
-      if (a.eof) break;
-      continue;
-    }
-    const uint32_t here = a.recno;
-    bool moved = false;
-    if (NtxIndex* ix = a.order()) {
-      sync_cursor(a);
-      const bool any = ix->prev();
-      settle_index(a, false, any);
-      moved = any && ix->current() && a.recno != here;
-    } else {
-      uint32_t r = a.recno - 1;
-      while (r >= 1 && !visible(a, r)) --r;
-      if (r >= 1) {
-        position(a, r);
-        moved = true;
-      }
-    }
-    if (!moved) {
-      // Before the first record: it stays current, with BOF set.
-      position(a, here);
-      a.bof = true;
-      break;
-    }
-  }
+  const uint32_t here = a.recno;
+  if (move_to_visible(a, From::kBefore) && a.recno != here) return true;
+  position(a, here);
+  a.bof = true;
+  return false;
 }
 
 bool Tables::seek(const Value& key) {
@@ -390,13 +384,13 @@ bool Tables::seek(const Value& key) {
     return false;
   }
   const std::string text = ix->search_text(key);
-  bool any = ix->seek(text);
-  settle_index(a, true, any);
-  const auto& cur = ix->current();
-  if (any && cur && cur->key.compare(0, text.size(), text) == 0 && text.size() <= cur->key.size()) {
-    a.found = true;
-    a.bof = false;
-    return true;
+  if (settle_index(a, true, ix->seek(text))) {
+    const std::string& found = ix->current()->key;
+    if (found.compare(0, text.size(), text) == 0 && text.size() <= found.size()) {
+      a.found = true;
+      a.bof = false;
+      return true;
+    }
   }
   to_eof(a);
   return false;
@@ -432,8 +426,7 @@ Value Tables::field(std::string_view alias, std::string_view name) {
   auto n = area_of(alias);
   if (!n) undefined(std::string(alias) + "->" + std::string(name));
   // A missing field of another area is named with its alias (B->TITLE).
-  if (const Area& other = *areas_[static_cast<size_t>(*n)];
-      other.table && !other.table->header().find(name))
+  if (const Area& other = area(*n); other.table && !other.table->header().find(name))
     undefined(std::string(alias) + "->" + std::string(name));
   const int keep = current_;
   current_ = *n;
@@ -541,7 +534,7 @@ void Tables::close_all() {
   const int keep = current_;
   std::exception_ptr first;
   for (int i = 1; i <= kWorkAreas; ++i) {
-    if (!areas_[i]->table) continue;
+    if (!area(i).table) continue;
     current_ = i;
     try {
       close_area();

@@ -116,15 +116,28 @@ class Tables {
   struct Area;
   Area& area();
   const Area& area() const;
+  // Work area `number`, 1 to kWorkAreas.
+  Area& area(int number) { return *areas_[static_cast<size_t>(number)]; }
+  const Area& area(int number) const { return *areas_[static_cast<size_t>(number)]; }
   Area& require_table(std::string_view what);
   // The host path of an existing file, or the "open error" of `model`.
   std::string resolve_host(std::string_view model, const std::string& tried);
   void open_index(Area& a, std::string_view name, std::string_view model);
+  // Where a move starts in the area's order (the controlling index, or
+  // record numbers): its first or last record, or the one after or before
+  // the current record.
+  enum class From { kTop, kBottom, kAfter, kBefore };
   void position(Area& a, uint32_t recno);
   void to_eof(Area& a);
   bool visible(Area& a, uint32_t recno);
-  bool index_step(Area& a, bool forward);
-  void settle_index(Area& a, bool forward, bool found_any);
+  bool move_to_visible(Area& a, From from);
+  bool start_index(Area& a, From from);
+  static uint32_t start_record(const Area& a, From from);
+  bool settle_index(Area& a, bool forward, bool found_any);
+  bool settle_records(Area& a, uint32_t recno, bool forward);
+  void go_end(From from);
+  void skip_forward(Area& a);
+  bool skip_back(Area& a);
   void sync_cursor(Area& a);
   void before_move(Area& a);
 

@@ -25,7 +25,7 @@ inline uint32_t u32(std::string_view b, size_t at) {
 
 inline double f64(std::string_view b, size_t at) {
   uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<uint8_t>(b[at + i]);
+  for (size_t i = 8; i-- > 0;) bits = (bits << 8) | static_cast<uint8_t>(b[at + i]);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -52,7 +52,7 @@ inline void set_u16(std::string& b, size_t at, uint16_t v) {
 }
 
 inline void set_u32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace qv::bytes

@@ -194,7 +194,7 @@ std::optional<std::string> encode_number(double value, const Field& f) {
 std::optional<Ymd> decode_date(std::string_view b) {
   if (b.size() < 8) return std::nullopt;
   int v[8];
-  for (int i = 0; i < 8; ++i) {
+  for (size_t i = 0; i < 8; ++i) {
     if (b[i] < '0' || b[i] > '9') return std::nullopt;
     v[i] = b[i] - '0';
   }

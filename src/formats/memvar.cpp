@@ -40,7 +40,7 @@ std::string encode(const std::vector<Record>& records) {
       case Type::kCharacter: {
         const std::string_view text = std::string_view(r.text).substr(0, kMaxText);
         const uint16_t size = static_cast<uint16_t>(text.size() + 1);
-        put_header(out, r, size & 0xFF, size >> 8);
+        put_header(out, r, static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8));
         out += text;
         out.push_back('\0');
         break;

@@ -46,6 +46,66 @@ std::string sized(std::string_view key, size_t ks) {
   return k;
 }
 
+// `key` against `value` over the value's length; a value longer than the
+// key sorts after it.
+int compare_prefix(std::string_view key, std::string_view value) {
+  const size_t n = std::min(key.size(), value.size());
+  const int c = n ? std::memcmp(key.data(), value.data(), n) : 0;
+  if (c != 0) return c;
+  return value.size() > key.size() ? -1 : 0;
+}
+
+// The first position in `p` whose key is not `before` the one sought (the
+// keys that are stand first, as a page's keys are in order).
+template <typename Before>
+size_t first_not_before(const Page& p, size_t ks, Before before) {
+  size_t lo = 0, hi = p.n();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (before(p.key(mid, ks)))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// The first key that begins with `value` or sorts after it: where a seek
+// looks.
+size_t seek_position(const Page& p, size_t ks, std::string_view value) {
+  return first_not_before(p, ks, [&](std::string_view k) { return compare_prefix(k, value) < 0; });
+}
+
+// Past every key up to and equal to `key`: where a new entry goes, after
+// the equal keys already there.
+size_t insert_position(const Page& p, size_t ks, std::string_view key) {
+  return first_not_before(
+      p, ks, [&](std::string_view k) { return std::memcmp(k.data(), key.data(), ks) <= 0; });
+}
+
+// A page one key too full, cut at its middle key: the keys before it stay
+// in the page, the middle key moves up, the keys after it go to a new page
+// on its right.
+struct Halves {
+  Page right;
+  std::string middle_key;
+  uint32_t middle_recno = 0;
+};
+
+Halves split_page(Page& p, size_t ks) {
+  const size_t m = p.n() / 2;
+  Halves h;
+  h.right.keys = p.keys.substr((m + 1) * ks);
+  h.right.recno.assign(p.recno.begin() + static_cast<long>(m) + 1, p.recno.end());
+  h.right.child.assign(p.child.begin() + static_cast<long>(m) + 1, p.child.end());
+  h.middle_key = std::string(p.key(m, ks));
+  h.middle_recno = p.recno[m];
+  p.keys.resize(m * ks);
+  p.recno.resize(m);
+  p.child.resize(m + 1);
+  return h;
+}
+
 }  // namespace
 
 std::string MemoryPageStore::read_page(uint64_t offset) {
@@ -159,13 +219,6 @@ void Tree::check_below_path(uint64_t offset, const Page& p) {
     damaged(offset, "leaf pages at different depths");
 }
 
-int Tree::compare_prefix(std::string_view key, std::string_view value) const {
-  const size_t n = std::min(key.size(), value.size());
-  const int c = n ? std::memcmp(key.data(), value.data(), n) : 0;
-  if (c != 0) return c;
-  return value.size() > key.size() ? -1 : 0;
-}
-
 bool Tree::set_current() {
   const Step& top = path_.back();
   PagePtr p = page(top.page);
@@ -173,27 +226,29 @@ bool Tree::set_current() {
   return true;
 }
 
-bool Tree::descend_left(uint64_t offset) {
+// Walks down from `offset` to a leaf: each page is checked against the
+// path above it, and `pick` chooses the position in it that goes on the
+// path (the child followed, or in the leaf the entry).
+template <typename Pick>
+void Tree::descend(uint64_t offset, Pick pick) {
   for (;;) {
     check_depth(offset);
     PagePtr p = page(offset);
     check_below_path(offset, *p);
-    path_.push_back({offset, 0});
-    if (p->leaf()) break;
-    offset = p->child[0];
+    const size_t i = pick(*p);
+    path_.push_back({offset, i});
+    if (p->leaf()) return;
+    offset = p->child[i];
   }
+}
+
+bool Tree::descend_left(uint64_t offset) {
+  descend(offset, [](const Page&) { return size_t{0}; });
   return settle_forward();
 }
 
 void Tree::descend_right(uint64_t offset) {
-  for (;;) {
-    check_depth(offset);
-    PagePtr p = page(offset);
-    check_below_path(offset, *p);
-    path_.push_back({offset, p->n()});
-    if (p->leaf()) break;
-    offset = p->child[p->n()];
-  }
+  descend(offset, [](const Page& p) { return p.n(); });
 }
 
 bool Tree::settle_forward() {
@@ -256,24 +311,8 @@ bool Tree::prev() {
 
 bool Tree::seek(std::string_view value) {
   path_.clear();
-  uint64_t offset = header_.root;
   const size_t ks = header_.key_size;
-  for (;;) {
-    check_depth(offset);
-    PagePtr p = page(offset);
-    check_below_path(offset, *p);
-    size_t lo = 0, hi = p->n();
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (compare_prefix(p->key(mid, ks), value) < 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    path_.push_back({offset, lo});
-    if (p->leaf()) break;
-    offset = p->child[lo];
-  }
+  descend(header_.root, [&](const Page& p) { return seek_position(p, ks, value); });
   if (settle_forward() && compare_prefix(current_->key, value) == 0) return true;
   path_.clear();
   current_.reset();
@@ -325,70 +364,65 @@ void Tree::after_update() {
 
 void Tree::insert(std::string_view key_in, uint32_t recno) {
   const size_t ks = header_.key_size;
-  const std::string key = sized(key_in, ks);
+  Carry carry{sized(key_in, ks), recno, 0};
   path_.clear();
-  uint64_t offset = header_.root;
-  for (;;) {
-    check_depth(offset);
-    PagePtr p = page(offset);
-    size_t lo = 0, hi = p->n();
-    while (lo < hi) {
-      const size_t mid = (lo + hi) / 2;
-      if (std::memcmp(p->key(mid, ks).data(), key.data(), ks) <= 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    path_.push_back({offset, lo});
-    if (p->leaf()) break;
-    offset = p->child[lo];
-  }
-  std::vector<Step> path = std::move(path_);
-  std::string carry_key = key;
-  uint32_t carry_recno = recno;
-  uint32_t carry_right = 0;
+  descend(header_.root, [&](const Page& p) { return insert_position(p, ks, carry.key); });
+  const std::vector<Step> path = std::move(path_);
   for (size_t level = path.size(); level-- > 0;) {
-    const uint64_t at = path[level].page;
-    const size_t i = path[level].index;
-    Page p = *page(at);
-    insert_key(p, i, carry_key, carry_recno, ks);
-    p.child.insert(p.child.begin() + static_cast<long>(i) + 1, carry_right);
-    if (p.n() <= header_.max_keys) {
-      put(at, std::move(p));
+    if (!insert_into(path[level], carry)) {
       after_update();
       return;
     }
-    // Split around the middle key, which moves up with the new right page.
-    const size_t m = p.n() / 2;
-    Page right;
-    right.keys = p.keys.substr((m + 1) * ks);
-    right.recno.assign(p.recno.begin() + static_cast<long>(m) + 1, p.recno.end());
-    right.child.assign(p.child.begin() + static_cast<long>(m) + 1, p.child.end());
-    carry_key = std::string(p.key(m, ks));
-    carry_recno = p.recno[m];
-    p.keys.resize(m * ks);
-    p.recno.resize(m);
-    p.child.resize(m + 1);
-    put(at, std::move(p));
-    const uint64_t right_at = allocate();
-    put(right_at, std::move(right));
-    carry_right = static_cast<uint32_t>(right_at);
   }
-  // The root split: a new root holds the middle key.
+  grow_root(carry);
+  after_update();
+}
+
+// Puts `carry` into the page of `at` at its position. A page that then
+// holds more than max keys splits: `carry` becomes its middle key, on its
+// way up with the new right page. Returns whether it split.
+bool Tree::insert_into(const Step& at, Carry& carry) {
+  const size_t ks = header_.key_size;
+  Page p = *page(at.page);
+  insert_key(p, at.index, carry.key, carry.recno, ks);
+  p.child.insert(p.child.begin() + static_cast<long>(at.index) + 1, carry.right);
+  if (p.n() <= header_.max_keys) {
+    put(at.page, std::move(p));
+    return false;
+  }
+  Halves halves = split_page(p, ks);
+  put(at.page, std::move(p));
+  const uint64_t right_at = allocate();
+  put(right_at, std::move(halves.right));
+  carry = Carry{std::move(halves.middle_key), halves.middle_recno, static_cast<uint32_t>(right_at)};
+  return true;
+}
+
+// The root split: a new root holds the middle key between the two halves.
+void Tree::grow_root(const Carry& carry) {
   Page root;
-  root.keys = carry_key;
-  root.recno = {carry_recno};
-  root.child = {header_.root, carry_right};
+  root.keys = carry.key;
+  root.recno = {carry.recno};
+  root.child = {header_.root, carry.right};
   const uint64_t root_at = allocate();
   put(root_at, std::move(root));
   header_.root = static_cast<uint32_t>(root_at);
-  after_update();
 }
 
 bool Tree::remove(std::string_view key, uint32_t recno) {
   if (!locate(key, recno)) return false;
-  const size_t ks = header_.key_size;
   std::vector<Step> path = path_;
+  remove_entry(path);
+  fix_underflow(path);
+  after_update();
+  current_.reset();
+  return true;
+}
+
+// Takes out the entry that `path` ends on. An inner key is replaced by the
+// last key of its left subtree, and `path` then ends on that key's leaf.
+void Tree::remove_entry(std::vector<Step>& path) {
+  const size_t ks = header_.key_size;
   const uint64_t at = path.back().page;
   const size_t i = path.back().index;
   Page p = *page(at);
@@ -396,91 +430,106 @@ bool Tree::remove(std::string_view key, uint32_t recno) {
     erase_key(p, i, ks);
     p.child.pop_back();
     put(at, std::move(p));
-  } else {
-    // An inner key is replaced by the last key of its left subtree.
-    path_ = path;
-    descend_right(p.child[i]);
-    path = path_;
-    const uint64_t leaf_at = path.back().page;
-    Page leaf = *page(leaf_at);
-    if (!leaf.leaf() || leaf.n() == 0) damaged(leaf_at, "empty page below the root");
-    set_key(p, i, leaf.key(leaf.n() - 1, ks), leaf.recno.back(), ks);
-    erase_key(leaf, leaf.n() - 1, ks);
-    leaf.child.pop_back();
-    put(at, std::move(p));
-    put(leaf_at, std::move(leaf));
+    return;
   }
-  fix_underflow(path);
-  after_update();
-  current_.reset();
-  return true;
+  path_ = path;
+  descend_right(p.child[i]);
+  path = path_;
+  const uint64_t leaf_at = path.back().page;
+  Page leaf = *page(leaf_at);
+  if (!leaf.leaf() || leaf.n() == 0) damaged(leaf_at, "empty page below the root");
+  set_key(p, i, leaf.key(leaf.n() - 1, ks), leaf.recno.back(), ks);
+  erase_key(leaf, leaf.n() - 1, ks);
+  leaf.child.pop_back();
+  put(at, std::move(p));
+  put(leaf_at, std::move(leaf));
 }
 
+// From the leaf that `path` ends on upwards: a page left with fewer than
+// half keys borrows one from a sibling through their parent, or else joins
+// a sibling; a root left without keys gives way to its only child.
 void Tree::fix_underflow(std::vector<Step>& path) {
-  const size_t ks = header_.key_size;
   while (path.size() > 1) {
     const uint64_t x_at = path.back().page;
     Page x = *page(x_at);
     if (x.n() >= header_.half) return;
-    const uint64_t p_at = path[path.size() - 2].page;
-    const size_t j = path[path.size() - 2].index;
-    Page p = *page(p_at);
-    if (j > p.n()) damaged(p_at, "path index beyond the page");
+    const Step up = path[path.size() - 2];
+    Page p = *page(up.page);
+    if (up.index > p.n()) damaged(up.page, "path index beyond the page");
     // An inner page has a key between every two children.
-    if (p.n() == 0) damaged(p_at, "inner page without keys");
-    if (j > 0) {
-      const uint64_t l_at = p.child[j - 1];
-      Page l = *page(l_at);
-      if (l.n() > header_.half) {
-        insert_key(x, 0, p.key(j - 1, ks), p.recno[j - 1], ks);
-        x.child.insert(x.child.begin(), l.child.back());
-        l.child.pop_back();
-        set_key(p, j - 1, l.key(l.n() - 1, ks), l.recno.back(), ks);
-        erase_key(l, l.n() - 1, ks);
-        put(l_at, std::move(l));
-        put(x_at, std::move(x));
-        put(p_at, std::move(p));
-        return;
-      }
-    }
-    if (j < p.n()) {
-      const uint64_t r_at = p.child[j + 1];
-      Page r = *page(r_at);
-      if (r.n() > header_.half) {
-        insert_key(x, x.n(), p.key(j, ks), p.recno[j], ks);
-        x.child.push_back(r.child.front());
-        r.child.erase(r.child.begin());
-        set_key(p, j, r.key(0, ks), r.recno[0], ks);
-        erase_key(r, 0, ks);
-        put(r_at, std::move(r));
-        put(x_at, std::move(x));
-        put(p_at, std::move(p));
-        return;
-      }
-    }
-    // Neither sibling can lend: join with one of them around their key.
-    const size_t sep = j > 0 ? j - 1 : 0;
-    const uint64_t left_at = p.child[sep];
-    const uint64_t right_at = p.child[sep + 1];
-    Page left = left_at == x_at ? x : *page(left_at);
-    Page right = right_at == x_at ? x : *page(right_at);
-    insert_key(left, left.n(), p.key(sep, ks), p.recno[sep], ks);
-    left.keys += right.keys;
-    left.recno.insert(left.recno.end(), right.recno.begin(), right.recno.end());
-    left.child.insert(left.child.end(), right.child.begin(), right.child.end());
-    if (left.n() > header_.max_keys) damaged(p_at, "sibling pages too full to join");
-    erase_key(p, sep, ks);
-    p.child.erase(p.child.begin() + static_cast<long>(sep) + 1);
-    put(left_at, std::move(left));
-    release(right_at);
+    if (p.n() == 0) damaged(up.page, "inner page without keys");
+    if (borrow_from_left(up, p, x_at, x) || borrow_from_right(up, p, x_at, x)) return;
+    join_siblings(up, p, x_at, x);
     path.pop_back();
     if (path.size() == 1 && p.n() == 0) {
       header_.root = p.child[0];
-      release(p_at);
+      release(up.page);
       return;
     }
-    put(p_at, std::move(p));
+    put(up.page, std::move(p));
   }
+}
+
+// The left sibling's last key moves up into the parent `p`, and the
+// parent's separator down to the front of `x`: when the sibling can spare
+// one.
+bool Tree::borrow_from_left(const Step& up, Page& p, uint64_t x_at, Page& x) {
+  const size_t ks = header_.key_size;
+  const size_t j = up.index;
+  if (j == 0) return false;
+  const uint64_t l_at = p.child[j - 1];
+  Page l = *page(l_at);
+  if (l.n() <= header_.half) return false;
+  insert_key(x, 0, p.key(j - 1, ks), p.recno[j - 1], ks);
+  x.child.insert(x.child.begin(), l.child.back());
+  l.child.pop_back();
+  set_key(p, j - 1, l.key(l.n() - 1, ks), l.recno.back(), ks);
+  erase_key(l, l.n() - 1, ks);
+  put(l_at, std::move(l));
+  put(x_at, std::move(x));
+  put(up.page, std::move(p));
+  return true;
+}
+
+// The mirror image: the right sibling's first key moves up, the separator
+// down to the end of `x`.
+bool Tree::borrow_from_right(const Step& up, Page& p, uint64_t x_at, Page& x) {
+  const size_t ks = header_.key_size;
+  const size_t j = up.index;
+  if (j >= p.n()) return false;
+  const uint64_t r_at = p.child[j + 1];
+  Page r = *page(r_at);
+  if (r.n() <= header_.half) return false;
+  insert_key(x, x.n(), p.key(j, ks), p.recno[j], ks);
+  x.child.push_back(r.child.front());
+  r.child.erase(r.child.begin());
+  set_key(p, j, r.key(0, ks), r.recno[0], ks);
+  erase_key(r, 0, ks);
+  put(r_at, std::move(r));
+  put(x_at, std::move(x));
+  put(up.page, std::move(p));
+  return true;
+}
+
+// Neither sibling can lend: `x` and one of them become one page around
+// the key between them, which leaves the parent `p` (written by the
+// caller); the right page of the two is freed.
+void Tree::join_siblings(const Step& up, Page& p, uint64_t x_at, const Page& x) {
+  const size_t ks = header_.key_size;
+  const size_t sep = up.index > 0 ? up.index - 1 : 0;
+  const uint64_t left_at = p.child[sep];
+  const uint64_t right_at = p.child[sep + 1];
+  Page left = left_at == x_at ? x : *page(left_at);
+  Page right = right_at == x_at ? x : *page(right_at);
+  insert_key(left, left.n(), p.key(sep, ks), p.recno[sep], ks);
+  left.keys += right.keys;
+  left.recno.insert(left.recno.end(), right.recno.begin(), right.recno.end());
+  left.child.insert(left.child.end(), right.child.begin(), right.child.end());
+  if (left.n() > header_.max_keys) damaged(up.page, "sibling pages too full to join");
+  erase_key(p, sep, ks);
+  p.child.erase(p.child.begin() + static_cast<long>(sep) + 1);
+  put(left_at, std::move(left));
+  release(right_at);
 }
 
 uint32_t build(const Header& h, const SortedKeys& keys, PageSink& sink) {

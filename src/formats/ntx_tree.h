@@ -97,22 +97,37 @@ class Tree {
     size_t index;
   };
 
+  // A key on its way up out of a split page, with the new page on its
+  // right (0 while it is the key being inserted).
+  struct Carry {
+    std::string key;
+    uint32_t recno = 0;
+    uint32_t right = 0;
+  };
+
   PagePtr page(uint64_t offset);
   void put(uint64_t offset, Page p);
   void remember(uint64_t offset, PagePtr p);
   void forget(uint64_t offset);
   void check_depth(uint64_t offset) const;
   void check_below_path(uint64_t offset, const Page& p);
+  template <typename Pick>
+  void descend(uint64_t offset, Pick pick);
   bool descend_left(uint64_t offset);
   void descend_right(uint64_t offset);
   bool settle_forward();
   bool settle_backward();
   bool set_current();
-  int compare_prefix(std::string_view key, std::string_view value) const;
   uint64_t allocate();
   void release(uint64_t offset);
   void after_update();
+  bool insert_into(const Step& at, Carry& carry);
+  void grow_root(const Carry& carry);
+  void remove_entry(std::vector<Step>& path);
   void fix_underflow(std::vector<Step>& path);
+  bool borrow_from_left(const Step& up, Page& p, uint64_t x_at, Page& x);
+  bool borrow_from_right(const Step& up, Page& p, uint64_t x_at, Page& x);
+  void join_siblings(const Step& up, Page& p, uint64_t x_at, const Page& x);
 
   PageStore& store_;
   Header header_;

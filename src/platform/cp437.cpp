@@ -15,7 +15,7 @@ const std::unordered_map<char32_t, uint8_t>& reverse_table() {
   static const std::unordered_map<char32_t, uint8_t> table = [] {
     std::unordered_map<char32_t, uint8_t> t;
     // Control glyphs first, so that ASCII (inserted last) wins where both map.
-    for (int i = 255; i >= 0; --i) t[kGlyphs[i]] = static_cast<uint8_t>(i);
+    for (size_t i = 256; i-- > 0;) t[kGlyphs[i]] = static_cast<uint8_t>(i);
     for (int i = 0; i < 128; ++i) t[static_cast<char32_t>(i)] = static_cast<uint8_t>(i);
     return t;
   }();
@@ -54,7 +54,7 @@ void append_utf8(std::string& out, char32_t u) {
 std::string to_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (unsigned char c : s) append_utf8(out, to_unicode(c));
+  for (char c : s) append_utf8(out, to_unicode(static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -40,11 +40,11 @@ void HeadlessPlatform::key_at(uint64_t at, int code) {
 }
 
 void HeadlessPlatform::type(std::string_view text) {
-  for (unsigned char c : text) key(c);
+  for (char c : text) key(static_cast<unsigned char>(c));
 }
 
 void HeadlessPlatform::type_at(uint64_t at, std::string_view text) {
-  for (unsigned char c : text) key_at(at, c);
+  for (char c : text) key_at(at, static_cast<unsigned char>(c));
 }
 
 void HeadlessPlatform::mouse_at(uint64_t at, MouseEvent e, int dx, int dy) {

@@ -8,7 +8,7 @@
 namespace qv {
 
 ScreenBuffer::ScreenBuffer(int rows, int cols)
-    : rows_(rows), cols_(cols), cells_(static_cast<size_t>(rows) * cols) {}
+    : rows_(rows), cols_(cols), cells_(static_cast<size_t>(rows) * static_cast<size_t>(cols)) {}
 
 void ScreenBuffer::put(int row, int col, uint8_t ch, uint8_t attr) {
   if (!contains(row, col)) return;

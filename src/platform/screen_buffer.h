@@ -30,8 +30,8 @@ class ScreenBuffer {
   }
 
   // Cells are addressed in screen coordinates; callers keep inside the screen.
-  Cell& at(int row, int col) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
-  const Cell& at(int row, int col) const { return cells_[static_cast<size_t>(row) * cols_ + col]; }
+  Cell& at(int row, int col) { return cells_[index(row, col)]; }
+  const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
   const std::vector<Cell>& cells() const { return cells_; }
 
   // Writes one cell when it lies on the screen; ignores it otherwise.
@@ -61,6 +61,10 @@ class ScreenBuffer {
   uint8_t attr(int row, int col) const { return at(row, col).attr; }
 
  private:
+  size_t index(int row, int col) const {
+    return static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
+  }
+
   int rows_;
   int cols_;
   std::vector<Cell> cells_;

@@ -209,7 +209,9 @@ std::optional<int> TerminalPlatform::read_key() {
 void TerminalPlatform::wait(std::optional<uint32_t> max_ticks) {
   service();
   if (!keys_.empty() || mouse_.has_events() || pending_signal() != 0) return;
-  int timeout = max_ticks ? term::ticks_to_ms(*max_ticks) : -1;
+  // The wake comes when the tick count has moved on, so a clock due at the
+  // next tick is drawn then, not a whole tick after this wait began.
+  int timeout = max_ticks ? term::ms_until_ticks_pass(term::wall_now(), *max_ticks) : -1;
   if (decoder_.waiting()) {
     const int left = std::max(0, decoder_.esc_timeout_ms() - quiet_ms());
     timeout = timeout < 0 ? left : std::min(timeout, left);

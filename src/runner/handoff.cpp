@@ -1,8 +1,11 @@
 // The hand-off batch files, CHGTOLOCAL and RESETSTUFF.
 #include "runner/handoff.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/handoff_report.h"
@@ -68,26 +71,45 @@ std::string batch_dir_for(Session& s, std::string_view mdir) {
   return s.place.default_batch;
 }
 
+namespace {
+
+// Where hand-off file `name` goes: through the runtime's file names (an
+// existing entry of any case is reused) when `dir` is its current
+// directory, else straight in `dir`.
+std::optional<std::string> handoff_path(Session& s, const std::string& dir, bool in_fs_cwd,
+                                        const std::string& name) {
+  if (in_fs_cwd) return s.rt.fs.place(name);
+  return dir + "/" + name;
+}
+
+bool write_batch(const std::optional<std::string>& path, const std::string& text) {
+  if (!path) return false;
+  std::string bytes = text;
+  bytes.push_back('\x1a');
+  return replace_file(*path, bytes, /*remove_on_failure=*/true) == WriteResult::kWritten;
+}
+
+}  // namespace
+
+// A command with arguments is a pair: choice1.bat calls choice2.bat. So that
+// no moment leaves a new half beside an old one, the old choice1.bat goes
+// first, then choice2.bat is written, and choice1.bat last; a kill in
+// between leaves no choice1.bat, which runs nothing.
 void leave_files(Session& s, const std::string& dir, const std::string& position,
                  const std::string& choice1, const std::optional<std::string>& choice2) {
   HandoffReport report;
   const bool in_fs_cwd = dir == s.rt.fs.host_cwd();
-  for (const auto& [name, text] :
-       {std::pair<std::string, const std::string*>{"choice1.bat", &choice1},
-        {"choice2.bat", choice2 ? &*choice2 : nullptr}}) {
-    if (!text) continue;
-    bool ok = false;
-    if (in_fs_cwd) {
-      ok = memowrit(s.rt.fs, name, *text);
-    } else {
-      std::string bytes = *text;
-      bytes.push_back('\x1a');
-      ok = replace_file(dir + "/" + name, bytes, /*remove_on_failure=*/true) ==
-           WriteResult::kWritten;
-    }
-    if (!ok && report.failed.empty())
-      report.failed = name + " in " + dir + ": " + std::strerror(errno);
+  const auto path1 = handoff_path(s, dir, in_fs_cwd, "choice1.bat");
+  auto fail = [&](const std::string& name) {
+    if (report.failed.empty()) report.failed = name + " in " + dir + ": " + std::strerror(errno);
+  };
+  if (choice2) {
+    if (path1 && ::unlink(path1->c_str()) != 0 && errno != ENOENT) fail("choice1.bat");
+    if (report.failed.empty() &&
+        !write_batch(handoff_path(s, dir, in_fs_cwd, "choice2.bat"), *choice2))
+      fail("choice2.bat");
   }
+  if (report.failed.empty() && !write_batch(path1, choice1)) fail("choice1.bat");
   if (report.failed.empty()) {
     report.dir = dir;
     report.position = position;

@@ -16,7 +16,8 @@
 //
 // Each file holds exactly its text and then one byte 26. The order of a
 // hand-off from the menu loop: RESETSTUFF (settings saved while the set
-// directory is current), CHGTOLOCAL, choice1.bat, choice2.bat, close, end.
+// directory is current), CHGTOLOCAL, the files (for a pair: the old
+// choice1.bat removed, choice2.bat, then choice1.bat), close, end.
 #pragma once
 
 #include <optional>

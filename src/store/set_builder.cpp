@@ -95,7 +95,7 @@ class TableImage {
     if (plan.block == 0) return 0;
     memo_.resize(std::max<uint64_t>(memo_.size(), plan.pad_to), '\0');
     memo_ += dbt::memo_bytes(text);
-    for (int i = 0; i < 4; ++i) memo_[i] = static_cast<char>((plan.next_free >> (8 * i)) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) memo_[i] = static_cast<char>((plan.next_free >> (8 * i)) & 0xFF);
     return plan.block;
   }
 

@@ -55,7 +55,7 @@ void Display::scroll_up() {
 void Display::write_at_cursor(std::string_view text) {
   int row = buffer_.cursor_row();
   int col = buffer_.cursor_col();
-  for (unsigned char ch : text) {
+  for (const char ch : text) {
     if (col >= cols()) {
       col = 0;
       if (++row >= rows()) {
@@ -63,7 +63,7 @@ void Display::write_at_cursor(std::string_view text) {
         row = rows() - 1;
       }
     }
-    buffer_.put(row, col++, ch, current_);
+    buffer_.put(row, col++, static_cast<uint8_t>(ch), current_);
   }
   buffer_.set_cursor(row, col);
 }

@@ -60,11 +60,11 @@ void Keyboard::stuff(int code) {
 }
 
 void Keyboard::stuff_text(std::string_view text) {
-  for (unsigned char c : text) stuff(c);
+  for (const char c : text) stuff(static_cast<unsigned char>(c));
 }
 
 void Keyboard::stuff_ahead(std::string_view text) {
-  for (unsigned char c : text) ahead_.push_back(c);
+  for (const char c : text) ahead_.push_back(static_cast<unsigned char>(c));
 }
 
 void Keyboard::push_ahead(int code) {
@@ -81,7 +81,7 @@ void Keyboard::clear() {
 
 void Keyboard::keyboard(std::string_view text) {
   clear();
-  for (unsigned char c : text) pushed_.push_back(c);
+  for (const char c : text) pushed_.push_back(static_cast<unsigned char>(c));
 }
 
 bool Keyboard::key_waiting() const {

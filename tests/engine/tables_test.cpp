@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "formats/bytes.h"
 #include "runtime/failure.h"
 #include "support/temp_dir.h"
@@ -228,6 +230,45 @@ TEST_F(TablesTest, DeletedRecordsAreSkippedWhenDeletedIsOn) {
   }
 }
 
+// Records 1 and 4 deleted; by name the order is 4 2 5 1 3, so the visible
+// records are 2 3 5 in record order and 2 5 3 in index order. Every move
+// passes over the hidden ones in both orders alike.
+TEST_F(TablesTest, MovesPassOverHiddenRecordsInEitherOrder) {
+  make_items({{1, 1, "d"}, {1, 2, "b"}, {1, 3, "e"}, {1, 4, "a"}, {1, 5, "c"}});
+  for (uint32_t r : {1u, 4u}) {
+    t.go_to(r);
+    t.delete_record();
+  }
+  t.set_deleted(true);
+  struct Move {
+    const char* what;
+    std::function<void(Tables&)> move;
+    uint32_t natural, indexed;  // the record then current in each order
+    bool bof, eof;
+  };
+  const Move moves[] = {
+      {"go bottom", [](Tables& x) { x.go_bottom(); }, 5, 3, false, false},
+      {"back one", [](Tables& x) { x.skip(-1); }, 3, 5, false, false},
+      {"back one more", [](Tables& x) { x.skip(-1); }, 2, 2, false, false},
+      {"back before the first", [](Tables& x) { x.skip(-1); }, 2, 2, true, false},
+      {"go top", [](Tables& x) { x.go_top(); }, 2, 2, false, false},
+      {"on one", [](Tables& x) { x.skip(1); }, 3, 5, false, false},
+      {"on past the last", [](Tables& x) { x.skip(5); }, 6, 6, false, true},
+      {"back from the end", [](Tables& x) { x.skip(-1); }, 5, 3, false, false},
+      {"back two", [](Tables& x) { x.skip(-2); }, 2, 2, false, false},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) t.index_on("upper(name)", "BYNAME");
+    for (const Move& m : moves) {
+      SCOPED_TRACE(std::string(m.what) + (indexed ? ", by name" : ", by record"));
+      m.move(t);
+      EXPECT_EQ(t.recno(), indexed ? m.indexed : m.natural);
+      EXPECT_EQ(t.bof(), m.bof);
+      EXPECT_EQ(t.eof(), m.eof);
+    }
+  }
+}
+
 TEST_F(TablesTest, ReplaceKeepsEveryOpenIndexInStep) {
   make_items({{1, 1, "a"}, {2, 1, "b"}, {3, 1, "c"}});
   t.index_on("str(menu,6)", "BYMENU");
@@ -385,6 +426,51 @@ TEST_F(TablesTest, SharedAppendThatCannotLockSetsNetErr) {
   EXPECT_EQ(t.reccount(), 2u);
   EXPECT_EQ(t.recno(), 2u);
   t.replace("NAME", Value("locked by the append"));
+}
+
+// Whether another opener could take the update lock of a file now (it
+// sits at byte 0x3FFFFFFF).
+bool update_lock_free(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x3FFFFFFF;
+  fl.l_len = 1;
+  const bool free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+  ::close(fd);
+  return free;
+}
+
+// An append that finds a file damaged under it (by another writer) fails,
+// and leaves neither file's update lock held: the other openers go on.
+TEST_F(TablesTest, AFailedAppendGivesBackTheUpdateLocks) {
+  struct Case {
+    const char* what;
+    const char* file;
+    size_t at;  // a 4-byte number set to 1 << 20
+  };
+  const Case cases[] = {
+      {"the table's record count past its end", "items.dbf", 4},
+      {"the index's root page past its end", "items.ntx", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_items({{1, 1, "a"}});
+    t.index_on("str(menu,6)", "ITEMS");
+    t.close_all();
+    t.set_exclusive(false);
+    t.use("ITEMS", {"ITEMS"});
+    std::string bytes = dir.read(c.file);
+    bytes::set_u32(bytes, c.at, 1 << 20);
+    dir.write(c.file, bytes);
+    EXPECT_THROW(t.append_blank(), Failure);
+    EXPECT_TRUE(update_lock_free(dir.at("items.dbf")));
+    EXPECT_TRUE(update_lock_free(dir.at("items.ntx")));
+    t.close_all();
+    t.set_exclusive(true);
+  }
 }
 
 TEST_F(TablesTest, ZeroLengthKey) {

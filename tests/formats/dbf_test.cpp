@@ -100,11 +100,11 @@ TEST(DbfHeader, OtherTypesOccupyTheirWidthAndAreWrittenBackAsU) {
 
 TEST(DbfHeader, AcceptsEveryVersionByteWithLowBitsThree) {
   std::string file = from_hex(kOtherWriter);
-  for (uint8_t v : {0x03, 0x83}) {
+  for (int v : {0x03, 0x83}) {
     file[0] = static_cast<char>(v);
     EXPECT_NO_THROW(dbf::parse_header(file, file.size()));
   }
-  for (uint8_t v : {0x02, 0x04, 0x30, 0x8B, 0xF5}) {
+  for (int v : {0x02, 0x04, 0x30, 0x8B, 0xF5}) {
     file[0] = static_cast<char>(v);
     EXPECT_THROW(dbf::parse_header(file, file.size()), formats::Corrupt) << int(v);
   }

@@ -26,7 +26,8 @@ inline std::string from_hex(std::string_view text) {
     } else if (c == 'x' && !out.empty()) {
       size_t j = i + 1;
       size_t n = 0;
-      while (j < text.size() && text[j] >= '0' && text[j] <= '9') n = n * 10 + (text[j++] - '0');
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+        n = n * 10 + static_cast<size_t>(text[j++] - '0');
       if (n == 0) throw std::invalid_argument("bad repeat in hex fixture");
       out.append(n - 1, out.back());
       i = j;

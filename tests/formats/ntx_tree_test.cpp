@@ -254,6 +254,36 @@ TEST(NtxTree, RootOutsideTheFileIsDamage) {
   EXPECT_THROW(tree.seek("x"), formats::Corrupt);
 }
 
+// A root with separator 5 over leaves that each hold a key on the wrong
+// side of it: every walk down, whatever it is for, meets a misplaced key.
+TEST(NtxTree, EveryDescentChecksEachPageAgainstThePathAboveIt) {
+  ntx::Header h = ntx::make_header("K", kKeySize, 0);
+  const ntx::Page root{{2048, 3072}, {5}, key(5)};
+  const ntx::Page left{{0, 0, 0}, {1, 7}, key(1) + key(7)};
+  const ntx::Page right{{0, 0, 0}, {3, 9}, key(3) + key(9)};
+  const std::string file = ntx::encode_header(h) + ntx::encode_page(root, h) +
+                           ntx::encode_page(left, h) + ntx::encode_page(right, h);
+  struct Case {
+    const char* what;
+    std::function<void(ntx::Tree&)> walk;
+  };
+  const Case cases[] = {
+      {"first", [](ntx::Tree& t) { t.first(); }},
+      {"last", [](ntx::Tree& t) { t.last(); }},
+      {"seek into the left leaf", [](ntx::Tree& t) { t.seek(key(1)); }},
+      {"seek into the right leaf", [](ntx::Tree& t) { t.seek(key(9)); }},
+      {"insert into the left leaf", [](ntx::Tree& t) { t.insert(key(2), 10); }},
+      {"insert into the right leaf", [](ntx::Tree& t) { t.insert(key(6), 10); }},
+      {"remove", [](ntx::Tree& t) { t.remove(key(9), 9); }},
+  };
+  for (const Case& c : cases) {
+    ntx::MemoryPageStore store(file);
+    ntx::Tree tree(store, h);
+    EXPECT_THROW(c.walk(tree), formats::Corrupt) << c.what;
+    EXPECT_EQ(store.bytes(), file) << c.what << ": nothing is written";
+  }
+}
+
 TEST(NtxTree, RefreshDropsPagesOnlyWhenTheCounterMoved) {
   ntx::MemoryPageStore store(empty_index());
   ntx::Tree reader(store, ntx::Tree::read_header(store));

@@ -1,6 +1,7 @@
 // Timer ticks and the date from the wall clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/terminal/clock.h"
@@ -37,6 +38,35 @@ TEST(TerminalClock, TicksToMilliseconds) {
   EXPECT_EQ(ticks_to_ms(18), 989);
   EXPECT_EQ(ticks_to_ms(1092), 59979);
   EXPECT_GT(ticks_to_ms(0xFFFFFFFFu), 0);
+}
+
+// A wait of N ticks ends when the tick count has moved on by N: a clock due
+// at the next tick is drawn at that tick, not a whole tick after whatever
+// woke the program last (a key that came just before the tick).
+TEST(TerminalClock, AWaitOfTicksEndsAtTheTickBoundary) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const time_t midnight = 1709164800;  // 2024-02-29 00:00:00 UTC
+  // Wall time `ms_before` (negative: after) the start of tick `tick`.
+  auto before_tick = [&](uint32_t tick, double ms_before) {
+    const double s = tick / ticks::kPerSecond - ms_before / 1000.0;
+    const double whole = std::floor(s);
+    return timespec{midnight + static_cast<time_t>(whole), static_cast<long>((s - whole) * 1e9)};
+  };
+  const uint32_t tick = ticks_at(13, 0, 0, 0) + 7;
+  struct Case {
+    double ms_before;
+    uint32_t ticks;
+    int low, high;
+  };
+  for (const Case& c : {Case{5, 1, 5, 6}, Case{5, 3, 114, 116}, Case{-1, 1, 54, 55},
+                        Case{30, 18, 963, 965}, Case{20, 0, 0, 0}}) {
+    const timespec now = before_tick(tick, c.ms_before);
+    ASSERT_EQ(local_ticks(now), c.ms_before > 0 ? tick - 1 : tick);
+    const int ms = ms_until_ticks_pass(now, c.ticks);
+    EXPECT_GE(ms, c.low) << c.ms_before << " ms before, " << c.ticks << " ticks";
+    EXPECT_LE(ms, c.high) << c.ms_before << " ms before, " << c.ticks << " ticks";
+  }
 }
 
 }  // namespace

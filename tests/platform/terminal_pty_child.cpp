@@ -15,8 +15,8 @@
 namespace {
 
 void say(qv::ScreenBuffer& s, int row, const std::string& text) {
-  for (int c = 0; c < 80; ++c)
-    s.put(row, c, c < static_cast<int>(text.size()) ? text[c] : ' ', 0x1F);
+  for (size_t c = 0; c < 80; ++c)
+    s.put(row, static_cast<int>(c), static_cast<uint8_t>(c < text.size() ? text[c] : ' '), 0x1F);
 }
 
 }  // namespace

@@ -181,11 +181,12 @@ TEST(TerminalRender, AllCodePointsDrawAsTheirGlyphsAndNoRawControls) {
 TEST(TerminalRender, WithoutUtf8LinesUseDecGraphicsAndNothingAbove127) {
   ScreenBuffer s = blank_screen(0x07);
   const std::string box = "\xc9\xcd\xbb\xb3\xc4\xda\xc5\x82";  // double and single lines, é
-  for (size_t i = 0; i < box.size(); ++i) s.put(0, static_cast<int>(i), box[i], 0x07);
+  for (size_t i = 0; i < box.size(); ++i)
+    s.put(0, static_cast<int>(i), static_cast<uint8_t>(box[i]), 0x07);
   for (int i = 0; i < 256; ++i) s.put(1 + i / 80, i % 80, static_cast<uint8_t>(i), 0x07);
   Renderer r({Charset::kDecGraphics, true}, 25, 80);
   const std::string out = render(r, s);
-  for (unsigned char b : out) ASSERT_LT(b, 0x80);
+  for (const char b : out) ASSERT_LT(static_cast<unsigned char>(b), 0x80);
   test::VtScreen vt(25, 80);
   vt.feed(out);
   ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
@@ -204,7 +205,8 @@ TEST(TerminalRender, WithoutUtf8LinesUseDecGraphicsAndNothingAbove127) {
 TEST(TerminalRender, AsciiFallbackDrawsPlusMinusBar) {
   ScreenBuffer s = blank_screen(0x07);
   const std::string box = "\xc9\xcd\xbb\xba\xb3\xdb";
-  for (size_t i = 0; i < box.size(); ++i) s.put(0, static_cast<int>(i), box[i], 0x07);
+  for (size_t i = 0; i < box.size(); ++i)
+    s.put(0, static_cast<int>(i), static_cast<uint8_t>(box[i]), 0x07);
   Renderer r({Charset::kAscii, true}, 25, 80);
   test::VtScreen vt(25, 80);
   vt.feed(render(r, s));

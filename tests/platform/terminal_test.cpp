@@ -66,7 +66,8 @@ ScreenBuffer menu_screen() {
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) s.put(r, c, ' ', 0x1F);
   const std::string title = "Main menu";
-  for (size_t i = 0; i < title.size(); ++i) s.put(2, 30 + static_cast<int>(i), title[i], 0x1E);
+  for (size_t i = 0; i < title.size(); ++i)
+    s.put(2, 30 + static_cast<int>(i), static_cast<uint8_t>(title[i]), 0x1E);
   s.set_cursor_visible(false);
   return s;
 }

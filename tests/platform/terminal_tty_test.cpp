@@ -4,158 +4,37 @@
 // escaping exception, exit(). And vrx refuses to run without a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "platform/keys.h"
 #include "platform/terminal/tty.h"
-#include "vt_screen.h"
-
-extern char** environ;
+#include "support/pty_process.h"
 
 namespace qv::term {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The pty child, in a process group of its own (so that a stop really stops
+// it), with the pty as its standard input, output and error.
+test::PtyProcess::Options child_options() {
+  test::PtyProcess::Options o;
+  o.argv = {QV_PTY_CHILD};
+  o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"QUORVANE_MOUSE", "1"}};
+  o.controlling_terminal = false;
+  o.core_dumps = false;
+  return o;
+}
 
-// The pty child, started in a process group of its own (so that a stop
-// really stops it), with the pty as its standard input, output and error.
-class PtyChild {
- public:
-  PtyChild() {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
-    ::tcgetattr(slave_, &original_);
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    std::vector<std::string> env = child_environment();
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setpgid(0, 0);
-      rlimit no_core{0, 0};
-      ::setrlimit(RLIMIT_CORE, &no_core);
-      for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
-      ::close(master_);
-      ::close(slave_);
-      char* argv[] = {const_cast<char*>(QV_PTY_CHILD), nullptr};
-      ::execve(QV_PTY_CHILD, argv, envp.data());
-      ::_exit(127);
-    }
-  }
-  ~PtyChild() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  const std::string& output() const { return out_; }
-  const termios& original() const { return original_; }
-  termios modes() const {
-    termios t{};
-    ::tcgetattr(slave_, &t);
-    return t;
-  }
-
-  void type(std::string_view bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void resize(int rows, int cols) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ::ioctl(master_, TIOCSWINSZ, &ws);
-    ::kill(pid_, SIGWINCH);  // the pty is not its controlling terminal
-  }
-
-  // Reads until `needle` appears at or after `from`; false after 10 s.
-  bool read_until(std::string_view needle, size_t from = 0) {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (out_.find(needle, from) == std::string::npos) {
-      if (Clock::now() > end) return false;
-      pump(20);
-    }
-    return true;
-  }
-
-  // Reads until row `row` of the screen, as a terminal shows the output,
-  // begins with `text`; false after 10 s.
+struct PtyChild : test::PtyProcess {
+  PtyChild() : PtyProcess(child_options()) {}
+  // Reads until row `row` of the screen begins with `text`; false after 10 s.
   bool read_until_row(int row, std::string_view text) {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      test::VtScreen vt(25, 80);
-      vt.feed(out_);
-      if (vt.text(row).starts_with(text)) return true;
-      if (Clock::now() > end) return false;
-      pump(20);
-    }
+    return wait_for([&](const test::VtScreen& vt) { return vt.text(row).starts_with(text); });
   }
-
-  // Waits for the child to end or stop; returns the wait status.
-  int wait(bool stopped = false) {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (Clock::now() < end) {
-      const pid_t r = ::waitpid(pid_, &status, WNOHANG | (stopped ? WUNTRACED : 0));
-      if (r == pid_) {
-        if (!WIFSTOPPED(status)) exited_ = true;
-        pump(0);
-        return status;
-      }
-      pump(10);
-    }
-    return -1;
-  }
-
- private:
-  void pump(int timeout_ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(master_, buf, sizeof buf)) > 0) out_.append(buf, static_cast<size_t>(n));
-  }
-
-  static std::vector<std::string> child_environment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view v(*e);
-      if (v.starts_with("TERM=") || v.starts_with("LANG=") || v.starts_with("LC_") ||
-          v.starts_with("QUORVANE_") || v.starts_with("NO_COLOR="))
-        continue;
-      env.emplace_back(v);
-    }
-    env.emplace_back("TERM=xterm-256color");
-    env.emplace_back("LANG=C.UTF-8");
-    env.emplace_back("QUORVANE_MOUSE=1");
-    return env;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  termios original_{};
-  std::string out_;
 };
 
 bool same_modes(const termios& a, const termios& b) {

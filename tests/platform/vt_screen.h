@@ -28,13 +28,13 @@ class VtScreen {
     bool graphics = false;  // drawn from the DEC special-graphics set
   };
 
-  VtScreen(int rows, int cols) : rows_(rows), cols_(cols), cells_(rows * cols) {}
+  VtScreen(int rows, int cols) : rows_(rows), cols_(cols), cells_(index(rows, 0)) {}
 
   void feed(std::string_view bytes) {
-    for (unsigned char b : bytes) step(b);
+    for (const char b : bytes) step(static_cast<unsigned char>(b));
   }
 
-  const Cell& at(int r, int c) const { return cells_[r * cols_ + c]; }
+  const Cell& at(int r, int c) const { return cells_[index(r, c)]; }
   int row() const { return row_; }
   int col() const { return col_; }
   bool cursor_visible() const { return cursor_visible_; }
@@ -53,6 +53,9 @@ class VtScreen {
   }
 
  private:
+  // Where cell (r, c) lies in cells_; index(rows_, 0) is their number.
+  size_t index(int r, int c) const { return static_cast<size_t>(r * cols_ + c); }
+
   enum class State { kGround, kEsc, kCsi, kCharset, kUtf8 };
 
   void step(unsigned char b) {
@@ -186,7 +189,7 @@ class VtScreen {
     c.ch = ch;
     c.graphics = graphics_;
     c.fg = pen_.fg;
-    cells_[row_ * cols_ + col_] = c;
+    cells_[index(row_, col_)] = c;
     if (col_ + 1 >= cols_)
       wrap_ = true;
     else
@@ -200,7 +203,7 @@ class VtScreen {
     }
     ++scrolls_;
     cells_.erase(cells_.begin(), cells_.begin() + cols_);
-    cells_.resize(rows_ * cols_);
+    cells_.resize(index(rows_, 0));
   }
 
   void move_to(int r, int c) {

@@ -72,6 +72,20 @@ TEST(Arguments, TheEntryOffersTheLastArgumentsInAWindowAsWideAsThePrompt) {
   EXPECT_TRUE(r.set_file("settings.dat").has_value());
 }
 
+// The pair is written choice2.bat first, after the old choice1.bat is gone:
+// when choice2.bat cannot be written, no choice1.bat is left to call the
+// old one (or none).
+TEST(Arguments, APairWhoseChoice2CannotBeWrittenLeavesNoChoice1) {
+  test::RunnerRig r;
+  r.build(prompting_set());
+  r.f.tmp.write("start/choice1.bat", "choice2 OLD\x1a");
+  r.f.tmp.write("start/choice2.bat/in-the-way", "");  // a directory: the write fails
+  r.platform().key(key::kEnter);
+  r.platform().key_at(5, key::kEnter);
+  ASSERT_EQ(r.run({"sales"}), 0);
+  EXPECT_FALSE(r.start_file("choice1.bat").has_value());
+}
+
 TEST(Arguments, LongArgumentsScrollInsideTheWindowAndAreKeptWhole) {
   const std::string typed = "0123456789abcdefghijABCDEFGHIJklmnopqrst";  // 40
   test::RunnerRig r;

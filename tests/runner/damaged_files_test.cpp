@@ -186,7 +186,8 @@ TEST(DamagedTable, ARecordFlagOtherThanBlankOrStarIsADamagedTable) {
     test::RunnerRig r;
     r.build(three_items());
     std::string table = r.f.tmp.read("start/sales/vrx.dbf");
-    const size_t at = bytes::u16(table, 8) + (record - 1) * size_t{bytes::u16(table, 10)};
+    const size_t at =
+        bytes::u16(table, 8) + static_cast<size_t>(record - 1) * size_t{bytes::u16(table, 10)};
     table[at] = 'X';
     r.f.tmp.write("start/sales/vrx.dbf", table);
     expect_fatal(r, {"open error VRX.DBF"});

@@ -119,7 +119,7 @@ TEST(Journey, GoingBackThroughTwoLevelsHighlightsEachLevelsItemAgain) {
   const ScreenBuffer& tools = r.shot(70);
   const int who = test::row_with(tools, "Who");
   ASSERT_GE(who, 0);
-  EXPECT_EQ(tools.attr(who, tools.row_utf8(who).find("Who")), 63);
+  EXPECT_EQ(tools.attr(who, static_cast<int>(tools.row_utf8(who).find("Who"))), 63);
   EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
   const auto saved = r.settings();
   EXPECT_EQ(saved.at("XCURRMENU").number, 1);

@@ -242,7 +242,7 @@ TEST_F(Stress, RandomInputNeverBreaksTheRunner) {
     uint64_t at = 1;
     for (int i = 0; i < events; ++i) {
       // Mostly quick typing; now and then a pause long enough for the saver.
-      at += dice.one_in(150) ? 5400 + dice.below(400) : 1 + dice.below(20);
+      at += static_cast<uint64_t>(dice.one_in(150) ? 5400 + dice.below(400) : 1 + dice.below(20));
       const size_t keys_before = p.keys_pending();
       script_one(p, dice, at);
       if (p.keys_pending() == keys_before) mouse_times.push_back(at);
@@ -259,7 +259,8 @@ TEST_F(Stress, RandomInputNeverBreaksTheRunner) {
       exhausted = true;
     }
     delivered += keys - p.keys_pending();
-    for (uint64_t t : mouse_times) delivered += t <= p.now() ? 1 : 0;
+    for (uint64_t t : mouse_times)
+      if (t <= p.now()) ++delivered;
     if (p.now() > 5400) ++savers;
 
     const ScreenBuffer& shown = p.shown();

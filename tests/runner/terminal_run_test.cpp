@@ -57,7 +57,7 @@ int col_with(const VtScreen& vt, int cols, int r, std::string_view text) {
   for (int c = 0; c + static_cast<int>(text.size()) <= cols; ++c) {
     int i = 0;
     while (i < static_cast<int>(text.size()) &&
-           vt.at(r, c + i).ch == static_cast<char32_t>(text[i]))
+           vt.at(r, c + i).ch == static_cast<char32_t>(text[static_cast<size_t>(i)]))
       ++i;
     if (i == static_cast<int>(text.size())) return c;
   }

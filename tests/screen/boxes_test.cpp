@@ -28,13 +28,16 @@ MenuSetDescription one_menu() {
 // the rules of frame drawing (a one-row box shows its top side only).
 std::vector<std::string> screen_with_box(int t, int l, int b, int r, std::string_view f) {
   std::vector<std::string> rows(25, std::string(80, ' '));
+  auto at = [&rows](int row, int col) -> char& {
+    return rows[static_cast<size_t>(row)][static_cast<size_t>(col)];
+  };
   if (t == b) {
-    for (int c = l; c <= r; ++c) rows[t][c] = f[1];
+    for (int c = l; c <= r; ++c) at(t, c) = f[1];
     return rows;
   }
-  for (int c = l + 1; c < r; ++c) rows[t][c] = f[1], rows[b][c] = f[5];
-  for (int row = t + 1; row < b; ++row) rows[row][l] = f[7], rows[row][r] = f[3];
-  rows[t][l] = f[0], rows[t][r] = f[2], rows[b][r] = f[4], rows[b][l] = f[6];
+  for (int c = l + 1; c < r; ++c) at(t, c) = f[1], at(b, c) = f[5];
+  for (int row = t + 1; row < b; ++row) at(row, l) = f[7], at(row, r) = f[3];
+  at(t, l) = f[0], at(t, r) = f[2], at(b, r) = f[4], at(b, l) = f[6];
   return rows;
 }
 

@@ -12,7 +12,8 @@ calls, and some more times at a random delay. After every kill:
   - each table record is the old or the new record, and the table opens in
     python3-dbfread (with its memo) and in our own runner, which starts on
     the set and shows its top menu, not the fatal-error screen;
-  - the hand-off pair choice1.bat/choice2.bat is not new with old;
+  - the hand-off pair choice1.bat/choice2.bat is never mixed: no choice1.bat
+    that calls a choice2.bat of another hand-off;
   - temporary files left beside the real ones are counted.
 
     crash.py --bin BUILD_DIR --points N [--jobs J] [--scenario NAME ...]
@@ -27,7 +28,6 @@ import json
 import os
 import random
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -37,14 +37,27 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dbfcheck  # noqa: E402
 import memvar  # noqa: E402
 import ptyrun  # noqa: E402
+from ptyrun import snapshot  # noqa: E402
 
 FILE_CALLS = ["write", "pwrite64", "writev", "fsync", "fdatasync", "rename", "renameat",
               "renameat2", "unlink", "unlinkat", "ftruncate", "mkdir", "rmdir"]
 DEL = "\x1b[3~"
 OLD_CHOICE1 = b"choice2 OLD\x1a"
 OLD_CHOICE2 = b"echo OLD COMMAND\x1a"
-STRICT_PAIR = False
 FREE_PAGES = [0, 1, 3, 8]
+
+
+def mixed_pair(c1, c2, new1, new2):
+    """What is wrong with the hand-off pair on disk: a choice1.bat that calls
+    a choice2.bat of another hand-off (or none). The runner removes the old
+    choice1.bat, writes choice2.bat and then choice1.bat, so a kill leaves the
+    old pair, the new pair, or no choice1.bat at all."""
+    if c1 == new1 and new2 is not None and c2 != new2:
+        return ["choice1.bat is new but choice2.bat is %s" %
+                ("old" if c2 == OLD_CHOICE2 else "missing" if c2 is None else "other")]
+    if c1 == OLD_CHOICE1 and c2 != OLD_CHOICE2:
+        return ["choice1.bat is old but choice2.bat is %s" % ("new" if c2 == new2 else "missing")]
+    return []
 
 
 def same_but_screen(data, new):
@@ -58,15 +71,14 @@ def same_but_screen(data, new):
     return a == b
 
 
-def snapshot(root):
-    """{relative path: bytes} of every file under root."""
-    files = {}
-    for d, _, names in os.walk(root):
-        for n in names:
-            p = os.path.join(d, n)
-            with open(p, "rb") as f:
-                files[os.path.relpath(p, root)] = f.read()
-    return files
+def new_temps(now, old, new):
+    """Files left beside the real ones: in neither the old nor the new tree."""
+    return [k for k in now if k not in old and k not in new]
+
+
+def set_version(files):
+    """The files of the published set directory."""
+    return {k: v for k, v in files.items() if k.startswith("stress/")}
 
 
 class Handoff:
@@ -79,7 +91,6 @@ class Handoff:
 
     def __init__(self, bin_dir):
         self.vrx = os.path.join(bin_dir, "src/runner/vrx")
-        self.mixed = {}
         self.maker = os.path.join(bin_dir, "tests/stress/make_stress_set")
 
     def prepare(self, root):
@@ -93,32 +104,15 @@ class Handoff:
             f.write(OLD_CHOICE2)
 
     def run(self, root, wrap=(), kill_after=None):
-        p = ptyrun.Pty(list(wrap) + [self.vrx, "stress"], cwd=root, env={"QUORVANE_MOUSE": "0"})
-        start = time.monotonic()
-        try:
-            steps = [(b"Show arguments", "\r"), (b"Arguments:", DEL * 100),
-                     (None, "new %d args\r" % 7)]
-            for needle, keys in steps:
-                if needle and not p.wait_for(needle, 5):
-                    break
-                p.quiet(0.1, 2)
-                if kill_after is not None and time.monotonic() - start >= kill_after:
-                    break
-                p.send(keys)
-            if kill_after is not None:
-                left = kill_after - (time.monotonic() - start)
-                if left > 0:
-                    p.pump(left)
-                p.kill_session()
-            p.wait(15)
-            return p.exit_text()
-        finally:
-            p.close()
+        steps = [(b"Show arguments", False, "\r"), (b"Arguments:", False, DEL * 100),
+                 (None, False, "new %d args\r" % 7)]
+        return ptyrun.run_steps(list(wrap) + [self.vrx, "stress"], steps, root,
+                                env={"QUORVANE_MOUSE": "0"}, kill_after=kill_after)[0]
 
     def check(self, root, old, new):
         faults = []
         now = snapshot(root)
-        temps = [k for k in now if k not in old and k not in new]
+        temps = new_temps(now, old, new)
         for name in sorted(set(old) | set(new)):
             if name.endswith(".dbf"):
                 faults += dbfcheck.records_old_or_new(os.path.join(root, name), old.get(name),
@@ -138,22 +132,8 @@ class Handoff:
                 # A hand-off file that cannot be written is removed on purpose
                 # (never the previous run's command); anything else gone is lost.
                 faults.append("%s is gone" % name)
-        # The runner writes choice1.bat before choice2.bat, so a kill between
-        # the two leaves a new choice1.bat beside the old choice2.bat. The
-        # driver never runs that pair (it removes both before each runner and
-        # runs nothing after a runner that did not end normally: the driver
-        # scenario checks it), so on disk it is noted, and a failure only
-        # with --strict-pair.
-        c1, c2 = now.get("choice1.bat"), now.get("choice2.bat")
-        pair = []
-        if c1 == new.get("choice1.bat") and c2 != new.get("choice2.bat"):
-            pair.append("choice1.bat is new but choice2.bat is %s" %
-                        ("old" if c2 == OLD_CHOICE2 else "missing"))
-        if c2 == new.get("choice2.bat") and c1 == OLD_CHOICE1:
-            pair.append("choice2.bat is new but choice1.bat old")
-        self.mixed[root] = pair
-        if STRICT_PAIR:
-            faults += pair
+        faults += mixed_pair(now.get("choice1.bat"), now.get("choice2.bat"),
+                             new.get("choice1.bat"), new.get("choice2.bat"))
         faults += dbfcheck.tables_open(os.path.join(root, "stress"))
         faults += self.next_start(root)
         return faults, temps
@@ -190,31 +170,12 @@ class Driver(Handoff):
 
     def run(self, root, wrap=(), kill_after=None):
         env = {"QUORVANE_MOUSE": "0", "QUORVANE_VRX": self.vrx}
-        p = ptyrun.Pty(list(wrap) + [self.menu, "stress"], cwd=root, env=env)
-        start = time.monotonic()
-        try:
-            # (text to wait for, whether only output after the last key counts, keys)
-            steps = [(b"Show arguments", False, "\r"), (b"Arguments:", False, DEL * 100),
-                     (None, False, "new 7 args\r"), (b"Show arguments", True, "\x1b")]
-            sent_at = 0
-            for needle, fresh, keys in steps:
-                if needle and not p.wait_for(needle, 5, start=sent_at if fresh else 0):
-                    break
-                sent_at = len(p.out)
-                p.quiet(0.1, 2)
-                if kill_after is not None and time.monotonic() - start >= kill_after:
-                    break
-                p.send(keys)
-            if kill_after is not None:
-                left = kill_after - (time.monotonic() - start)
-                if left > 0:
-                    p.pump(left)
-                p.kill_session()
-            p.wait(15)
-            self.outputs[root] = bytes(p.out)
-            return p.exit_text()
-        finally:
-            p.close()
+        # (text to wait for, whether only output after the last key counts, keys)
+        steps = [(b"Show arguments", False, "\r"), (b"Arguments:", False, DEL * 100),
+                 (None, False, "new 7 args\r"), (b"Show arguments", True, "\x1b")]
+        ended, self.outputs[root] = ptyrun.run_steps(list(wrap) + [self.menu, "stress"], steps,
+                                                     root, env=env, kill_after=kill_after)
+        return ended
 
     def check(self, root, old, new):
         out = self.outputs.pop(root, b"")
@@ -229,9 +190,7 @@ class Driver(Handoff):
                                                   new.get(name))
         faults += dbfcheck.tables_open(os.path.join(root, "stress"))
         faults += self.next_start(root)
-        now = snapshot(root)
-        temps = [k for k in now if k not in old and k not in new]
-        return faults, temps
+        return faults, new_temps(snapshot(root), old, new)
 
 
 def set_toml(version, items):
@@ -279,20 +238,22 @@ class Build(Handoff):
     def check(self, root, old, new):
         faults = []
         now = snapshot(root)
-
-        def version(files):
-            return {k: v for k, v in files.items() if k.startswith("stress/")}
-        if version(now) not in (version(old), version(new)):
+        if set_version(now) not in (set_version(old), set_version(new)):
             faults.append("the set directory is neither the old nor the new version whole")
         faults += dbfcheck.tables_open(os.path.join(root, "stress"))
         faults += self.next_start(root)
+        faults += self.writer_again(root)
+        temps = sorted({k.split("/")[0] for k in new_temps(now, old, new)
+                        if not k.startswith("stress/")})
+        return faults, temps
+
+    def writer_again(self, root):
+        """The next build must succeed."""
         again = subprocess.run([self.vrxset, "build", "--replace", "v1.toml", "stress"], cwd=root,
                                capture_output=True, text=True)
         if again.returncode != 0:
-            faults.append("the next build fails: " + again.stderr.strip()[:200])
-        temps = sorted({k.split("/")[0] for k in now if not k.startswith("stress/")
-                        and k not in old and k not in new})
-        return faults, temps
+            return ["the next build fails: " + again.stderr.strip()[:200]]
+        return []
 
 
 class EditorSave(Build):
@@ -313,48 +274,19 @@ class EditorSave(Build):
             os.unlink(os.path.join(root, bat))
 
     def editor(self, root, wrap=(), keys=True, kill_after=None):
-        p = ptyrun.Pty(list(wrap) + [self.vrxedit, "stress"], cwd=root,
-                       env={"QUORVANE_MOUSE": "0"})
-        start = time.monotonic()
-        try:
-            steps = [(b"Show arguments", "/"), (None, "E"), (None, "X"), (None, "\x17"),
-                     (None, "/"), (None, "Q")] if keys else [(b"Show arguments", "/"), (None, "Q")]
-            for needle, k in steps:
-                if needle and not p.wait_for(needle, 5):
-                    break
-                p.quiet(0.15, 3)
-                if kill_after is not None and time.monotonic() - start >= kill_after:
-                    break
-                p.send(k)
-            if kill_after is not None:
-                left = kill_after - (time.monotonic() - start)
-                if left > 0:
-                    p.pump(left)
-                p.kill_session()
-            p.wait(10)
-            return p.exit_text(), bytes(p.out)
-        finally:
-            p.close()
+        typed = ["E", "X", "\x17", "/", "Q"] if keys else ["Q"]
+        steps = [(b"Show arguments", False, "/")] + [(None, False, k) for k in typed]
+        return ptyrun.run_steps(list(wrap) + [self.vrxedit, "stress"], steps, root,
+                                env={"QUORVANE_MOUSE": "0"}, settle=(0.15, 3),
+                                kill_after=kill_after, end_wait=10)
 
     def run(self, root, wrap=(), kill_after=None):
         return self.editor(root, wrap, kill_after=kill_after)[0]
 
-    def check(self, root, old, new):
-        faults = []
-        now = snapshot(root)
-
-        def version(files):
-            return {k: v for k, v in files.items() if k.startswith("stress/")}
-        if version(now) not in (version(old), version(new)):
-            faults.append("the set directory is neither the old nor the new version whole")
-        faults += dbfcheck.tables_open(os.path.join(root, "stress"))
-        faults += self.next_start(root)
-        ended, out = self.editor(root, keys=False)
-        if ended != "exit 0":
-            faults.append("the editor's next start ended with %s" % ended)
-        temps = sorted({k.split("/")[0] for k in now if not k.startswith("stress/")
-                        and k not in old and k not in new})
-        return faults, temps
+    def writer_again(self, root):
+        """The editor must start again."""
+        ended, _ = self.editor(root, keys=False)
+        return [] if ended == "exit 0" else ["the editor's next start ended with %s" % ended]
 
 
 SCENARIOS = {"handoff": Handoff, "driver": Driver, "build": Build, "editor": EditorSave}
@@ -400,8 +332,7 @@ def one_point(scenario, base, old, new, point):
                                              "trace=" + call, "-e",
                                              "inject=%s:signal=KILL:when=%d" % (call, n)])
         faults, temps = scenario.check(work, old, new)
-        return {"point": list(point), "ended": ended, "faults": faults, "temps": temps,
-                "mixed_on_disk": getattr(scenario, "mixed", {}).pop(work, [])}
+        return {"point": list(point), "ended": ended, "faults": faults, "temps": temps}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -487,14 +418,10 @@ def main():
     ap.add_argument("--seed", type=int, default=16)
     ap.add_argument("--scenario", action="append", choices=sorted(SCENARIOS))
     ap.add_argument("--json", help="write every result here")
-    ap.add_argument("--strict-pair", action="store_true",
-                    help="a new choice1.bat beside an old choice2.bat on disk is a failure")
     ap.add_argument("--free-pages", default=",".join(map(str, FREE_PAGES)),
                     help="free 4 KiB pages left on the full tmpfs, one run each")
     args = ap.parse_args()
     pages = [int(x) for x in args.free_pages.split(",") if x]
-    global STRICT_PAIR
-    STRICT_PAIR = args.strict_pair
     failed = False
     report = []
     for name in args.scenario or sorted(SCENARIOS):
@@ -506,10 +433,6 @@ def main():
               "%d left temporary files" % (name, r["points"], r["syscall_points"],
                                             json.dumps(r["calls"], sort_keys=True),
                                             r["delay_points"], len(bad), temps))
-        mixed = [x for x in r["results"] if x.get("mixed_on_disk")]
-        if mixed:
-            print("  noted: %d kill points left a mixed pair on disk, e.g. at %s: %s" %
-                  (len(mixed), mixed[0]["point"], mixed[0]["mixed_on_disk"][0]))
         for x in bad[:20]:
             print("  at %s (%s): %s" % (x["point"], x["ended"], "; ".join(x["faults"])))
         failed = failed or bool(bad)

@@ -28,19 +28,10 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyrun  # noqa: E402
+from ptyrun import snapshot  # noqa: E402
 
 FILES = ["vrx.dbf", "vrx.dbt", "vrx.ntx", "vrxtitle.dbf", "vrxtitle.ntx", "settings.dat"]
 NAMES = [b"Show arguments", b"About", b"More", b"Echo", b"Stress menu"]
-
-
-def snapshot(root):
-    out = {}
-    for d, _, names in os.walk(root):
-        for n in names:
-            p = os.path.join(d, n)
-            with open(p, "rb") as f:
-                out[os.path.relpath(p, root)] = f.read()
-    return out
 
 
 def classify(p):

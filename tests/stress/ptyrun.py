@@ -207,3 +207,46 @@ class Pty:
                 os.close(fd)
             except OSError:
                 pass
+
+
+def snapshot(root):
+    """{relative path: bytes} of every file under root."""
+    files = {}
+    for d, _, names in os.walk(root):
+        for n in names:
+            p = os.path.join(d, n)
+            with open(p, "rb") as f:
+                files[os.path.relpath(p, root)] = f.read()
+    return files
+
+
+def run_steps(argv, steps, cwd, env=None, settle=(0.1, 2), kill_after=None, end_wait=15):
+    """Runs argv on a fresh pty and types the keys of each step in turn.
+
+    A step is (needle, fresh, keys): it waits up to 5 s for `needle` in the
+    output (None: no wait; fresh: only in the output since the step before),
+    then for the output to go quiet (`settle`: the gap and the longest wait),
+    then types `keys`. With `kill_after` the whole session is killed that
+    many seconds after the start (no further key is typed after it).
+    Returns the exit text and everything the program wrote."""
+    p = Pty(argv, cwd=cwd, env=env)
+    start = time.monotonic()
+    try:
+        sent_at = 0
+        for needle, fresh, keys in steps:
+            if needle and not p.wait_for(needle, 5, start=sent_at if fresh else 0):
+                break
+            sent_at = len(p.out)
+            p.quiet(*settle)
+            if kill_after is not None and time.monotonic() - start >= kill_after:
+                break
+            p.send(keys)
+        if kill_after is not None:
+            left = kill_after - (time.monotonic() - start)
+            if left > 0:
+                p.pump(left)
+            p.kill_session()
+        p.wait(end_wait)
+        return p.exit_text(), bytes(p.out)
+    finally:
+        p.close()

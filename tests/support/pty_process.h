@@ -1,6 +1,7 @@
 // A program run on a pseudo-terminal of a given size, for tests of whole
 // programs as a user's terminal sees them: keys typed into the pty, the
-// output read back and interpreted by the VT emulator, the exit status.
+// output read back and interpreted by the VT emulator, the terminal's modes,
+// the exit status (or a stop).
 #pragma once
 
 #include <fcntl.h>
@@ -8,7 +9,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,13 +38,20 @@ class PtyProcess {
     std::map<std::string, std::string> env;
     int rows = 25;
     int cols = 80;
+    // false: the program gets a process group of its own (so that a stop
+    // really stops it) but not the pty as its controlling terminal; a
+    // resize then sends it SIGWINCH itself.
+    bool controlling_terminal = true;
+    bool core_dumps = true;  // false: a crash leaves no core file
   };
 
-  explicit PtyProcess(const Options& o) : rows_(o.rows), cols_(o.cols) {
+  explicit PtyProcess(const Options& o)
+      : rows_(o.rows), cols_(o.cols), controlling_(o.controlling_terminal) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(o.rows);
     ws.ws_col = static_cast<unsigned short>(o.cols);
     if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+    ::tcgetattr(slave_, &original_);
     ::fcntl(master_, F_SETFL, O_NONBLOCK);
     std::vector<std::string> env = environment(o.env);
     std::vector<char*> envp;
@@ -53,8 +63,16 @@ class PtyProcess {
     args.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::setsid();
-      ::ioctl(slave_, TIOCSCTTY, 0);
+      if (o.controlling_terminal) {
+        ::setsid();
+        ::ioctl(slave_, TIOCSCTTY, 0);
+      } else {
+        ::setpgid(0, 0);
+      }
+      if (!o.core_dumps) {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+      }
       for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
       ::close(master_);
       ::close(slave_);
@@ -75,8 +93,16 @@ class PtyProcess {
   PtyProcess& operator=(const PtyProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Everything the program wrote so far.
   const std::string& output() const { return out_; }
+  // The pty's modes as it was made, and as they are now.
+  const termios& original() const { return original_; }
+  termios modes() const {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return t;
+  }
 
   void type(std::string_view bytes) {
     if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
@@ -90,6 +116,7 @@ class PtyProcess {
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
     ::ioctl(master_, TIOCSWINSZ, &ws);
+    if (!controlling_) ::kill(pid_, SIGWINCH);
     rows_ = rows;
     cols_ = cols;
     since_ = out_.size();
@@ -110,13 +137,23 @@ class PtyProcess {
       pump(20);
     }
   }
-  // Waits for the program to end; its wait status, or -1 after 10 s.
-  int wait() {
+  // Reads until the output holds `needle` at or after `from`; false after 10 s.
+  bool read_until(std::string_view needle, size_t from = 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (out_.find(needle, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pump(20);
+    }
+    return true;
+  }
+  // Waits for the program to end (or, with `stopped`, to stop); its wait
+  // status, or -1 after 10 s.
+  int wait(bool stopped = false) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
+      if (::waitpid(pid_, &status, WNOHANG | (stopped ? WUNTRACED : 0)) == pid_) {
+        if (!WIFSTOPPED(status)) exited_ = true;
         pump(50);
         return status;
       }
@@ -154,6 +191,8 @@ class PtyProcess {
   bool exited_ = false;
   int rows_;
   int cols_;
+  bool controlling_;
+  termios original_{};
   size_t since_ = 0;
   std::string out_;
 };

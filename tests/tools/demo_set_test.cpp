@@ -24,7 +24,7 @@ TEST(DemoSet, ThreeMenusDownAnArgumentPromptOffersTheRememberedFile) {
   r.platform().key_at(21, key::kEnter);
   r.platform().key_at(30, key::kEnter);
   r.platform().key_at(40, key::kEnter);  // the offered file as it stands
-  for (uint64_t t : {5, 15, 25, 35}) r.snapshot_at(t);
+  for (uint64_t t : {5u, 15u, 25u, 35u}) r.snapshot_at(t);
   ASSERT_EQ(r.run({"demo", "x"}), 0);
   EXPECT_TRUE(test::shows(r.shot(5), "System information"));
   EXPECT_EQ(test::row_in_attr(r.shot(5), 240), "Who is logged in");  // the menu's own highlight

@@ -19,7 +19,8 @@ namespace qv::test {
 
 class EditorRig {
  public:
-  explicit EditorRig(const std::string& set = "NEW") : runner(set, "start"), set(set) {}
+  explicit EditorRig(const std::string& set_name = "NEW")
+      : runner(set_name, "start"), set(set_name) {}
 
   // Runs the editor on the set until the script ends it; the exit status.
   int run() {

@@ -384,8 +384,8 @@ PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
       // What the driver wrote just before it ended may still wait in the pty.
       char buf[4096];
       ssize_t n;
-      pollfd p{master, POLLIN, 0};
-      while (::poll(&p, 1, 50) > 0 && (n = ::read(master, buf, sizeof buf)) > 0)
+      pollfd rest{master, POLLIN, 0};
+      while (::poll(&rest, 1, 50) > 0 && (n = ::read(master, buf, sizeof buf)) > 0)
         r.output.append(buf, static_cast<size_t>(n));
       break;
     }

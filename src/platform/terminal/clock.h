@@ -22,4 +22,9 @@ timespec wall_now();
 // Milliseconds that `ticks` timer ticks last, rounded up.
 int ticks_to_ms(uint32_t ticks);
 
+// Milliseconds from the wall-clock time `now` until the tick count has gone
+// up by `ticks`, rounded up: the rest of the tick under way, then whole
+// ticks. A wait of one tick ends at the next tick, not one tick from now.
+int ms_until_ticks_pass(const timespec& now, uint32_t ticks);
+
 }  // namespace qv::term

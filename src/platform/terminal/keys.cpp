@@ -148,7 +148,10 @@ Step high_byte(std::string_view bytes, DecodeOptions o) {
 struct Params {
   std::array<int, 4> v{-1, -1, -1, -1};
   int count = 0;
-  int get(int i, int fallback) const { return i < count && v[i] >= 0 ? v[i] : fallback; }
+  int get(int i, int fallback) const {
+    return i >= 0 && i < count && v[static_cast<size_t>(i)] >= 0 ? v[static_cast<size_t>(i)]
+                                                                 : fallback;
+  }
 };
 
 Params parse_params(std::string_view s) {
@@ -163,7 +166,7 @@ Params parse_params(std::string_view s) {
     } else if (c == ':') {
       skip = true;
     } else if (!skip && c >= '0' && c <= '9') {
-      int& v = p.v[p.count - 1];
+      int& v = p.v[static_cast<size_t>(p.count - 1)];
       v = v < 0 ? 0 : v;
       if (v < 100000) v = v * 10 + (c - '0');
     }
@@ -222,7 +225,8 @@ Step tilde_key(const Params& p, char final, size_t length) {
   static constexpr std::array<int, 35> kFunction = {0,  0,  0,  0, 0,  0,  0, 0,  0,  0,  0, 1,
                                                     2,  3,  4,  5, 0,  6,  7, 8,  9,  10, 0, 11,
                                                     12, 13, 14, 0, 15, 16, 0, 17, 18, 19, 20};
-  const int f = n >= 0 && n < static_cast<int>(kFunction.size()) ? kFunction[n] : 0;
+  const int f =
+      n >= 0 && n < static_cast<int>(kFunction.size()) ? kFunction[static_cast<size_t>(n)] : 0;
   if (f == 0) return dropped(length);
   if (f > 12) return raw_key(Named::kFn, f - 12, mods | kShift, length);
   return raw_key(Named::kFn, f, mods, length);
@@ -297,7 +301,9 @@ Step decode_csi(std::string_view b, size_t start, DecodeOptions o) {
     if (b.size() < csi.length + 3) return need_more(b, o);
     Step m = status_step(DecodeStatus::kEvent, csi.length + 3);
     m.is_mouse = true;
-    m.mouse = parse_x10_mouse(b[csi.length], b[csi.length + 1], b[csi.length + 2]);
+    m.mouse = parse_x10_mouse(static_cast<unsigned char>(b[csi.length]),
+                              static_cast<unsigned char>(b[csi.length + 1]),
+                              static_cast<unsigned char>(b[csi.length + 2]));
     return m;
   }
   if (csi.intermediates) return dropped(csi.length);
@@ -328,7 +334,8 @@ Step keypad_key(char final, size_t length) {
   static constexpr std::string_view kKeypad = "*+,-./0123456789";  // j .. y
   if (final == 'M') return char_key(key::kEnter, length);
   if (final == 'X') return char_key('=', length);
-  if (final >= 'j' && final <= 'y') return char_key(kKeypad[final - 'j'], length);
+  if (final >= 'j' && final <= 'y')
+    return char_key(kKeypad[static_cast<size_t>(final - 'j')], length);
   return dropped(length);
 }
 

@@ -20,6 +20,11 @@ constexpr uint8_t kReverse = 4;
 int foreground(uint8_t attr) { return attr & 0x0F; }
 int background(uint8_t attr) { return ((attr >> 4) & 0x07) | ((attr & 0x80) ? 8 : 0); }
 
+// Where cell (row, col) of a screen `cols` wide lies in the front buffer.
+size_t cell_index(int row, int col, int cols) {
+  return static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(col);
+}
+
 void append_number(std::string& out, int n) {
   char buf[12];
   int len = 0;
@@ -187,7 +192,7 @@ void Renderer::draw_changes(const ScreenBuffer& screen, std::string& out) {
   for (int r = 0; r < screen.rows(); ++r) {
     if (!all && row_unchanged(screen, r)) continue;
     for (int c = 0; c < cols; ++c) {
-      const size_t i = static_cast<size_t>(r) * cols + c;
+      const size_t i = cell_index(r, c, cols);
       const Cell& want = screen.at(r, c);
       if (!all && front_[i] == want) continue;
       move_for_write(screen, r, c, out);
@@ -267,7 +272,7 @@ int Renderer::rewrite_cost(const ScreenBuffer& screen, int row, int from, int to
   for (int c = from; c < to; ++c) {
     const Cell& cell = screen.at(row, c);
     const Glyph& g = glyph_for(cell);
-    if (front_[static_cast<size_t>(row) * screen.cols() + c] != cell) return -1;
+    if (front_[cell_index(row, c, screen.cols())] != cell) return -1;
     if (pen_for(cell.attr) != pen_ || g.graphics != graphics_) return -1;
     cost += g.length;
     if (cost > 12) return -1;  // longer than any cursor move
@@ -299,8 +304,8 @@ void Renderer::note_cursor(int row, int col) {
 }
 
 Renderer::Pen Renderer::pen_for(uint8_t attr) const {
-  const int fg = attr & 0x07;
-  const int bg = (attr >> 4) & 0x07;
+  const size_t fg = attr & 0x07u;
+  const size_t bg = (attr >> 4) & 0x07u;
   if (style_.color) {
     Pen p;
     p.fg = static_cast<uint8_t>(((attr & 0x08) ? 90 : 30) + kAnsiColor[fg]);

@@ -35,6 +35,13 @@ std::atomic<int> g_signals_seen{0};
 std::array<struct sigaction, NSIG> g_old{};
 std::array<bool, NSIG> g_ours{};
 
+// The disposition signal `sig` (1 to NSIG - 1) had before ours, and whether
+// ours is installed.
+struct sigaction& old_action(int sig) {
+  return g_old[static_cast<size_t>(sig)];
+}
+bool& ours(int sig) { return g_ours[static_cast<size_t>(sig)]; }
+
 // The emergency restore.
 constexpr size_t kMaxBytes = 255;
 std::atomic<bool> g_armed{false};
@@ -72,7 +79,7 @@ void on_noted(int sig) {
 
 void die_by(int sig) {
   emergency_restore();
-  ::sigaction(sig, &g_old[sig], nullptr);
+  ::sigaction(sig, &old_action(sig), nullptr);
   ::raise(sig);  // blocked inside the handler: delivered as it returns
 }
 
@@ -92,7 +99,7 @@ bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE
 
 void on_fatal(int sig, siginfo_t* info, void*) {
   emergency_restore();
-  ::sigaction(sig, &g_old[sig], nullptr);
+  ::sigaction(sig, &old_action(sig), nullptr);
   // A fault raised by the processor happens again when the handler returns,
   // now with the old handler; a signal that was sent is sent again.
   if (!is_fault(sig) || info == nullptr || info->si_code <= 0) ::raise(sig);
@@ -117,7 +124,7 @@ void take_over(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, vo
     sa.sa_handler = handler;
     sa.sa_flags = SA_RESTART;
   }
-  if (::sigaction(sig, &sa, &g_old[sig]) == 0) g_ours[sig] = true;
+  if (::sigaction(sig, &sa, &old_action(sig)) == 0) ours(sig) = true;
 }
 
 void restore_at_exit() { emergency_restore(); }
@@ -145,9 +152,9 @@ bool install() {
 void uninstall() {
   if (!g_installed) return;
   for (int s = 1; s < NSIG; ++s) {
-    if (!g_ours[s]) continue;
-    ::sigaction(s, &g_old[s], nullptr);
-    g_ours[s] = false;
+    if (!ours(s)) continue;
+    ::sigaction(s, &old_action(s), nullptr);
+    ours(s) = false;
   }
   ::close(g_pipe[0]);
   ::close(g_pipe[1]);

@@ -29,7 +29,8 @@ struct Menu {
 std::string quoted(const std::string& s) {
   const bool lines = s.find('\n') != std::string::npos;
   std::string out = lines ? "\"\"\"\n" : "\"";
-  for (unsigned char c : s) {
+  for (const char byte : s) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '"')
       out += "\\\"";
     else if (c == '\\')
@@ -57,7 +58,7 @@ std::string trim(const std::string& s) {
 // Characters of a UTF-8 text (its lead bytes).
 size_t characters(const std::string& s) {
   size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 

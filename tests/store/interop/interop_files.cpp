@@ -22,7 +22,8 @@ namespace {
 
 std::string json_text(std::string_view s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (const char byte : s) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
