@@ -2,9 +2,9 @@
 #include "tools/vrxedit/menu_forms.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "routines/strings.h"
 #include "screen/boxes.h"
@@ -21,18 +21,18 @@ constexpr int kBoxTop = 8, kBoxLeft = 30, kBoxRight = 51;
 
 // The picker's callback in the command box: Enter picks, Esc leaves, a
 // command's first letter picks that command.
-int command_key(Session& s, const std::vector<std::string>& names, int& by_letter) {
+AchoiceReply command_key(Session& s, const std::vector<std::string>& names, int& by_letter) {
   const int key = s.rt.keyboard.lastkey();
-  if (key == key::kEnter) return 1;
-  if (key == key::kEsc) return 0;
-  if (key <= 0 || key >= 256) return 2;
-  const char want = static_cast<char>(std::toupper(key));
+  if (key == key::kEnter) return AchoiceReply::kSelect;
+  if (key == key::kEsc) return AchoiceReply::kAbort;
+  if (key <= 0 || key >= 256) return AchoiceReply::kContinue;
+  const char want = ascii_upper(static_cast<char>(key));
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i][0] == want) {
       by_letter = static_cast<int>(i) + 1;
-      return 0;
+      return AchoiceReply::kAbort;
     }
-  return 2;
+  return AchoiceReply::kContinue;
 }
 
 void draw_moving(Session& s, const std::vector<int>& order, int pos) {
@@ -110,8 +110,11 @@ int command_box(Session& s) {
   for (size_t i = 0; i < names.size(); ++i) items[i] = Value(" " + names[i]);
   int by_letter = 0;
   ScopedProcedure callback(s.rt.registry, "EDITCMDS", [&](Args a) {
-    if (a.empty() || a[0].number_or_zero() != 3) return Value::number(2);
-    return Value::number(command_key(s, names, by_letter));
+    const bool for_a_key =
+        !a.empty() && a[0].number_or_zero() == static_cast<int>(AchoiceMode::kException);
+    const AchoiceReply reply =
+        for_a_key ? command_key(s, names, by_letter) : AchoiceReply::kContinue;
+    return Value::number(static_cast<int>(reply));
   });
   AchoiceRequest r;
   r.top = kBoxTop;
