@@ -480,12 +480,6 @@ void Tables::delete_record() {
   if (!a.eof) a.table->set_deleted(a.recno, true);
 }
 
-void Tables::recall() {
-  Area& a = require_table("RECALL");
-  if (a.table->shared() && a.locked != a.recno) throw Failure(FailureKind::kLockRequired);
-  if (!a.eof) a.table->set_deleted(a.recno, false);
-}
-
 bool Tables::rlock() {
   Area& a = require_table("RLOCK");
   if (!a.table->shared()) return true;

@@ -161,7 +161,7 @@ bool POSITIONPT(Session& s) {
 }
 
 int LOADARRAY(Session& s, bool renumber) {
-  ProcFrame frame("LOADARRAY");
+  ProcFrame frame(s.rt.procs, "LOADARRAY");
   Publics& p = s.pub;
   Tables& t = s.rt.tables;
   KILLARRAY(s);
@@ -222,7 +222,7 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
 }
 
 int SELMENU(Session& s, int fromeditor) {
-  ProcFrame frame("SELMENU");
+  ProcFrame frame(s.rt.procs, "SELMENU");
   Publics& p = s.pub;
   Display& scr = s.rt.display;
   const MenuWindow w = menu_window_geometry(p, fromeditor);

@@ -329,19 +329,4 @@ int achoice(Display& screen, Keyboard& keyboard, const Registry& registry,
   return Picker(screen, keyboard, registry, r).run();
 }
 
-Value ACHOICE(Display& screen, Keyboard& keyboard, const Registry& registry, Args a) {
-  auto num = [&](size_t i) { return bounded_arg(a, i); };
-  AchoiceRequest r;
-  r.top = num(1).value_or(0);
-  r.left = num(2).value_or(0);
-  r.bottom = num(3);
-  r.right = num(4);
-  if (a.size() >= 5 && a[4].is_array()) r.items = a[4].arr().get();
-  if (a.size() >= 6 && (a[5].is_logical() || a[5].is_array())) r.selectable = a[5];
-  if (a.size() >= 7 && a[6].is_char()) r.callback = a[6].chr();
-  r.initial = num(8).value_or(0);
-  r.initial_row = num(9).value_or(0);
-  return Value::number(achoice(screen, keyboard, registry, r));
-}
-
 }  // namespace qv

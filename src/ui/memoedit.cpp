@@ -345,19 +345,4 @@ std::string memoedit(Display& screen, Keyboard& keyboard, const Registry& regist
   return Editor(screen, keyboard, registry, r).run();
 }
 
-Value MEMOEDIT(Display& screen, Keyboard& keyboard, const Registry& registry, Args a) {
-  auto num = [&](size_t i) { return bounded_arg(a, i); };
-  MemoeditRequest r;
-  if (a.size() >= 1 && a[0].is_char()) r.text = a[0].chr();
-  r.top = num(2).value_or(0);
-  r.left = num(3).value_or(0);
-  r.bottom = num(4);
-  r.right = num(5);
-  if (a.size() >= 6 && a[5].is_logical()) r.edit = a[5].logical();
-  if (a.size() >= 7 && a[6].is_char()) r.callback = a[6].chr();
-  r.line_length = num(8);
-  r.tab_width = std::clamp(num(9).value_or(4), 1, 16);
-  return Value(memoedit(screen, keyboard, registry, r));
-}
-
 }  // namespace qv
