@@ -23,14 +23,10 @@ TEST(Bounded, NumbersAreCutToWholeNumbersWithinAMillion) {
   for (const Case& c : cases) EXPECT_EQ(bounded_int(c.in), c.out) << c.in;
 }
 
-TEST(Bounded, AnArgumentThatIsNoFiniteNumberIsAbsent) {
-  const Value args[] = {Value::number(12.5), Value("12"), Value::number(kNaN), Value(true),
-                        Value::number(-kInf)};
-  EXPECT_EQ(bounded_arg(args, 1), 12);
-  for (size_t i : {size_t{2}, size_t{3}, size_t{4}, size_t{5}})
-    EXPECT_EQ(bounded_arg(args, i), std::nullopt) << i;
-  EXPECT_EQ(bounded_arg(args, 0), std::nullopt);  // positions count from 1
-  EXPECT_EQ(bounded_arg(args, 6), std::nullopt);  // fewer were passed
+TEST(Bounded, AValueThatIsNoFiniteNumberIsAbsent) {
+  EXPECT_EQ(bounded_int(Value::number(12.5)), 12);
+  for (const Value& v : {Value("12"), Value::number(kNaN), Value(true), Value::number(-kInf)})
+    EXPECT_EQ(bounded_int(v), std::nullopt);
 }
 
 }  // namespace
