@@ -53,8 +53,8 @@ int ticks_to_ms(uint32_t ticks) { return whole_ms(std::ceil(ticks * 1000.0 / tic
 int ms_until_ticks_pass(const timespec& now, uint32_t ticks) {
   if (ticks == 0) return 0;
   const tm t = local_time(now);
-  const double seconds =
-      t.tm_hour * 3600.0 + t.tm_min * 60.0 + std::min(t.tm_sec, 59) + now.tv_nsec / 1e9;
+  const double seconds = t.tm_hour * 3600.0 + t.tm_min * 60.0 + std::min(t.tm_sec, 59) +
+                         static_cast<double>(now.tv_nsec) / 1e9;
   const double count = seconds * ticks::kPerSecond;
   const double under_way = count - std::floor(count);  // of the tick now counting, in [0, 1)
   return whole_ms(std::ceil((ticks - under_way) * 1000.0 / ticks::kPerSecond));
