@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 8> kFacilities = {"relation", "filter", "
                                                          ".LBL",     ".FRM",   "macro", "LOCATE"};
 
 size_t facility_rank(std::string_view f) {
-  auto it = std::find(kFacilities.begin(), kFacilities.end(), f);
+  const auto* it = std::find(kFacilities.begin(), kFacilities.end(), f);
   return static_cast<size_t>(it - kFacilities.begin());
 }
 

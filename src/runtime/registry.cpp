@@ -5,7 +5,8 @@ namespace qv {
 
 std::string Registry::key(std::string_view name) {
   std::string k;
-  for (char c : name.substr(0, 10)) k.push_back((c >= 'a' && c <= 'z') ? c - 32 : c);
+  for (char c : name.substr(0, 10))
+    k.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
   return k;
 }
 

@@ -353,7 +353,7 @@ Value MEMOEDIT(Display& screen, Keyboard& keyboard, const Registry& registry, Ar
     return static_cast<int>(std::clamp(a[i - 1].num().value, -1.0e6, 1.0e6));
   };
   MemoeditRequest r;
-  if (a.size() >= 1 && a[0].is_char()) r.text = a[0].chr();
+  if (!a.empty() && a[0].is_char()) r.text = a[0].chr();
   r.top = num(2).value_or(0);
   r.left = num(3).value_or(0);
   r.bottom = num(4);
