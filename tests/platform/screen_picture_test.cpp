@@ -26,8 +26,8 @@ const AttrLegend kLegend = {{'.', kPlain}, {'f', kFrame}, {'b', kBright}};
 ScreenBuffer small_screen() {
   ScreenBuffer b(3, 10);
   const std::string top = cp437::from_utf8("╔═Menu═╗");
-  for (size_t c = 0; c < 8; ++c)
-    b.put(0, static_cast<int>(c), static_cast<uint8_t>(top[c]), kFrame);
+  for (int c = 0; c < 8; ++c)
+    b.put(0, c, static_cast<uint8_t>(top[static_cast<size_t>(c)]), kFrame);
   b.put(1, 4, 'x', kBright);
   return b;
 }
