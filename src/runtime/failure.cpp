@@ -99,7 +99,7 @@ ProcStack::Place ProcStack::current() const {
 }
 
 ProcStack::Place ProcStack::take_origin() {
-  const Place p = origin_ ? place_of(&*origin_) : current();
+  Place p = origin_ ? place_of(&*origin_) : current();
   origin_.reset();
   return p;
 }
