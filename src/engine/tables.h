@@ -48,7 +48,7 @@ class Tables {
   bool exclusive() const { return exclusive_; }
 
   // SELECT by number (1-250).
-  void select(int area);
+  void select(int number);
   // SELECT by letter or alias; false (nothing changed) when none matches.
   bool select(std::string_view alias);
   int selected() const { return current_; }
@@ -95,7 +95,7 @@ class Tables {
 
   // REPLACE field WITH value in the current record; every open index of the
   // area is kept in step.
-  void replace(std::string_view field, const Value& v);
+  void replace(std::string_view name, const Value& v);
   // APPEND BLANK: a blank record at the end, made current.
   void append_blank();
   // DELETE of the current record.

@@ -58,7 +58,8 @@ Header parse_header(std::string_view page0, uint64_t file_size) {
   if (h.key_size < 1 || h.key_size > kMaxKeySize) damaged(14, "key size outside 1 to 256");
   if (h.item_size != h.key_size + 8) damaged(12, "item size is not key size + 8");
   // The offsets and slots of max + 1 items must fit in a page.
-  if (h.max_keys < 2 || slots_start(h.max_keys) + (h.max_keys + 1u) * h.item_size > kPageSize)
+  if (h.max_keys < 2 ||
+      slots_start(h.max_keys) + (uint64_t{h.max_keys} + 1) * h.item_size > kPageSize)
     damaged(18, "max keys per page do not fit in a page");
   if (h.half < 1 || h.half > h.max_keys / 2) damaged(20, "half is not between 1 and max / 2");
   if (!valid_page_offset(h.root, file_size)) damaged(4, "root page outside the file");

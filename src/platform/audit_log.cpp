@@ -27,7 +27,7 @@ void audit_log(const char* ident, std::string_view line) {
 }
 
 std::string audit_user() {
-  const std::string uid = std::to_string(::geteuid());
+  std::string uid = std::to_string(::geteuid());
   for (const char* name : {"LOGNAME", "USER"})
     if (const char* v = std::getenv(name); v && *v) return std::string(v) + "(" + uid + ")";
   return uid;

@@ -22,11 +22,11 @@ std::optional<uint8_t> from_unicode(char32_t u);
 void append_utf8(std::string& out, char32_t u);
 
 // CP437 bytes to UTF-8 text (every byte becomes its glyph, controls included).
-std::string to_utf8(std::string_view cp437);
+std::string to_utf8(std::string_view s);
 
 // UTF-8 text to CP437 bytes: characters without a CP437 form become '?';
 // bytes that are not valid UTF-8 are kept as they are.
-std::string from_utf8(std::string_view utf8);
+std::string from_utf8(std::string_view s);
 
 // Decodes one UTF-8 sequence at the start of `s`. Returns the code point and
 // its length, or nullopt when `s` does not start with a complete, valid

@@ -37,7 +37,7 @@ int32_t to_whole32(double v) {
 
 int16_t whole(Args a, size_t i) {
   const Value* v = arg(a, i);
-  return (v && v->is_numeric()) ? to_whole16(v->num().value) : 0;
+  return (v && v->is_numeric()) ? to_whole16(v->num().value) : int16_t{0};
 }
 
 int32_t long_whole(Args a, size_t i) {

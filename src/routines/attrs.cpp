@@ -74,7 +74,7 @@ Value SETATTR(Display& s, Args a) {
 }
 
 Value CLS(Display& s, Args a) {
-  const int attr = a.size() >= 1 ? args::whole(a, 1) : -1;
+  const int attr = !a.empty() ? args::whole(a, 1) : -1;
   std::optional<uint8_t> fill;
   if (a.size() >= 2) fill = args::first_char(a, 2);
   cls_routine(s, attr, fill);

@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, 8> kFacilities = {"relation", "filter", "
                                                          ".LBL",     ".FRM",   "macro", "LOCATE"};
 
 size_t facility_rank(std::string_view f) {
-  auto it = std::find(kFacilities.begin(), kFacilities.end(), f);
+  const auto* it = std::find(kFacilities.begin(), kFacilities.end(), f);
   return static_cast<size_t>(it - kFacilities.begin());
 }
 
@@ -99,7 +99,7 @@ ProcStack::Place ProcStack::current() const {
 }
 
 ProcStack::Place ProcStack::take_origin() {
-  const Place p = origin_ ? place_of(&*origin_) : current();
+  Place p = origin_ ? place_of(&*origin_) : current();
   origin_.reset();
   return p;
 }

@@ -22,7 +22,7 @@ namespace {
 // directory. "" when none can be made.
 std::string private_index_dir() {
   const char* tmp = std::getenv("TMPDIR");
-  for (std::string base :
+  for (const std::string& base :
        {std::string("/dev/shm"), std::string(tmp && *tmp == '/' ? tmp : "/tmp")}) {
     std::string dir = base + "/quorvane-index-XXXXXX";
     if (::mkdtemp(dir.data())) return dir;

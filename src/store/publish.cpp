@@ -135,7 +135,7 @@ void prune(const SetPath& s) {
 std::string fresh_dir(const SetPath& s) {
   static std::atomic<unsigned> counter{0};
   for (;;) {
-    const std::string dir =
+    std::string dir =
         beside(s, ".new." + std::to_string(::getpid()) + "." + std::to_string(counter++));
     if (::mkdir(dir.c_str(), 0755) == 0) return dir;
     if (errno != EEXIST) host_failure("cannot create", dir, errno);

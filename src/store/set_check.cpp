@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "formats/corrupt.h"
 #include "formats/memvar.h"
@@ -84,7 +85,7 @@ const std::set<std::string> kBuiltins = {
 
 class Checker {
  public:
-  Checker(std::string dir, const CheckOptions& opts) : dir_(std::move(dir)), opts_(opts) {}
+  Checker(std::string dir, CheckOptions opts) : dir_(std::move(dir)), opts_(std::move(opts)) {}
 
   std::vector<SetFault> run() {
     std::optional<LoadedTable> items = load("vrx.dbf");
@@ -227,24 +228,24 @@ class Checker {
     }
     for (const auto& [recno, r] : items) {
       if (r.ITEMTYPE != static_cast<double>(kSubmenuItem)) continue;
-      if (!first_title.count(r.SUBMENUNUM))
+      if (!first_title.contains(r.SUBMENUNUM))
         fault("vrx.dbf", recno,
               "opens menu " + number_text(r.SUBMENUNUM) + ", which has no title record");
       // An empty menu is shown as one (" Empty menu - Press Esc "), and the
       // editor makes one for every new submenu: worth a warning only.
-      if (!counts.count(r.SUBMENUNUM))
+      if (!counts.contains(r.SUBMENUNUM))
         warn("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) + ", which has no items");
     }
-    if (!first_title.count(1)) fault("vrxtitle.dbf", 0, "no title record for the top menu 1");
-    if (!counts.count(1)) warn("vrx.dbf", 0, "the top menu 1 has no items");
+    if (!first_title.contains(1)) fault("vrxtitle.dbf", 0, "no title record for the top menu 1");
+    if (!counts.contains(1)) warn("vrx.dbf", 0, "the top menu 1 has no items");
     // Menus that no item opens, on their title record, else their first item.
     std::set<double> reported;
     for (const auto& [m, recno] : first_title)
-      if (m != 1 && !opened.count(m) && reported.insert(m).second)
+      if (m != 1 && !opened.contains(m) && reported.insert(m).second)
         fault("vrxtitle.dbf", recno, "menu " + number_text(m) + " is opened by no item");
     for (const auto* i : order) {
       const double m = i->record.MENUNUMBER;
-      if (m != 1 && !opened.count(m) && reported.insert(m).second)
+      if (m != 1 && !opened.contains(m) && reported.insert(m).second)
         fault("vrx.dbf", i->recno, "menu " + number_text(m) + " is opened by no item");
     }
   }
@@ -422,7 +423,7 @@ class Checker {
       const std::string word = line.substr(0, line.find_first_of(" \t;&|<>("));
       if (word.empty()) continue;
       const std::string low = ascii_lower(word);
-      if (kBuiltins.count(low) || (low.size() == 2 && low[1] == ':') ||
+      if (kBuiltins.contains(low) || (low.size() == 2 && low[1] == ':') ||
           low.find('=') != std::string::npos || low.find('%') != std::string::npos ||
           low.find('$') != std::string::npos || low.rfind("echo.", 0) == 0)
         continue;

@@ -72,7 +72,7 @@ void read_settings(const std::string& dir, MenuSet& set) {
     raise_open_error(status, "RESTORE", "SETTINGS.DAT", 5);
   }
   memvar::Decoded d = memvar::decode(*bytes);
-  if (d.cut_short) set.left_out.push_back("settings.dat: the last value is cut short, left out");
+  if (d.cut_short) set.left_out.emplace_back("settings.dat: the last value is cut short, left out");
   set.settings = std::move(d.records);
 }
 

@@ -11,7 +11,9 @@
 
 #include "platform/child_wait.h"
 
-extern char** environ;
+// POSIX leaves declaring it to the program (glibc declares it only for
+// _GNU_SOURCE).
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace qv::term {
 namespace {

@@ -140,7 +140,7 @@ void wait_for_terminal_key() {
 
 int run(Host& host, std::string_view text, const std::vector<std::string>& params) {
   int status = 0;
-  for (std::string line : lines_of(text)) {
+  for (const std::string& line : lines_of(text)) {
     std::string_view body = trim(line);
     if (!body.empty() && body[0] == '@') body = trim(body.substr(1));
     if (body.empty()) continue;

@@ -71,7 +71,7 @@ std::string runner_path(bool login) {
   if (n > 0) {
     std::string dir(self, static_cast<size_t>(n));
     dir = dir.substr(0, dir.rfind('/'));
-    const std::string beside = dir + "/vrx";
+    std::string beside = dir + "/vrx";
     if (::access(beside.c_str(), X_OK) == 0) return beside;
   }
   return "vrx";
@@ -97,6 +97,7 @@ qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir,
     else
       ::unsetenv(qv::kHandoffFdVariable);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
@@ -152,7 +153,7 @@ std::optional<qv::HandoffReport> read_report(int fd) {
 
 std::string login_name() {
   const uid_t uid = ::geteuid();
-  const std::string number = std::to_string(uid);
+  std::string number = std::to_string(uid);
   if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name)
     return pw->pw_name + ("(" + number + ")");
   return number;
@@ -238,7 +239,8 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The one std::get below cannot throw: the other alternative returned first.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   const Options o = qv::driver::parse_command_line(std::vector<std::string>(argv, argv + argc));
   switch (o.action) {
     case Options::Action::kHelp: std::fputs(kUsage, stdout); return 0;

@@ -43,7 +43,7 @@ void set_colours(TitleRecord& t, const MenuColours& c) {
 
 MenuColours default_menu_colours() { return colours_of(menu_title(1, "")); }
 
-EditSet::EditSet(MenuSetDescription tables) {
+EditSet::EditSet(const MenuSetDescription& tables) {
   tables_.items = without(tables.items, tables.deleted_items);
   tables_.titles = without(tables.titles, tables.deleted_titles);
   // Records in key order, as the indexes give them.
@@ -177,7 +177,7 @@ std::set<int> EditSet::menus_only_opened_by(int menu, int place) const {
   const std::set<int> kept = reach(1, start);
   std::set<int> gone;
   for (int m : reach(link_of(*start), nullptr))
-    if (m != 1 && !kept.count(m)) gone.insert(m);
+    if (m != 1 && !kept.contains(m)) gone.insert(m);
   return gone;
 }
 
@@ -233,7 +233,7 @@ int EditSet::link_unreached(std::vector<std::string>& done) {
   // An item text holds 68 characters: 69 with the runner's leading blank.
   constexpr size_t kMaxText = 68;
   for (int m : menu_numbers()) {
-    if (reached_from_top().count(m)) continue;  // reached, or through a menu just linked
+    if (reached_from_top().contains(m)) continue;  // reached, or through a menu just linked
     const TitleRecord* t = title(m);
     std::string text = t ? alltrim(t->TITLE) : "";
     if (text.empty()) text = "Menu " + std::to_string(m);
@@ -254,7 +254,7 @@ EditSet::Repair EditSet::repair() {
   const size_t titles = tables_.titles.size();
   std::erase_if(tables_.titles,
                 [&titled](const TitleRecord& t) { return !titled.insert(menu_of(t)).second; });
-  if (tables_.titles.size() != titles) done.push_back("dropped duplicate title records");
+  if (tables_.titles.size() != titles) done.emplace_back("dropped duplicate title records");
   for (int m : menu_numbers()) {
     std::vector<size_t> at = positions(m);
     if (at.size() > kMaxItems) {
@@ -271,7 +271,7 @@ EditSet::Repair EditSet::repair() {
                      std::to_string(at.size()));
       break;
     }
-    if (!titled.count(m)) {
+    if (!titled.contains(m)) {
       tables_.titles.push_back(menu_title(m, ""));
       titled.insert(m);
       done.push_back("menu " + std::to_string(m) + ": title record added");
@@ -281,7 +281,7 @@ EditSet::Repair EditSet::repair() {
   // item goes, and its menu closes up.
   std::set<int> closed;
   std::erase_if(tables_.items, [&](const ItemRecord& r) {
-    if (!is_submenu(r) || titled.count(link_of(r))) return false;
+    if (!is_submenu(r) || titled.contains(link_of(r))) return false;
     done.push_back("menu " + std::to_string(menu_of(r)) + " item " +
                    std::to_string(static_cast<int>(r.ITEMNUMBER)) + ": link to missing menu " +
                    std::to_string(link_of(r)) + " dropped");
@@ -291,7 +291,7 @@ EditSet::Repair EditSet::repair() {
   for (int m : closed) renumber(m);
   if (!title(1)) {
     tables_.titles.push_back(menu_title(1, "Main menu"));
-    done.push_back("menu 1: title record added");
+    done.emplace_back("menu 1: title record added");
   }
   if (const int stranded = link_unreached(done)) {
     *this = before;

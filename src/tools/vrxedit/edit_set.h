@@ -36,7 +36,7 @@ class EditSet {
  public:
   EditSet() = default;
   // The records of a set as read; records marked deleted are dropped.
-  explicit EditSet(MenuSetDescription tables);
+  explicit EditSet(const MenuSetDescription& tables);
 
   // A new set: menu 1 titled `title`, no items.
   static EditSet fresh(const std::string& title, const MenuColours& colours);
@@ -77,7 +77,7 @@ class EditSet {
   // the item's text and coloured `colours`; returns its number.
   int add_submenu(int menu, int place, const MenuColours& colours);
 
-  void set_title(int menu, const std::string& title);
+  void set_title(int menu, const std::string& text);
   void set_menu_colours(int menu, const MenuColours& colours);
 
   // Mending a set that breaks the invariants: items renumbered 1..n in

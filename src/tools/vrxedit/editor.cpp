@@ -159,7 +159,7 @@ void Editor::list_faults(const std::vector<std::string>& faults,
   scr.cls(scr.current_attr());
   scr.say(0, 2, "Menu set " + place_.display + " has faults:");
   std::vector<std::string> lines = faults;
-  if (!repairs.empty()) lines.push_back("The repair will do this:");
+  if (!repairs.empty()) lines.emplace_back("The repair will do this:");
   for (const std::string& r : repairs) lines.push_back("- " + r);
   // Rows 2 to 20 hold the lines, each whole or not at all.
   constexpr int kFirstRow = 2;

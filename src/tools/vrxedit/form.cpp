@@ -79,7 +79,7 @@ bool run_form(Session& s, std::vector<PlainField>& fields, const FormHooks& hook
 std::function<std::string(const std::string&)> number_check(int low, int high,
                                                             const std::string& what) {
   return [=](const std::string& text) -> std::string {
-    const std::string bad =
+    std::string bad =
         what + " must be a number from " + std::to_string(low) + " to " + std::to_string(high);
     if (text.empty() || text.size() > 9) return bad;
     for (char c : text)

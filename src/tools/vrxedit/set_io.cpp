@@ -49,7 +49,7 @@ bool set_exists(const std::string& set_dir) {
 
 SetOnDisk read_set(const std::string& set_dir) {
   MenuSet m = read_menu_set(set_dir);
-  SetOnDisk disk{EditSet(std::move(m.tables)), m.settings.value_or(std::vector<memvar::Record>{})};
+  SetOnDisk disk{EditSet(m.tables), m.settings.value_or(std::vector<memvar::Record>{})};
   return disk;
 }
 

@@ -108,14 +108,14 @@ std::vector<std::string> flags_of(const std::string& f) {
     // The old form strings first letters together: "pe" is pause and edit.
     for (char c : t) {
       switch (c) {
-        case 'p': out.push_back("pause"); break;
-        case 'e': out.push_back("edit"); break;
-        case 'd': out.push_back("display"); break;
-        case 't': out.push_back("truncate"); break;
-        case 'n': out.push_back("noclear"); break;
-        case 'm': out.push_back("makemenu"); break;
-        case 's': out.push_back("setenv"); break;
-        default: out.push_back(std::string(1, c)); break;
+        case 'p': out.emplace_back("pause"); break;
+        case 'e': out.emplace_back("edit"); break;
+        case 'd': out.emplace_back("display"); break;
+        case 't': out.emplace_back("truncate"); break;
+        case 'n': out.emplace_back("noclear"); break;
+        case 'm': out.emplace_back("makemenu"); break;
+        case 's': out.emplace_back("setenv"); break;
+        default: out.emplace_back(1, c); break;
       }
     }
     return out;
@@ -386,7 +386,7 @@ class Importer {
     out += "\n[[menu]]\nnumber = " + std::to_string(m + 1) + "\n";
     out += "title = " + quoted(menu.title.empty() ? menu.id : menu.title) + "\n";
     for (const Item& i : menu.items) {
-      if (i.kind == "submenu" && !ids_.count(i.submenu_id)) {
+      if (i.kind == "submenu" && !ids_.contains(i.submenu_id)) {
         out += "\n# show:" + i.text + " opens menu " + i.submenu_id + ", which the file lacks\n";
         continue;
       }

@@ -19,9 +19,10 @@ namespace qv::vrxset {
 std::optional<std::string> to_cp437(std::string_view utf8, std::string* why);
 
 // A TOML string literal for CP437 `bytes`: a basic string, or, when the
-// text holds CR LF and `lines` is set, a multi-line basic string with one
-// line per line (without `lines` CR and LF are written as their glyphs).
-std::string toml_string(std::string_view bytes, bool lines = true);
+// text holds CR LF and `multi_line` is set, a multi-line basic string with
+// one line per line (without `multi_line` CR and LF are written as their
+// glyphs).
+std::string toml_string(std::string_view bytes, bool multi_line = true);
 
 // The text with trailing blanks removed (fields are stored blank-filled).
 std::string rtrim(std::string_view s);

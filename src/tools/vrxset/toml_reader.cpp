@@ -179,7 +179,7 @@ class Reader {
                             std::to_string(it->second) + ")");
     }
     for (const auto& [menu, line, target] : submenus_)
-      if (!numbers.count(target))
+      if (!numbers.contains(target))
         problem(line, "submenu " + std::to_string(target) +
                           " opens a menu that the file does not define");
     // Only a file that reads cleanly otherwise: a menu 1 whose number was
@@ -190,7 +190,7 @@ class Reader {
   // The runner starts at menu 1: menus without it show as one empty menu
   // without a title. (A file of no menus at all stays an empty set.)
   void top_menu(const std::map<long long, long>& numbers) {
-    if (!numbers.empty() && !numbers.count(1))
+    if (!numbers.empty() && !numbers.contains(1))
       problem(numbers.begin()->second,
               "no menu 1: the top menu, which the runner shows first, is required");
   }

@@ -74,6 +74,6 @@ TomlSetResult read_toml_set(std::string_view text, std::string_view set_name);
 struct TextSize {
   size_t width = 0, lines = 0;
 };
-TextSize text_size(std::string_view cp437);
+TextSize text_size(std::string_view s);
 
 }  // namespace qv::vrxset

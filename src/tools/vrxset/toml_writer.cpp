@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "store/records.h"
@@ -36,7 +37,7 @@ std::string menu_text(double m) { return "menu " + number(m); }
 
 class Writer {
  public:
-  Writer(const MenuSet& set, const std::string& name) : set_(set), name_(name) {
+  Writer(const MenuSet& set, std::string name) : set_(set), name_(std::move(name)) {
     for (const std::string& n : set.left_out) left_out_.push_back(n);
   }
 
@@ -102,7 +103,7 @@ class Writer {
     for (const memvar::Record& r : *set_.settings) {
       if (!find_setting_variable(r.name))
         note("settings.dat: " + r.name + ", which is no setting");
-      else if (by_name.count(r.name))
+      else if (by_name.contains(r.name))
         note("settings.dat: a second " + r.name);
       by_name[r.name] = &r;  // the runner takes the last
     }
@@ -174,7 +175,7 @@ class Writer {
       write_menu(out, t, defaults);
     }
     for (const auto& [menu, list] : items_) {
-      if (written.count(menu)) continue;
+      if (written.contains(menu)) continue;
       note(menu_text(menu) + " has items but no title record; the file gives it one");
       TitleRecord t = defaults;
       t.MENUNUMBER = menu;
@@ -224,7 +225,7 @@ class Writer {
     if (kind == kSubmenuItem || r.SUBMENUNUM != 0) {
       if (is_whole(r.SUBMENUNUM, 1, kMaxMenuNumber)) {
         out += "submenu = " + number(r.SUBMENUNUM) + "\n";
-        if (kind == kSubmenuItem && !items_.count(r.SUBMENUNUM) && !has_title(r.SUBMENUNUM))
+        if (kind == kSubmenuItem && !items_.contains(r.SUBMENUNUM) && !has_title(r.SUBMENUNUM))
           note(where + " opens " + menu_text(r.SUBMENUNUM) + ", which the set does not hold");
       } else {
         note(where + ": submenu number " + number(r.SUBMENUNUM) + " outside 1 to 999999");
