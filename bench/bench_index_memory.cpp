@@ -4,7 +4,6 @@
 //
 //   build/bench/bench_index_memory [RECORDS]   (default 1000000)
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include "bench/bench_tables.h"
 #include "engine/tables.h"
+#include "platform/child_wait.h"
 #include "platform/dos_fs.h"
 #include "store/records.h"
 
@@ -24,9 +24,7 @@ int main(int argc, char** argv) {
     qv::bench::ensure_item_set(dir, n);
     std::_Exit(0);
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  if (child < 0 || qv::shell_status(qv::wait_child(child), -1) != 0) return 1;
 
   rusage before{};
   ::getrusage(RUSAGE_SELF, &before);

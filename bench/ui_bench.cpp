@@ -26,7 +26,8 @@ struct Rig {
   HeadlessPlatform platform;
   Display display{platform};
   Registry registry;
-  Keyboard keyboard{platform, display, registry};
+  ProcStack procs;
+  Keyboard keyboard{platform, display, registry, procs};
 };
 
 // One ACHOICE call over 99 items in a 10-row window: down to the bottom and

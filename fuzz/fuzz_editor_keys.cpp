@@ -83,10 +83,19 @@ const Place& place() {
   return *p;
 }
 
+// A fresh copy of the pristine set. libFuzzer's timeout alarm can interrupt
+// the copy's system calls; an interrupted copy starts again.
 void fresh_start(const Place& p) {
-  fs::remove_all(p.start);
-  fs::create_directories(p.start);
-  fs::copy(p.pristine, p.start + "/" + kSet, fs::copy_options::recursive);
+  for (;;) {
+    try {
+      fs::remove_all(p.start);
+      fs::create_directories(p.start);
+      fs::copy(p.pristine, p.start + "/" + kSet, fs::copy_options::recursive);
+      return;
+    } catch (const fs::filesystem_error& e) {
+      if (e.code() != std::errc::interrupted) throw;
+    }
+  }
 }
 
 void script_keys(qv::HeadlessPlatform& platform, const uint8_t* data, size_t size) {

@@ -9,6 +9,7 @@
 #include "formats/dbf.h"
 #include "formats/ntx.h"
 #include "formats/number_text.h"
+#include "platform/ascii.h"
 #include "runtime/failure.h"
 
 namespace qv {
@@ -45,15 +46,8 @@ constexpr size_t kMaxText = 1024;
   key_failure(FailureKind::kExpressionError, model, {}, std::move(detail));
 }
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 bool ident_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool ident_char(char c) { return ident_start(c) || (c >= '0' && c <= '9'); }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upper_ascii(c);
-  return out;
-}
 
 class Parser {
  public:
@@ -156,7 +150,7 @@ class Parser {
   std::string identifier() {
     const size_t start = at_;
     while (at_ < t_.size() && ident_char(t_[at_])) ++at_;
-    return upper(t_.substr(start, at_ - start));
+    return ascii_upper(t_.substr(start, at_ - start));
   }
 
   std::unique_ptr<Node> name(size_t depth) {
@@ -306,7 +300,7 @@ class Evaluator {
     Value hold;
     switch (n.fn) {
       case Fn::kStr: return str(n);
-      case Fn::kUpper: return Value(upper(text_arg(n, 0, hold)));
+      case Fn::kUpper: return Value(ascii_upper(text_arg(n, 0, hold)));
       case Fn::kTrim: {
         const std::string& s = text_arg(n, 0, hold);
         const size_t end = s.find_last_not_of(' ');

@@ -102,12 +102,6 @@ bool TableFile::write(uint64_t at, std::string_view bytes) {
   return true;
 }
 
-bool TableFile::truncate(uint64_t size) {
-  return writable_ && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
-}
-
-bool TableFile::sync() { return ::fdatasync(fd_) == 0; }
-
 bool TableFile::try_lock_record(uint32_t recno) {
   return set_lock(fd_, writable_ ? F_WRLCK : F_RDLCK, kOpenLock + recno, false) == 0;
 }

@@ -31,15 +31,12 @@ class TableFile {
   TableFile(const TableFile&) = delete;
   TableFile& operator=(const TableFile&) = delete;
 
-  bool writable() const { return writable_; }
   Access access() const { return access_; }
   uint64_t size() const;
   // Up to `n` bytes at `at` (fewer at the end of the file).
   std::string read(uint64_t at, size_t n) const;
   // All of `bytes` at `at`; false with errno set when the write failed.
   bool write(uint64_t at, std::string_view bytes);
-  bool truncate(uint64_t size);
-  bool sync();
 
   bool try_lock_record(uint32_t recno);
   void unlock_record(uint32_t recno);

@@ -5,6 +5,7 @@
 
 #include "engine/ntx_index.h"
 #include "engine/table_errors.h"
+#include "platform/ascii.h"
 #include "runtime/failure.h"
 
 namespace qv {
@@ -24,16 +25,6 @@ struct Tables::Area {
 };
 
 namespace {
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upper_ascii(c);
-  return out;
-}
-
-bool same_name(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
 
 size_t base_start(std::string_view name) {
   const size_t slash = name.find_last_of("\\/:");
@@ -55,7 +46,7 @@ std::string replace_extension(std::string_view name, std::string_view ext) {
 
 std::string alias_of(std::string_view name) {
   std::string_view base = name.substr(base_start(name));
-  return upper(base.substr(0, base.find('.')));
+  return ascii_upper(base.substr(0, base.find('.')));
 }
 
 std::string trim_blanks(std::string_view s) {
@@ -71,8 +62,8 @@ std::string trim_blanks(std::string_view s) {
 
 KeyFieldLookup lookup_for(const std::string& alias, int number, const dbf::Header& h) {
   return [alias, number, &h](std::string_view a, std::string_view name) -> std::optional<KeyField> {
-    if (!a.empty() && !same_name(a, alias) &&
-        !(a.size() == 1 && upper_ascii(a[0]) - 'A' + 1 == number))
+    if (!a.empty() && !ascii_iequals(a, alias) &&
+        !(a.size() == 1 && ascii_upper(a[0]) - 'A' + 1 == number))
       return std::nullopt;
     const dbf::Field* f = h.find(name);
     if (!f) return std::nullopt;
@@ -122,11 +113,11 @@ void Tables::select(int number) {
 
 std::optional<int> Tables::area_of(std::string_view alias) const {
   if (alias.size() == 1) {
-    const char c = upper_ascii(alias[0]);
+    const char c = ascii_upper(alias[0]);
     if (c >= 'A' && c <= 'J') return c - 'A' + 1;
   }
   for (int i = 1; i <= kWorkAreas; ++i)
-    if (area(i).table && same_name(area(i).alias, alias)) return i;
+    if (area(i).table && ascii_iequals(area(i).alias, alias)) return i;
   return std::nullopt;
 }
 
@@ -487,12 +478,6 @@ void Tables::delete_record() {
   Area& a = require_table("DELETE");
   if (a.table->shared() && a.locked != a.recno) throw Failure(FailureKind::kLockRequired);
   if (!a.eof) a.table->set_deleted(a.recno, true);
-}
-
-void Tables::recall() {
-  Area& a = require_table("RECALL");
-  if (a.table->shared() && a.locked != a.recno) throw Failure(FailureKind::kLockRequired);
-  if (!a.eof) a.table->set_deleted(a.recno, false);
 }
 
 bool Tables::rlock() {

@@ -98,9 +98,8 @@ class Tables {
   void replace(std::string_view field, const Value& v);
   // APPEND BLANK: a blank record at the end, made current.
   void append_blank();
-  // DELETE and RECALL of the current record.
+  // DELETE of the current record.
   void delete_record();
-  void recall();
   // RLOCK of the current record (shared access); always true when exclusive.
   bool rlock();
   void unlock();

@@ -16,11 +16,6 @@ constexpr const char* kDefaultContact =
     "Quorvane menu system|Please call your system administrator|"
     "and describe what you were doing|when this screen appeared";
 
-std::vector<std::string>& contacts() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
 std::string text_arg(Args a, size_t i) { return std::string(args::text(a, i)); }
 
 std::string number_text(Args a, size_t i) {
@@ -121,19 +116,16 @@ Route route_of(const Failure& f) {
 }
 
 // While a handler runs, the runtime is in its error state. The state ends
-// with the program (the handler's end unwinds through it), so a later run
-// in the same process starts without it.
-bool& in_error_state() {
-  static bool state = false;
-  return state;
-}
-
-class ErrorState {
+// when the handler's end unwinds through this guard.
+class HandlerRunning {
  public:
-  ErrorState() { in_error_state() = true; }
-  ~ErrorState() { in_error_state() = false; }
-  ErrorState(const ErrorState&) = delete;
-  ErrorState& operator=(const ErrorState&) = delete;
+  explicit HandlerRunning(ErrorHandling& e) : errors_(e) { errors_.in_handler = true; }
+  ~HandlerRunning() { errors_.in_handler = false; }
+  HandlerRunning(const HandlerRunning&) = delete;
+  HandlerRunning& operator=(const HandlerRunning&) = delete;
+
+ private:
+  ErrorHandling& errors_;
 };
 
 // The error screen is for reading: nothing may end it but a key. The clock
@@ -163,7 +155,7 @@ std::vector<std::string> contact_lines(const char* setting) {
 }
 
 void ERRORSYS(Session& s, std::vector<std::string> contact) {
-  contacts() = std::move(contact);
+  s.errors.contact = std::move(contact);
   Registry& r = s.rt.registry;
   r.define("EXPR_ERROR", [&s](Args a) { return EXPR_ERROR(s, a); });
   r.define("UNDEF_ERRO", [&s](Args a) { return UNDEF_ERRO(s, a); });
@@ -182,7 +174,7 @@ bool ERRORSETUP(Session& s) {
   say(s, 3, 3, "The Quorvane has encountered a catastrophic error...");
   say(s, 4, 3, "If you do not know the cause of this error (e.g. open drive door), ");
   say(s, 5, 3, "please print the screen and send the output to:");
-  const auto& lines = contacts();
+  const auto& lines = s.errors.contact;
   for (size_t i = 0; i < lines.size() && i < 4; ++i) {
     const size_t pad = lines[i].size() < 74 ? (74 - lines[i].size()) / 2 : 0;
     say(s, 7 + static_cast<int>(i), 3, std::string(pad, ' ') + lines[i]);
@@ -192,15 +184,21 @@ bool ERRORSETUP(Session& s) {
   return true;
 }
 
+// Statement lines of FINISHUP that a failure reports: the prompt, and the
+// print-out (a printer that fails reports this one).
+constexpr int kFinishupPrompt = 1;
+constexpr int kFinishupPrint = 3;
+
 void FINISHUP(Session& s, int linenum) {
   // A printer that fails reports the procedure that printed: this one.
-  ProcFrame frame("FINISHUP");
-  ProcFrame::line(1);
+  ProcFrame frame(s.rt.procs, "FINISHUP");
+  frame.line(kFinishupPrompt);
   say(s, linenum, 3, "Press P to print the screen before quitting, any other key to");
   say(s, linenum + 1, 3, "quit immediately without printing");
   const int key = waitkey(s.rt.keyboard, 0);
-  ProcFrame::line(3);
-  if (key == 'P' || key == 'p') prtscr_routine(s.rt.platform, s.rt.display, s.rt.registry);
+  frame.line(kFinishupPrint);
+  if (key == 'P' || key == 'p')
+    prtscr_routine(s.rt.platform, s.rt.display, s.rt.registry, s.rt.procs);
   chdir_routine(s.rt.fs, "\\");
   s.rt.quit();
 }
@@ -216,14 +214,15 @@ void one_line_report(Session& s, const std::string& proc, int line, const std::s
 }
 
 void dispatch_failure(Session& s, const Failure& f) {
-  if (in_error_state()) one_line_report(s, f.proc(), f.line(), "multiple errors");
-  const ErrorState error_state;
+  if (s.errors.in_handler) one_line_report(s, f.proc(), f.line(), "multiple errors");
+  const HandlerRunning handler_running(s.errors);
   quiet_for_error_screen(s);
   const Route route = route_of(f);
   try {
     if (const Procedure* handler = s.rt.registry.find(route.handler)) (*handler)(route.args);
-  } catch (const Failure& again) {
-    one_line_report(s, again.proc(), again.line(), "multiple errors");
+  } catch (const Failure&) {
+    const ProcStack::Place again = s.rt.procs.take_origin();
+    one_line_report(s, again.name, again.line, "multiple errors");
   }
   // A handler of this runner never returns here; one that did ends the
   // program, since the failed operation cannot be taken up again.

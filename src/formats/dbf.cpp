@@ -6,6 +6,7 @@
 #include "formats/bytes.h"
 #include "formats/corrupt.h"
 #include "formats/number_text.h"
+#include "platform/ascii.h"
 
 namespace qv::dbf {
 namespace {
@@ -13,8 +14,6 @@ namespace {
 [[noreturn]] void damaged(uint64_t offset, std::string_view why) {
   formats::corrupt(formats::FileKind::kTable, offset, why);
 }
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool known_type(char t) { return t == 'C' || t == 'N' || t == 'D' || t == 'L' || t == 'M'; }
 
@@ -43,11 +42,7 @@ bool Header::has_memo() const {
 
 const Field* Header::find(std::string_view name) const {
   for (const Field& f : fields) {
-    if (f.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = upper_ascii(f.name[i]) == upper_ascii(name[i]);
-    if (same) return &f;
+    if (ascii_iequals(f.name, name)) return &f;
   }
   return nullptr;
 }
@@ -104,8 +99,8 @@ std::optional<Header> make_header(const std::vector<FieldDef>& defs, std::string
   uint32_t offset = 1;
   for (const FieldDef& s : defs) {
     Field f;
-    for (char c : s.name) f.name.push_back(upper_ascii(c));
-    f.type = upper_ascii(s.type);
+    f.name = ascii_upper(s.name);
+    f.type = ascii_upper(s.type);
     f.width = s.width;
     f.decimals = s.decimals;
     if (f.type == 'D') f.width = 8;

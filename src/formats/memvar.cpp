@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/bytes.h"
+#include "platform/ascii.h"
 
 namespace qv::memvar {
 namespace {
@@ -26,7 +27,7 @@ std::string read_name(std::string_view header) {
   for (size_t i = 0; i < 10; ++i) {
     char c = header[i];
     if (c == '\0' || c == ' ') break;
-    name.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c);
+    name.push_back(ascii_upper(c));
   }
   return name;
 }

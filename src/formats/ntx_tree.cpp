@@ -3,6 +3,8 @@
 // The cursor is a path from the root: each ancestor step (page, i) means
 // "inside child i of that page"; the last step is the entry itself. Going
 // forward out of child i meets key i; going back out of it meets key i - 1.
+// Every walk down (first, last, a step into a subtree, seek, insert) goes
+// through descend(), which checks each page against the path above it.
 #include "formats/ntx_tree.h"
 
 #include <algorithm>

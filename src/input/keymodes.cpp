@@ -64,13 +64,4 @@ void define_key_mode_procedures(Registry& registry, Keyboard& kb) {
   });
 }
 
-Value KEYS(Keyboard& kb, MouseTranslator& mouse, int feedrate, Args a) {
-  return Value(keys_mode(kb, mouse, args::text(a, 1), feedrate));
-}
-
-Value ESCAPER(Keyboard& kb, Args) {
-  escaper(kb);
-  return args::none();
-}
-
 }  // namespace qv

@@ -30,8 +30,4 @@ void escaper(Keyboard& kb);
 // Defines ESCAPER in the registry, so that the mode "INFO" finds it.
 void define_key_mode_procedures(Registry& registry, Keyboard& kb);
 
-// Frame forms: KEYS(TYPE), ESCAPER(P1, P2, P3).
-Value KEYS(Keyboard& kb, MouseTranslator& mouse, int feedrate, Args a);
-Value ESCAPER(Keyboard& kb, Args a);
-
 }  // namespace qv

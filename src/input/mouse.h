@@ -73,7 +73,6 @@ class MouseTranslator {
   // The mask the keys ask for, and the one registered by the last trap_set.
   MouseMask mask() const;
   MouseMask registered() const { return registered_; }
-  int feed_counter() const { return counter_; }
 
  private:
   void put(int key);

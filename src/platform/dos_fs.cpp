@@ -9,32 +9,12 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/split.h"
 
 namespace qv {
 namespace {
-
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-std::string lower_all(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = lower_ascii(ch);
-  return out;
-}
-
-std::string upper_all(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = upper_ascii(ch);
-  return out;
-}
-
-bool same_name(std::string_view dos, std::string_view host_cp437) {
-  if (dos.size() != host_cp437.size()) return false;
-  for (size_t i = 0; i < dos.size(); ++i)
-    if (upper_ascii(dos[i]) != upper_ascii(host_cp437[i])) return false;
-  return true;
-}
 
 bool is_directory(const std::string& host) {
   struct stat st;
@@ -49,17 +29,12 @@ bool exists(const std::string& host) {
 // Host components of an absolute host path, "." and ".." folded.
 std::vector<std::string> split_host(const std::string& path) {
   std::vector<std::string> parts;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
+  for (std::string_view part : split(path, "/")) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      parts.emplace_back(part);
     }
-    i = j + 1;
   }
   return parts;
 }
@@ -76,7 +51,7 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
   // The name as written, in lower case (how new names are made) and in
   // upper case cover nearly every lookup without a directory scan.
   for (const std::string& guess :
-       {cp437::to_utf8(dos), cp437::to_utf8(lower_all(dos)), cp437::to_utf8(upper_all(dos))}) {
+       {cp437::to_utf8(dos), cp437::to_utf8(ascii_lower(dos)), cp437::to_utf8(ascii_upper(dos))}) {
     if (exists(dir + "/" + guess)) return guess;
   }
   DIR* d = ::opendir(dir.c_str());
@@ -85,7 +60,7 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (same_name(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
+    if (ascii_iequals(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
   }
   ::closedir(d);
   return found;
@@ -100,17 +75,12 @@ struct DosPath {
 DosPath parse_dos_path(std::string_view path) {
   DosPath p;
   if (path.size() >= 2 && path[1] == ':') {
-    p.drive = upper_ascii(path[0]);
+    p.drive = ascii_upper(path[0]);
     path.remove_prefix(2);
   }
   if (!path.empty() && (path[0] == '\\' || path[0] == '/')) p.absolute = true;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find_first_of("\\/", i);
-    if (j == std::string_view::npos) j = path.size();
-    if (j > i) p.parts.emplace_back(path.substr(i, j - i));
-    i = j + 1;
-  }
+  for (std::string_view part : split(path, "\\/"))
+    if (!part.empty()) p.parts.emplace_back(part);
   return p;
 }
 
@@ -121,7 +91,7 @@ DosFs::DosFs(DriveMap drives, const std::string& host_start_dir) {
   for (auto& [letter, root] : drives) {
     Drive d;
     d.root = canonical(root);
-    drives_[upper_ascii(letter)] = d;
+    drives_[ascii_upper(letter)] = d;
   }
   // The start directory lies on the drive with the longest host directory
   // that holds it.
@@ -147,14 +117,9 @@ DosFs::DosFs(DriveMap drives, const std::string& host_start_dir) {
 std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, const std::string& base,
                                                    std::string* error) {
   DriveMap map;
-  size_t i = 0;
-  while (i < spec.size()) {
-    size_t j = spec.find(';', i);
-    if (j == std::string_view::npos) j = spec.size();
-    std::string_view entry = spec.substr(i, j - i);
-    i = j + 1;
+  for (std::string_view entry : split(spec, ";")) {
     if (entry.empty()) continue;
-    const char letter = upper_ascii(entry[0]);
+    const char letter = ascii_upper(entry[0]);
     if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
       if (error) *error = "malformed drive entry \"" + std::string(entry) + "\" (want X=/path)";
       return std::nullopt;
@@ -167,12 +132,12 @@ std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, const 
 }
 
 bool DosFs::drive_exists(char letter) const {
-  auto it = drives_.find(upper_ascii(letter));
+  auto it = drives_.find(ascii_upper(letter));
   return it != drives_.end() && is_directory(it->second.root);
 }
 
 bool DosFs::set_current_drive(char letter) {
-  letter = upper_ascii(letter);
+  letter = ascii_upper(letter);
   if (!drive_exists(letter)) return false;
   current_ = letter;
   return true;
@@ -180,7 +145,7 @@ bool DosFs::set_current_drive(char letter) {
 
 std::optional<std::string> DosFs::current_dir(char letter) const {
   if (!drive_exists(letter)) return std::nullopt;
-  const Drive& d = drives_.at(upper_ascii(letter));
+  const Drive& d = drives_.at(ascii_upper(letter));
   std::string out;
   for (const auto& part : d.cwd) {
     if (!out.empty()) out += '\\';
@@ -220,9 +185,7 @@ std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
     if (!entry) {
       if (!last) return std::nullopt;
       // A new name: lower case, in the host's encoding.
-      std::string fresh;
-      for (char c : part) fresh.push_back(lower_ascii(c));
-      r.parts.push_back(cp437::to_utf8(fresh));
+      r.parts.push_back(cp437::to_utf8(ascii_lower(part)));
       r.last_exists = false;
       return r;
     }

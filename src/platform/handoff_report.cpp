@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/split.h"
+
 namespace qv {
 
 std::string encode_report(const HandoffReport& r) {
@@ -24,11 +26,9 @@ std::string encode_report(const HandoffReport& r) {
 std::optional<HandoffReport> decode_report(std::string_view text) {
   HandoffReport r;
   bool any = false;
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    if (nl == std::string_view::npos) break;  // a line cut short is not used
-    const std::string_view line = text.substr(0, nl);
-    text.remove_prefix(nl + 1);
+  std::vector<std::string_view> lines = split(text, "\n");
+  lines.pop_back();  // what follows the last line break: a line cut short is not used
+  for (const std::string_view line : lines) {
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string_view name = line.substr(0, eq);

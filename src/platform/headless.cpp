@@ -27,7 +27,6 @@ uint32_t HeadlessPlatform::ticks() {
 }
 
 void HeadlessPlatform::present(const ScreenBuffer& screen) {
-  ++presents_;
   shown_ = screen;
   if (record_frames_) frames_.push_back(screen);
 }

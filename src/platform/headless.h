@@ -59,7 +59,6 @@ class HeadlessPlatform : public Platform {
   void set_idle_limit(uint64_t t) { idle_limit_ = t; }
   // A failing printer: the next `n` print requests fail.
   void fail_prints(int n) { print_failures_ = n; }
-  void raise_signal(int sig) { signal_ = sig; }
   // Records a copy of every presented screen (for step-by-step drawing tests).
   void record_frames(bool on) { record_frames_ = on; }
 
@@ -84,7 +83,6 @@ class HeadlessPlatform : public Platform {
 
   // --- Observing ---
   uint64_t now() const { return now_; }
-  int presents() const { return presents_; }
   const std::vector<ScreenBuffer>& frames() const { return frames_; }
   const std::vector<std::string>& printed() const { return printed_; }
   bool mouse_events_enabled() const { return mouse_events_; }
@@ -135,7 +133,6 @@ class HeadlessPlatform : public Platform {
   std::deque<ScriptedMouse> mouse_script_;
   int motion_dx_ = 0;
   int motion_dy_ = 0;
-  int presents_ = 0;
   bool record_frames_ = false;
   std::vector<ScreenBuffer> frames_;
   std::vector<std::string> printed_;

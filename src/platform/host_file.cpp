@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/ascii.h"
+
 namespace qv {
 namespace {
 
@@ -39,17 +41,6 @@ bool alnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool same_text_any_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // "<one of our files>.XXXXXX", as mkstemp makes them.
 bool leftover_name(std::string_view name) {
   if (name.size() < 8 || name[name.size() - 7] != '.') return false;
@@ -57,7 +48,7 @@ bool leftover_name(std::string_view name) {
     if (!alnum(c)) return false;
   const std::string_view base = name.substr(0, name.size() - 7);
   for (const char* ours : kReplacedFiles)
-    if (same_text_any_case(base, ours)) return true;
+    if (ascii_iequals(base, ours)) return true;
   return false;
 }
 

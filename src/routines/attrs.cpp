@@ -2,7 +2,6 @@
 #include "routines/attrs.h"
 
 #include "routines/arguments.h"
-#include "runtime/failure.h"
 
 namespace qv {
 namespace {
@@ -51,12 +50,13 @@ void cls_routine(Display& s, int attr, std::optional<uint8_t> fill) {
 
 void blinkbit_routine(Display& s, bool blink) { s.set_blink(blink); }
 
-void prtscr_routine(Platform& p, const Display& s, const Registry& registry) {
+void prtscr_routine(Platform& p, const Display& s, const Registry& registry,
+                    const ProcStack& procs) {
   while (!p.print_screen(s.buffer())) {
     const Procedure* handler = registry.find("print_error");
     if (!handler) return;
-    const Value args[] = {Value(ProcFrame::current_name()),
-                          Value::number(ProcFrame::current_line())};
+    const ProcStack::Place printing = procs.current();
+    const Value args[] = {Value(printing.name), Value::number(printing.line)};
     const Value r = (*handler)(Args(args));
     if (r.is_logical() && !r.logical()) return;
   }
@@ -86,8 +86,9 @@ Value BLINKBIT(Display& s, Args a) {
   return args::none();
 }
 
-Value PRTSCR(Platform& p, const Display& s, const Registry& registry, Args) {
-  prtscr_routine(p, s, registry);
+Value PRTSCR(Platform& p, const Display& s, const Registry& registry, const ProcStack& procs,
+             Args) {
+  prtscr_routine(p, s, registry, procs);
   return args::none();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "runtime/failure.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
 #include "ui/display.h"
@@ -29,10 +30,12 @@ void cls_routine(Display& s, int attr, std::optional<uint8_t> fill = std::nullop
 // BLINKBIT(flag).
 void blinkbit_routine(Display& s, bool blink);
 // PRTSCR: prints the screen through the platform. When the printer fails,
-// the procedure "print_error" of the registry is called with the current
-// procedure's name and line; its result .F. discards the output, anything
-// else tries again. Without such a procedure the output is discarded.
-void prtscr_routine(Platform& p, const Display& s, const Registry& registry);
+// the procedure "print_error" of the registry is called with the name and
+// line of the procedure running in `procs`; its result .F. discards the
+// output, anything else tries again. Without such a procedure the output is
+// discarded.
+void prtscr_routine(Platform& p, const Display& s, const Registry& registry,
+                    const ProcStack& procs);
 
 // Frame forms.
 Value STANDARD(Display& s, Args a);
@@ -41,7 +44,8 @@ Value UNSELECTED(Display& s, Args a);
 Value SETATTR(Display& s, Args a);
 Value CLS(Display& s, Args a);
 Value BLINKBIT(Display& s, Args a);
-Value PRTSCR(Platform& p, const Display& s, const Registry& registry, Args a);
+Value PRTSCR(Platform& p, const Display& s, const Registry& registry, const ProcStack& procs,
+             Args a);
 // ISCOLOR(): whether the display shows colours.
 Value ISCOLOR(const Display& s, Args a);
 

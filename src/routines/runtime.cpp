@@ -9,7 +9,7 @@ Runtime::Runtime(Platform& p, DosFs& f)
     : platform(p),
       fs(f),
       display(p),
-      keyboard(p, display, registry),
+      keyboard(p, display, registry, procs),
       gets(display, keyboard),
       tables(f, status, [&p] {
         const CivilDate d = p.today();  // table headers carry the platform's date

@@ -5,6 +5,7 @@
 #include "engine/tables.h"
 #include "platform/dos_fs.h"
 #include "platform/platform.h"
+#include "runtime/failure.h"
 #include "runtime/registry.h"
 #include "runtime/status.h"
 #include "ui/display.h"
@@ -23,6 +24,7 @@ class Runtime {
   Platform& platform;
   DosFs& fs;
   Registry registry;
+  ProcStack procs;  // the procedures of the runner that are running
   RuntimeStatus status;
   Display display;
   Keyboard keyboard;

@@ -1,6 +1,7 @@
 // String routines.
 #include "routines/strings.h"
 
+#include "platform/ascii.h"
 #include "routines/arguments.h"
 
 namespace qv {
@@ -13,12 +14,7 @@ std::string alltrim(std::string_view t) {
   return std::string(t.substr(b, e - b));
 }
 
-std::string upper(std::string_view t) {
-  std::string out(t);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
+std::string upper(std::string_view t) { return ascii_upper(t); }
 
 std::string left(std::string_view t, uint16_t count) { return std::string(t.substr(0, count)); }
 

@@ -10,6 +10,7 @@
 
 #include "platform/handoff_report.h"
 #include "platform/host_file.h"
+#include "platform/keys.h"
 #include "routines/strings.h"
 #include "routines/system.h"
 #include "runtime/failure.h"
@@ -34,15 +35,17 @@ std::string farewell(std::string_view echo_line) {
 bool is_blank(std::string_view s) { return alltrim(s).empty(); }
 
 // The batch-directory error: four lines and an empty one, each on a new
-// line, then one keystroke (kept in DUMMY).
-void report_batch_dir_failure(Session& s, const std::string& dir) {
+// line, then one keystroke (kept in DUMMY). True when that key was Esc.
+bool report_batch_dir_failure(Session& s, const std::string& dir) {
   Display& scr = s.rt.display;
   scr.qout("Quorvane ERROR!");
   scr.qout("Could not create directory " + alltrim(dir));
   scr.qout("  on drive " + s.pub.XBATCHDRIV);
   scr.qout("Press a key to continue...");
   scr.qout("");
-  s.pub.DUMMY = Value::number(s.rt.keyboard.wait_key());
+  const int key = s.rt.keyboard.wait_key();
+  s.pub.DUMMY = Value::number(key);
+  return key == key::kEsc;
 }
 
 }  // namespace
@@ -62,10 +65,10 @@ void write_handoff(Session& s, std::string_view file_name, std::string_view text
   memowrit(s.rt.fs, file_name, text);
 }
 
-std::string batch_dir_for(Session& s, std::string_view mdir) {
+std::optional<std::string> batch_dir_for(Session& s, std::string_view mdir) {
   if (!s.place.batch_dir.empty()) return s.place.batch_dir;
   if (s.pub.XLAN_ENV || s.place.default_batch.empty()) {
-    CHGTOLOCAL(s, mdir);
+    if (!CHGTOLOCAL(s, mdir)) return std::nullopt;
     return s.rt.fs.host_cwd();
   }
   return s.place.default_batch;
@@ -121,22 +124,27 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
 bool CHGTOLOCAL(Session& s, std::string_view mdir) {
   Publics& p = s.pub;
   DosFs& fs = s.rt.fs;
+  bool cancelled = false;
   if (p.XLAN_ENV) {
     setdrive_routine(fs, p.XBATCHDRIV);
     if (!p.XBATCHDIR || is_blank(*p.XBATCHDIR)) p.XBATCHDIR = "\\vrx";
     if (!isdir_routine(fs, *p.XBATCHDIR) && !mkdir_routine(fs, *p.XBATCHDIR))
-      report_batch_dir_failure(s, *p.XBATCHDIR);
+      cancelled = report_batch_dir_failure(s, *p.XBATCHDIR);
     // When the directory is still missing this fails silently, and the
     // files go to the current directory of the batch drive.
     chdir_routine(fs, *p.XBATCHDIR);
   } else if (!mdir.empty()) {
     chdir_routine(fs, mdir);
   }
-  return true;
+  return !cancelled;
 }
 
+// Statement line of RESETSTUFF that a failure reports: the settings saved
+// (a settings file that cannot be written fails here).
+constexpr int kResetstuffSave = 4;
+
 bool RESETSTUFF(Session& s, int fromeditor) {
-  ProcFrame frame("RESETSTUFF");
+  ProcFrame frame(s.rt.procs, "RESETSTUFF");
   Display& scr = s.rt.display;
   scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
   scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
@@ -145,7 +153,7 @@ bool RESETSTUFF(Session& s, int fromeditor) {
   SUPERBOX(s, row, 31, row, 47);
   scr.say(row, 31, "...please wait...");
   if (s.mouse.present()) s.mouse.trap_free();
-  ProcFrame::line(4);  // a settings file that cannot be written fails here
+  frame.line(kResetstuffSave);
   SAVESETTIN(s);
   scr.set_standard(15);
   scr.set_cursor(true);
@@ -160,20 +168,19 @@ void hand_off(Session& s, int fromeditor, const std::string& choice1,
   const std::string dir = fs.current_dir(drive).value_or("");
   RESETSTUFF(s, fromeditor);
   s.rt.display.set_cursor(false);
-  s.pub.DUMMY = Value(false);
   std::string position;
   if (s.pub.NETWORKRUN)
     position = s.user_state ? s.user_state->path() : "";
   else
     position = fs.find("settings.dat").value_or("");
-  const std::string batch_dir = batch_dir_for(s, "..");
-  if (s.pub.DUMMY == Value::number(27)) {
+  const std::optional<std::string> batch_dir = batch_dir_for(s, "..");
+  if (!batch_dir) {
     fs.set_current_drive(drive);
     fs.change_dir(std::string(1, drive) + ":\\" + dir);
     if (s.mouse.present()) s.mouse.trap_set();
     return;
   }
-  leave_files(s, batch_dir, position, choice1, choice2);
+  leave_files(s, *batch_dir, position, choice1, choice2);
   s.rt.tables.close_all();
   s.rt.display.set_cursor(true);
   s.rt.quit();

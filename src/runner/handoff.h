@@ -39,8 +39,9 @@ void write_handoff(Session& s, std::string_view file_name, std::string_view text
 // The host directory of this hand-off's files, first match: the session's
 // QUORVANE_BATCHDIR; in LAN batch mode the batch directory of the settings
 // (CHGTOLOCAL); the default batch directory of the user's; else `mdir` made
-// current by CHGTOLOCAL.
-std::string batch_dir_for(Session& s, std::string_view mdir);
+// current by CHGTOLOCAL. Nothing when the user cancelled the hand-off at
+// CHGTOLOCAL's error.
+std::optional<std::string> batch_dir_for(Session& s, std::string_view mdir);
 
 // Writes choice1.bat (and choice2.bat) into `dir` and reports to the driver
 // where they are and which file holds the position just saved, or why they
@@ -50,7 +51,9 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
 
 // CHGTOLOCAL: makes the batch directory current. In LAN batch mode the
 // directory XBATCHDIR (default "\vrx", not saved) on drive XBATCHDRIV,
-// created when missing; otherwise `mdir` when not empty.
+// created when missing; otherwise `mdir` when not empty. When the directory
+// cannot be created the user is told and presses a key (kept in DUMMY);
+// false when that key was Esc, which cancels the hand-off.
 bool CHGTOLOCAL(Session& s, std::string_view mdir);
 
 // RESETSTUFF: the wait notice, the mouse translator stopped and the

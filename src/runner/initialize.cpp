@@ -86,8 +86,13 @@ void set_up_mouse(Session& s) {
 
 }  // namespace
 
+// Statement lines of INITIALIZE that a failure reports: the tables opened,
+// the settings restored.
+constexpr int kInitializeOpenTables = 11;
+constexpr int kInitializeRestoreSettings = 15;
+
 bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const RunOptions& opts) {
-  ProcFrame frame("INITIALIZE");
+  ProcFrame frame(s.rt.procs, "INITIALIZE");
   Publics& p = s.pub;
   Runtime& rt = s.rt;
   p.MONOCHROME = false;
@@ -110,13 +115,13 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.XINACTMINS = whole_number(5);
   p.FRAME1 = kFrame1;
   p.FRAME2 = kFrame2;
-  ProcFrame::line(11);
+  frame.line(kInitializeOpenTables);
   if (!open_menu_set(rt)) return false;
   s.set_dir_opened = set_dir_identity(rt);
   p.XCURRMENU = whole_number(1);
   p.XCURRITEM = whole_number(1);
   p.XCURRCOUNT = whole_number(0);
-  ProcFrame::line(15);
+  frame.line(kInitializeRestoreSettings);
   restore_settings(s);
   if (p.NETWORKRUN) keep_users_own_place(s);
   p.XCURRSET = display_name(rt.fs);

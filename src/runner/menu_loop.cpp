@@ -18,6 +18,12 @@ namespace {
 
 constexpr int kArgumentLength = 100;
 
+// Statement lines of DISPLAYMEN that a failure reports: the screen redrawn
+// (REDISPLAY), and the picked item acted on (act_on_item, in DISPLAYMEN's
+// frame).
+constexpr int kDisplaymenRedisplay = 1;
+constexpr int kDisplaymenActOnItem = 4;
+
 bool is_blank(std::string_view s) { return alltrim(s).empty(); }
 
 // ITEMTYPE as one of the three kinds, or 0 for any other value.
@@ -133,7 +139,7 @@ void command_with_arguments(Session& s, int fromeditor, const ItemRecord& item, 
 }
 
 void act_on_item(Session& s, int fromeditor) {
-  ProcFrame::line(4);
+  s.rt.procs.line(kDisplaymenActOnItem);
   Publics& p = s.pub;
   Display& scr = s.rt.display;
   const int row = centerline(loaded_count(p), p.RELATIVEPO);
@@ -182,7 +188,7 @@ bool safe_arguments(std::string_view text) {
 int centerline(int count, int relativepo) { return 13 - std::min(10, count / 2) + relativepo; }
 
 std::optional<std::string> PASSWORDBO(Session& s, int row, bool do_get) {
-  ProcFrame frame("PASSWORDBO");
+  ProcFrame frame(s.rt.procs, "PASSWORDBO");
   Display& scr = s.rt.display;
   const Publics& p = s.pub;
   Value password(std::string(10, ' '));
@@ -207,10 +213,10 @@ std::optional<std::string> PASSWORDBO(Session& s, int row, bool do_get) {
 }
 
 void DISPLAYMEN(Session& s, int fromeditor, const PassHook& after_redisplay) {
-  ProcFrame frame("DISPLAYMEN");
+  ProcFrame frame(s.rt.procs, "DISPLAYMEN");
   Publics& p = s.pub;
   for (;;) {
-    ProcFrame::line(1);
+    frame.line(kDisplaymenRedisplay);
     REDISPLAY(s, fromeditor);
     const int prev_key = s.rt.keyboard.lastkey();
     if (after_redisplay) after_redisplay();

@@ -36,13 +36,15 @@ void report_error(Session& s, const std::string& text) {
 void run_with_handlers(Session& s, const std::vector<std::string>& words, const RunOptions& opts) {
   try {
     VRX_RUN(s, words, opts);
-  } catch (const Failure& f) {
+  } catch (Failure& f) {
+    s.rt.procs.stamp_origin(f);
     if (opts.audit && f.kind() != FailureKind::kPrinterNotReady) audit_failure(s, f);
     report_error(s, f.info());
     dispatch_failure(s, f);
   } catch (const std::bad_alloc&) {
+    const ProcStack::Place origin = s.rt.procs.take_origin();
     report_error(s, "out of memory");
-    one_line_report(s, ProcFrame::current_name(), ProcFrame::current_line(), "out of memory");
+    one_line_report(s, origin.name, origin.line, "out of memory");
   }
 }
 

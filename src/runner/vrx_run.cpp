@@ -25,7 +25,9 @@ namespace {
   const std::string text = no_set_batch(set_name);
   s.rt.fs.change_dir(start_dir);
   s.set_host_dir.clear();
-  leave_files(s, batch_dir_for(s, ""), "", text, std::nullopt);
+  // LAN batch mode is off without a set (its settings were never read), so
+  // nothing can cancel this hand-off; the current directory stands in.
+  leave_files(s, batch_dir_for(s, "").value_or(s.rt.fs.host_cwd()), "", text, std::nullopt);
   s.rt.display.set_cursor(true);
   s.rt.quit();
 }
@@ -45,7 +47,7 @@ std::optional<uint32_t> saver_ticks(double minutes) {
 }  // namespace
 
 void VRX_RUN(Session& s, const std::vector<std::string>& words, const RunOptions& opts) {
-  ProcFrame frame("VRX_RUN");
+  ProcFrame frame(s.rt.procs, "VRX_RUN");
   const StartMode mode = choose_start(words);
   const std::string start_dir = curdir_routine(s.rt.fs, "");
   if (!INITIALIZE(s, mode.set_name, kRunMode, opts)) leave_without_set(s, mode.set_name, start_dir);

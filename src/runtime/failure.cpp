@@ -1,4 +1,4 @@
-// Failures: texts, the context suffix and the procedure frame stack.
+// Failures: texts, the context suffix and the procedure stack.
 #include "runtime/failure.h"
 
 #include <algorithm>
@@ -6,16 +6,6 @@
 
 namespace qv {
 namespace {
-
-struct Frame {
-  const char* name;
-  int line;
-};
-
-std::vector<Frame>& frames() {
-  static std::vector<Frame> stack;
-  return stack;
-}
 
 // Facilities named in the context suffix, in their order of precedence.
 constexpr std::array<std::string_view, 8> kFacilities = {"relation", "filter", "VALID", "index key",
@@ -51,11 +41,7 @@ const char* failure_text(FailureKind kind) {
 }
 
 Failure::Failure(FailureKind kind, std::string model, std::vector<Value> operands)
-    : kind_(kind),
-      model_(std::move(model)),
-      operands_(std::move(operands)),
-      proc_(ProcFrame::current_name()),
-      line_(ProcFrame::current_line()) {
+    : kind_(kind), model_(std::move(model)), operands_(std::move(operands)) {
   update_what();
 }
 
@@ -85,19 +71,49 @@ std::string Failure::info() const {
 
 void Failure::update_what() { what_ = info() + (model_.empty() ? "" : " in " + model_); }
 
-ProcFrame::ProcFrame(const char* name) { frames().push_back(Frame{name, 0}); }
-ProcFrame::~ProcFrame() { frames().pop_back(); }
-
-void ProcFrame::line(int n) {
-  if (!frames().empty()) frames().back().line = n;
+void ProcStack::open(const char* name) {
+  origin_.reset();
+  frames_.push_back(Frame{name, 0});
 }
 
-std::string ProcFrame::current_name() {
-  return frames().empty() ? "<startup>" : frames().back().name;
+// The first frame an exception unwinds is the one it was thrown in; the
+// frames around it that it unwinds next keep that origin.
+void ProcStack::close(bool unwinding) {
+  if (!unwinding)
+    origin_.reset();
+  else if (!origin_)
+    origin_ = frames_.back();
+  frames_.pop_back();
 }
 
-int ProcFrame::current_line() { return frames().empty() ? 0 : frames().back().line; }
+void ProcStack::line(int n) {
+  if (!frames_.empty()) frames_.back().line = n;
+}
 
-size_t ProcFrame::depth() { return frames().size(); }
+ProcStack::Place ProcStack::place_of(const Frame* f) {
+  return f ? Place{f->name, f->line} : Place{kNoProcedure, 0};
+}
+
+ProcStack::Place ProcStack::current() const {
+  return place_of(frames_.empty() ? nullptr : &frames_.back());
+}
+
+ProcStack::Place ProcStack::take_origin() {
+  const Place p = origin_ ? place_of(&*origin_) : current();
+  origin_.reset();
+  return p;
+}
+
+void ProcStack::stamp_origin(Failure& f) {
+  Place p = take_origin();
+  f.arose_in(std::move(p.name), p.line);
+}
+
+ProcFrame::ProcFrame(ProcStack& stack, const char* name)
+    : stack_(stack), exceptions_(std::uncaught_exceptions()) {
+  stack_.open(name);
+}
+
+ProcFrame::~ProcFrame() { stack_.close(std::uncaught_exceptions() > exceptions_); }
 
 }  // namespace qv

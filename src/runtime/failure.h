@@ -2,14 +2,20 @@
 // do, and the end of the program.
 //
 // A service that fails throws Failure with the failure's kind, the name of the
-// failing operation (MODEL), its operands and the procedure frame it arose
-// in. One dispatcher at the top routes it to the error handler of its class;
-// nothing else catches it, except the printer retry. Ending the program
-// (QUIT) throws ProgramEnd, which unwinds to the program's entry point; a
-// termination signal throws Terminated the same way.
+// failing operation (MODEL) and its operands. One dispatcher at the top routes
+// it to the error handler of its class; nothing else catches it, except the
+// printer retry. Ending the program (QUIT) throws ProgramEnd, which unwinds to
+// the program's entry point; a termination signal throws Terminated the same
+// way.
+//
+// The procedure a failure arose in comes from the run's procedure stack
+// (ProcStack, one per runtime): the services that throw know nothing of the
+// run, so the place is taken where the failure is caught (stamp_origin) and
+// written into it (arose_in).
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +23,9 @@
 #include "runtime/value.h"
 
 namespace qv {
+
+// The procedure name of a failure that arose before any procedure ran.
+inline constexpr const char* kNoProcedure = "<startup>";
 
 enum class FailureKind {
   kTypeMismatch,
@@ -65,8 +74,15 @@ class Failure : public std::exception {
   const std::string& model() const { return model_; }
   const std::vector<Value>& operands() const { return operands_; }
   bool yields_value() const { return yields_value_; }
-  // The procedure frame the failure arose in: name ("<startup>" before any
-  // procedure of the runner ran) and statement line (0 when unknown).
+  // Records the procedure and statement line the failure arose in.
+  Failure& arose_in(std::string proc, int line) {
+    proc_ = std::move(proc);
+    line_ = line;
+    return *this;
+  }
+  // The procedure the failure arose in: name ("<startup>" before any
+  // procedure of the runner ran, or when nobody recorded it) and statement
+  // line (0 when unknown).
   const std::string& proc() const { return proc_; }
   int line() const { return line_; }
   const std::string& detail_text() const { return detail_; }
@@ -80,7 +96,7 @@ class Failure : public std::exception {
   std::vector<Value> operands_;
   std::vector<std::string> contexts_;
   bool yields_value_ = true;
-  std::string proc_;
+  std::string proc_ = kNoProcedure;
   int line_ = 0;
   std::string detail_;
   std::string what_;
@@ -100,22 +116,61 @@ struct Terminated {
   int signal = 0;
 };
 
-// The running procedure's name and statement line, kept light: each
-// procedure of the runner opens a frame; a Failure records the innermost.
+// The procedures of one run that are running, innermost last, each with the
+// statement line it stands at. Each procedure of the runner opens a frame
+// (ProcFrame) for as long as it runs.
+//
+// A failure unwinds the frames before anyone can ask where it arose, so the
+// first frame that an exception unwinds is kept as the exception's origin;
+// the next frame opened or closed normally forgets it. Whoever catches a
+// Failure takes the origin at once (take_origin): the frame the exception
+// left, or, when it left none, the innermost frame still running.
+class ProcStack {
+ public:
+  struct Place {
+    std::string name;  // kNoProcedure when no frame was open
+    int line = 0;
+  };
+
+  // Sets the statement line of the innermost frame (none: nothing).
+  void line(int n);
+  // The innermost frame as it stands now.
+  Place current() const;
+  // Where the exception just caught arose; forgets it.
+  Place take_origin();
+  // Writes where the failure just caught arose into it (take_origin).
+  void stamp_origin(Failure& f);
+
+ private:
+  friend class ProcFrame;
+  struct Frame {
+    const char* name;
+    int line;
+  };
+
+  void open(const char* name);
+  void close(bool unwinding);
+  static Place place_of(const Frame* f);
+
+  std::vector<Frame> frames_;
+  std::optional<Frame> origin_;
+};
+
+// One running procedure's frame on the run's stack, open for the lifetime
+// of this object.
 class ProcFrame {
  public:
-  explicit ProcFrame(const char* name);
+  ProcFrame(ProcStack& stack, const char* name);
   ~ProcFrame();
   ProcFrame(const ProcFrame&) = delete;
   ProcFrame& operator=(const ProcFrame&) = delete;
 
-  // Sets the statement line of the innermost frame.
-  static void line(int n);
-  // The innermost frame's name ("<startup>" when none) and line.
-  static std::string current_name();
-  static int current_line();
-  // Frames below `depth` are dropped (used when unwinding to a handler).
-  static size_t depth();
+  // Sets the statement line this procedure stands at.
+  void line(int n) { stack_.line(n); }
+
+ private:
+  ProcStack& stack_;
+  int exceptions_;  // exceptions in flight when the frame opened
 };
 
 }  // namespace qv

@@ -1,13 +1,11 @@
 // Procedures found by name.
 #include "runtime/registry.h"
 
+#include "platform/ascii.h"
+
 namespace qv {
 
-std::string Registry::key(std::string_view name) {
-  std::string k;
-  for (char c : name.substr(0, 10)) k.push_back((c >= 'a' && c <= 'z') ? c - 32 : c);
-  return k;
-}
+std::string Registry::key(std::string_view name) { return ascii_upper(name.substr(0, 10)); }
 
 std::string Registry::call_name(std::string_view expression) {
   size_t end = expression.find('(');

@@ -80,7 +80,6 @@ class Value {
   // True only for logical true.
   bool is_true() const { return is_logical() && logical(); }
 
-  const Storage& storage() const { return v_; }
   bool operator==(const Value&) const = default;
 
  private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "input/keywait.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "routines/arguments.h"
 #include "routines/strings.h"
@@ -66,8 +67,7 @@ void write_help_line(Session& s, const MenuWindow& w) {
 char selection_letter(const Publics& p, int item) {
   const Value& v = p.MENUARRAY[static_cast<size_t>(item - 1)];
   if (!v.is_char() || v.chr().size() < 2) return 0;
-  const char c = v.chr()[1];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return ascii_upper(v.chr()[1]);
 }
 
 // The letter jump: the next item after the current one whose text begins
@@ -76,8 +76,7 @@ char selection_letter(const Publics& p, int item) {
 void letter_jump(Session& s, int key) {
   const int count = loaded_count(s.pub);
   const int current = whole(s.pub.XCURRITEM);
-  char want = static_cast<char>(static_cast<uint8_t>(key & 0xFF));
-  if (want >= 'a' && want <= 'z') want = static_cast<char>(want - 32);
+  const char want = ascii_upper(static_cast<char>(static_cast<uint8_t>(key & 0xFF)));
   int target = 0;
   for (int step = 1; step <= count && !target; ++step) {
     const int item = (current + step - 1) % count + 1;
@@ -162,7 +161,7 @@ bool POSITIONPT(Session& s) {
 }
 
 int LOADARRAY(Session& s, bool renumber) {
-  ProcFrame frame("LOADARRAY");
+  ProcFrame frame(s.rt.procs, "LOADARRAY");
   Publics& p = s.pub;
   Tables& t = s.rt.tables;
   KILLARRAY(s);
@@ -223,7 +222,7 @@ int CHOICEFUNC(Session& s, const MenuWindow& w, int status, int element, int rel
 }
 
 int SELMENU(Session& s, int fromeditor) {
-  ProcFrame frame("SELMENU");
+  ProcFrame frame(s.rt.procs, "SELMENU");
   Publics& p = s.pub;
   Display& scr = s.rt.display;
   const MenuWindow w = menu_window_geometry(p, fromeditor);

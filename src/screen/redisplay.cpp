@@ -83,7 +83,7 @@ std::string command_hint(int menu) {
 }
 
 bool REDISPLAY(Session& s, int fromeditor) {
-  ProcFrame frame("REDISPLAY");
+  ProcFrame frame(s.rt.procs, "REDISPLAY");
   Display& scr = s.rt.display;
   Publics& p = s.pub;
   s.clock.stop();

@@ -2,27 +2,17 @@
 #include "screen/viewer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "routines/arguments.h"
+#include "runtime/bounded.h"
 #include "screen/boxes.h"
 #include "ui/memoedit.h"
 
 namespace qv {
-namespace {
-
-// A number from a table field as a whole count, kept in a sane range.
-int count_of(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::clamp(v, -1e6, 1e6));
-}
-
-}  // namespace
-
 TextWindow text_window(double dtwidth, double dtlines) {
   TextWindow w;
-  const int lines = count_of(dtlines);
-  w.maxwidth = std::min(count_of(dtwidth), 64);
+  const int lines = bounded_int(dtlines);
+  w.maxwidth = std::min(bounded_int(dtwidth), 64);
   w.height = std::min(lines, 15);
   w.maxwidth = std::max(w.maxwidth, lines > 15 ? 40 : 25);
   // A text of no lines still gets one row to show nothing in.

@@ -12,6 +12,7 @@
 #include "formats/number_text.h"
 #include "runtime/failure.h"
 #include "runtime/files.h"
+#include "store/record_fields.h"
 
 namespace qv {
 namespace {
@@ -83,8 +84,19 @@ std::string as_text(const Value& v) {
 
 double number(Tables& t, const char* field) { return as_number(t.field(field)); }
 std::string text(Tables& t, const char* field) { return as_text(t.field(field)); }
-double number(Tables& t, const char* alias, const char* field) {
-  return as_number(t.field(alias, field));
+
+// A record's fields in the order of its list, each read by `field(name)`:
+// the first one of another kind stops the read.
+template <typename Record, size_t N, typename Field>
+Record read_record(const RecordField<Record> (&fields)[N], Field field) {
+  Record r;
+  for (const RecordField<Record>& f : fields) {
+    if (f.number)
+      r.*f.number = as_number(field(f.name));
+    else
+      r.*f.text = as_text(field(f.name));
+  }
+  return r;
 }
 
 std::string menu_key(double menu) { return fixed_text(menu, 6, 0); }
@@ -165,36 +177,12 @@ bool seek_item(Runtime& rt, double menu, double item) {
 ItemRecord current_item(Runtime& rt) {
   Tables& t = rt.tables;
   t.select(kItemArea);
-  ItemRecord r;
-  r.MENUNUMBER = number(t, "MENUNUMBER");
-  r.ITEMNUMBER = number(t, "ITEMNUMBER");
-  r.NAME = text(t, "NAME");
-  r.HELPMSG = text(t, "HELPMSG");
-  r.ITEMTYPE = number(t, "ITEMTYPE");
-  r.DOSCOMMAND = text(t, "DOSCOMMAND");
-  r.SUBMENUNUM = number(t, "SUBMENUNUM");
-  r.PASSWORD = text(t, "PASSWORD");
-  r.ARGPROMPT = text(t, "ARGPROMPT");
-  r.LASTARGS = text(t, "LASTARGS");
-  r.DISPLAYTEX = text(t, "DISPLAYTEX");
-  r.DTWIDTH = number(t, "DTWIDTH");
-  r.DTLINES = number(t, "DTLINES");
-  return r;
+  return read_record(kItemFields, [&](const char* name) { return t.field(name); });
 }
 
 TitleRecord current_title(Runtime& rt) {
   Tables& t = rt.tables;
-  TitleRecord r;
-  r.MENUNUMBER = number(t, "B", "MENUNUMBER");
-  r.TITLE = as_text(t.field("B", "TITLE"));
-  r.FMFRAMECLR = number(t, "B", "FMFRAMECLR");
-  r.FMTITLECLR = number(t, "B", "FMTITLECLR");
-  r.FMSTDCLR = number(t, "B", "FMSTDCLR");
-  r.FMENHCLR = number(t, "B", "FMENHCLR");
-  r.FMMFRAMECL = number(t, "B", "FMMFRAMECL");
-  r.FMMSTDCLR = number(t, "B", "FMMSTDCLR");
-  r.FMMENHCLR = number(t, "B", "FMMENHCLR");
-  return r;
+  return read_record(kTitleFields, [&](const char* name) { return t.field("B", name); });
 }
 
 void remember_args(Runtime& rt, const std::string& args) {

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "engine/table_file.h"
+#include "platform/ascii.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -277,8 +278,7 @@ std::vector<std::string> kept_versions(const std::string& set_dir) {
 bool set_in_use(const std::string& dir) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    std::string name = e.path().filename().string();
-    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    const std::string name = ascii_lower(e.path().filename().string());
     if ((name == "vrx.dbf" || name == "vrxtitle.dbf") && table_file_in_use(e.path().string()))
       return true;
   }

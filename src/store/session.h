@@ -6,7 +6,9 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "input/mouse.h"
 #include "routines/clock.h"
@@ -22,6 +24,14 @@ struct Placement {
   std::string default_batch;  // outside LAN batch mode ("" the parent of the set directory)
   std::string state_dir;      // the user's state files ("" keeps none)
   int report_fd = -1;         // the driver's hand-off report pipe (-1 none)
+};
+
+// What the error handlers keep for a run: the contact lines of the
+// fatal-error screen (set by ERRORSYS) and whether a handler is running (the
+// runtime's error state, in which a further failure reaches no handler).
+struct ErrorHandling {
+  std::vector<std::string> contact;
+  bool in_handler = false;
 };
 
 class Session {
@@ -42,6 +52,7 @@ class Session {
   Clock clock;
   MouseTranslator mouse;
   Placement place;
+  ErrorHandling errors;
   std::string set_host_dir;  // the set directory on the host, once entered
   // The version of the set whose tables this run opened.
   std::optional<std::pair<dev_t, ino_t>> set_dir_opened;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <span>
 #include <thread>
 
 #include "engine/dbf_table.h"
@@ -14,6 +15,7 @@
 #include "platform/dos_fs.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
+#include "store/record_fields.h"
 
 namespace qv {
 namespace {
@@ -121,59 +123,52 @@ class TableImage {
   size_t field_ = 0;
 };
 
-void write_item(TableImage& t, const ItemRecord& r) {
-  t.put(r.MENUNUMBER);
-  t.put(r.ITEMNUMBER);
-  t.put(r.NAME);
-  t.put(r.HELPMSG);
-  t.put(r.ITEMTYPE);
-  t.put(r.DOSCOMMAND);
-  t.put(r.SUBMENUNUM);
-  t.put(r.PASSWORD);
-  t.put(r.ARGPROMPT);
-  t.put(r.LASTARGS);
-  t.put(r.DISPLAYTEX);
-  t.put(r.DTWIDTH);
-  t.put(r.DTLINES);
-}
-
-void write_title(TableImage& t, const TitleRecord& r) {
-  t.put(r.MENUNUMBER);
-  t.put(r.TITLE);
-  t.put(r.FMFRAMECLR);
-  t.put(r.FMTITLECLR);
-  t.put(r.FMSTDCLR);
-  t.put(r.FMENHCLR);
-  t.put(r.FMMFRAMECL);
-  t.put(r.FMMSTDCLR);
-  t.put(r.FMMENHCLR);
+// The fields of `r` in the order of the list, which is the table's own.
+template <typename Record>
+void write_record(TableImage& t, std::span<const RecordField<Record>> fields, const Record& r) {
+  for (const RecordField<Record>& f : fields) {
+    if (f.number)
+      t.put(r.*f.number);
+    else
+      t.put(r.*f.text);
+  }
 }
 
 // Bytes the memo texts of `r` take in the memo file, whole blocks each.
-uint64_t memo_size(const ItemRecord& r) {
-  auto blocks = [](const std::string& text) -> uint64_t {
-    return text.empty()
-               ? 0
-               : (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
-  };
-  return blocks(r.DOSCOMMAND) + blocks(r.DISPLAYTEX);
+template <typename Record>
+uint64_t memo_size(std::span<const RecordField<Record>> fields, const Record& r) {
+  uint64_t bytes = 0;
+  for (const RecordField<Record>& f : fields) {
+    if (f.type != 'M') continue;
+    const std::string& text = r.*f.text;
+    if (!text.empty())
+      bytes += (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
+  }
+  return bytes;
 }
-uint64_t memo_size(const TitleRecord&) { return 0; }
 
-template <typename Record, typename Write>
+// The set writer's layout of a list of fields.
+template <typename Record>
+std::vector<dbf::FieldDef> layout_of(std::span<const RecordField<Record>> fields) {
+  std::vector<dbf::FieldDef> out;
+  for (const RecordField<Record>& f : fields) out.push_back({f.name, f.type, f.width, f.decimals});
+  return out;
+}
+
+template <typename Record>
 void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool with_index,
-                 const std::vector<dbf::FieldDef>& fields, const std::vector<Record>& records,
-                 const std::vector<size_t>& deleted, Write write) {
-  TableImage image(fields);
+                 const std::vector<dbf::FieldDef>& layout, const std::vector<Record>& records,
+                 const std::vector<size_t>& deleted, std::span<const RecordField<Record>> fields) {
+  TableImage image(layout);
   uint64_t memo_bytes = 0;
-  for (const Record& r : records) memo_bytes += memo_size(r);
+  for (const Record& r : records) memo_bytes += memo_size(fields, r);
   image.reserve(records.size(), memo_bytes);
   std::vector<bool> is_deleted(records.size(), false);
   for (size_t i : deleted)
     if (i < records.size()) is_deleted[i] = true;
   for (size_t i = 0; i < records.size(); ++i) {
     image.begin_record(is_deleted[i]);
-    write(image, records[i]);
+    write_record(image, fields, records[i]);
     image.end_record();
   }
   std::atomic<int> memo_error{0};
@@ -199,31 +194,14 @@ void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool w
 }  // namespace
 
 std::vector<dbf::FieldDef> item_fields(bool doscommand_memo) {
-  return {
-      {"MENUNUMBER", 'N', 6, 0},
-      {"ITEMNUMBER", 'N', 4, 1},
-      {"NAME", 'C', 60, 0},
-      {"HELPMSG", 'C', 70, 0},
-      {"ITEMTYPE", 'N', 1, 0},
-      doscommand_memo ? dbf::FieldDef{"DOSCOMMAND", 'M', 10, 0}
-                      : dbf::FieldDef{"DOSCOMMAND", 'C', kDoscommandCharWidth, 0},
-      {"SUBMENUNUM", 'N', 6, 0},
-      {"PASSWORD", 'C', 10, 0},
-      {"ARGPROMPT", 'C', 60, 0},
-      {"LASTARGS", 'C', 100, 0},
-      {"DISPLAYTEX", 'M', 10, 0},
-      {"DTWIDTH", 'N', 3, 0},
-      {"DTLINES", 'N', 4, 0},
-  };
+  std::vector<dbf::FieldDef> layout = layout_of<ItemRecord>(kItemFields);
+  if (!doscommand_memo)
+    for (dbf::FieldDef& f : layout)
+      if (f.name == "DOSCOMMAND") f = {f.name, 'C', kDoscommandCharWidth, 0};
+  return layout;
 }
 
-std::vector<dbf::FieldDef> title_fields() {
-  return {
-      {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},    {"FMFRAMECLR", 'N', 3, 0},
-      {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},  {"FMENHCLR", 'N', 3, 0},
-      {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0}, {"FMMENHCLR", 'N', 3, 0},
-  };
-}
+std::vector<dbf::FieldDef> title_fields() { return layout_of<TitleRecord>(kTitleFields); }
 
 void build_menu_set(const std::string& host_dir, const MenuSetDescription& set) {
   DosFs fs({}, host_dir);
@@ -233,43 +211,43 @@ void build_menu_set(const std::string& host_dir, const MenuSetDescription& set) 
   for (const char* stale : {"VRX.NTX", "VRXTITLE.NTX"})
     if (auto host = fs.find(stale)) std::remove(host->c_str());
   write_table(fs, t, "VRX", kItemKey, set.item_index, item_fields(set.doscommand_memo), set.items,
-              set.deleted_items, write_item);
+              set.deleted_items, std::span<const RecordField<ItemRecord>>(kItemFields));
   write_table(fs, t, "VRXTITLE", kTitleKey, set.title_index, title_fields(), set.titles,
-              set.deleted_titles, write_title);
+              set.deleted_titles, std::span<const RecordField<TitleRecord>>(kTitleFields));
 }
 
-ItemRecord command_item(double menu, double item, std::string name, std::string command,
-                        std::string help) {
+namespace {
+
+// What every kind of item has: its place, its text and its help line.
+ItemRecord item_of(ItemType type, double menu, double item, std::string name, std::string help) {
   ItemRecord r;
   r.MENUNUMBER = menu;
   r.ITEMNUMBER = item;
   r.NAME = std::move(name);
   r.HELPMSG = std::move(help);
-  r.ITEMTYPE = kCommandItem;
+  r.ITEMTYPE = type;
+  return r;
+}
+
+}  // namespace
+
+ItemRecord command_item(double menu, double item, std::string name, std::string command,
+                        std::string help) {
+  ItemRecord r = item_of(kCommandItem, menu, item, std::move(name), std::move(help));
   r.DOSCOMMAND = std::move(command);
   return r;
 }
 
 ItemRecord submenu_item(double menu, double item, std::string name, double submenu,
                         std::string help) {
-  ItemRecord r;
-  r.MENUNUMBER = menu;
-  r.ITEMNUMBER = item;
-  r.NAME = std::move(name);
-  r.HELPMSG = std::move(help);
-  r.ITEMTYPE = kSubmenuItem;
+  ItemRecord r = item_of(kSubmenuItem, menu, item, std::move(name), std::move(help));
   r.SUBMENUNUM = submenu;
   return r;
 }
 
 ItemRecord text_item(double menu, double item, std::string name, std::string text, double width,
                      double lines, std::string help) {
-  ItemRecord r;
-  r.MENUNUMBER = menu;
-  r.ITEMNUMBER = item;
-  r.NAME = std::move(name);
-  r.HELPMSG = std::move(help);
-  r.ITEMTYPE = kTextItem;
+  ItemRecord r = item_of(kTextItem, menu, item, std::move(name), std::move(help));
   r.DISPLAYTEX = std::move(text);
   r.DTWIDTH = width;
   r.DTLINES = lines;

@@ -4,14 +4,8 @@
 // indexes, built by the table engine itself. vrxset, the editor, the tests
 // of every layer and the demo set write sets this way.
 //
-// The tables have this fixed layout:
-//   vrx.dbf       MENUNUMBER N 6 0, ITEMNUMBER N 4 1, NAME C 60, HELPMSG C 70,
-//                 ITEMTYPE N 1 0, DOSCOMMAND M (or C 254), SUBMENUNUM N 6 0,
-//                 PASSWORD C 10, ARGPROMPT C 60, LASTARGS C 100,
-//                 DISPLAYTEX M, DTWIDTH N 3 0, DTLINES N 4 0
-//   vrxtitle.dbf  MENUNUMBER N 6 0, TITLE C 60, FMFRAMECLR N 3 0,
-//                 FMTITLECLR N 3 0, FMSTDCLR N 3 0, FMENHCLR N 3 0,
-//                 FMMFRAMECL N 3 0, FMMSTDCLR N 3 0, FMMENHCLR N 3 0
+// The tables have the fixed layout of the field lists in
+// store/record_fields.h, in their order.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +13,7 @@
 #include <vector>
 
 #include "formats/dbf.h"
+#include "store/record_fields.h"
 #include "store/records.h"
 
 namespace qv {
@@ -33,8 +28,6 @@ struct MenuSetDescription {
   std::vector<size_t> deleted_titles;  // positions in `titles` marked deleted
 };
 
-inline constexpr uint16_t kDoscommandCharWidth = 254;
-
 // Item and title records in one line each, for whoever describes a set in
 // code (tests, the demo, the benchmarks). A title gets the default colours.
 ItemRecord command_item(double menu, double item, std::string name, std::string command,
@@ -45,7 +38,7 @@ ItemRecord text_item(double menu, double item, std::string name, std::string tex
                      double lines, std::string help = "");
 TitleRecord menu_title(double menu, std::string title);
 
-// Field layouts of the two tables.
+// Field layouts of the two tables, from the field lists.
 std::vector<dbf::FieldDef> item_fields(bool doscommand_memo);
 std::vector<dbf::FieldDef> title_fields();
 

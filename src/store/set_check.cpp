@@ -18,9 +18,12 @@
 #include "formats/ntx.h"
 #include "formats/ntx_tree.h"
 #include "formats/number_text.h"
+#include "platform/ascii.h"
 #include "platform/host_file.h"
+#include "platform/split.h"
 #include "runtime/failure.h"
 #include "store/publics.h"
+#include "store/record_fields.h"
 #include "store/records.h"
 #include "store/set_reader.h"
 #include "store/set_tables.h"
@@ -33,7 +36,8 @@ constexpr size_t kMaxPrompt = 69;  // an item text with its leading blank
 constexpr size_t kMaxTitle = 70;
 constexpr size_t kMaxHelp = 70;
 constexpr size_t kIndexLinesShown = 20;
-constexpr double kMaxMenu = 999999;
+constexpr double kMaxMenu =
+    static_cast<double>(largest_whole(record_field(kItemFields, "MENUNUMBER")));
 
 std::string trimmed(std::string_view s) {
   const size_t a = s.find_first_not_of(' ');
@@ -60,27 +64,13 @@ std::string failure_text(const Failure& f) {
   return s;
 }
 
-// The kinds a field must have for the runner to read it.
-struct FieldRule {
-  const char* name;
-  const char* kinds;  // type letters accepted
-  const char* as;     // how the runner reads it
-};
-
-const FieldRule kItemRules[] = {
-    {"MENUNUMBER", "N", "a number"}, {"ITEMNUMBER", "N", "a number"}, {"NAME", "C", "text"},
-    {"HELPMSG", "C", "text"},        {"ITEMTYPE", "N", "a number"},   {"DOSCOMMAND", "CM", "text"},
-    {"SUBMENUNUM", "N", "a number"}, {"PASSWORD", "C", "text"},       {"ARGPROMPT", "C", "text"},
-    {"LASTARGS", "C", "text"},       {"DISPLAYTEX", "MC", "text"},    {"DTWIDTH", "N", "a number"},
-    {"DTLINES", "N", "a number"},
-};
-const FieldRule kTitleRules[] = {
-    {"MENUNUMBER", "N", "a number"}, {"TITLE", "C", "text"},
-    {"FMFRAMECLR", "N", "a number"}, {"FMTITLECLR", "N", "a number"},
-    {"FMSTDCLR", "N", "a number"},   {"FMENHCLR", "N", "a number"},
-    {"FMMFRAMECL", "N", "a number"}, {"FMMSTDCLR", "N", "a number"},
-    {"FMMENHCLR", "N", "a number"},
-};
+// The types a field may have for the runner to read it: a number from N, a
+// text from C, and a memo's text from M or C (a character field read whole).
+template <typename Record>
+const char* readable_types(const RecordField<Record>& f) {
+  if (f.number) return "N";
+  return f.type == 'M' ? "CM" : "C";
+}
 
 // Builtins of the driver's batch interpreter and of the shell: no program
 // on PATH stands behind them.
@@ -100,8 +90,8 @@ class Checker {
     std::optional<LoadedTable> items = load("vrx.dbf");
     std::optional<LoadedTable> titles = load("vrxtitle.dbf");
     if (!items || !titles) return std::move(out_);
-    check_fields(*items, kItemRules);
-    check_fields(*titles, kTitleRules);
+    check_fields(*items, kItemFields);
+    check_fields(*titles, kTitleFields);
     const auto item_recs = live_items(
         *items, nullptr, [&](uint32_t recno, const std::string& field, const std::string& why) {
           fault("vrx.dbf", recno, field + ": " + why + " (" + items->memo_name + ")");
@@ -146,21 +136,21 @@ class Checker {
     return std::nullopt;
   }
 
-  template <size_t N>
-  void check_fields(const LoadedTable& t, const FieldRule (&rules)[N]) {
+  template <typename Record, size_t N>
+  void check_fields(const LoadedTable& t, const RecordField<Record> (&fields)[N]) {
     for (const dbf::Field& f : t.header.fields)
       if (!std::strchr("CNDLM", f.type) || f.type == 0)
         fault(t.name, 0,
               "field " + f.name + " has type " + printable(f.type) +
                   ", which the runner cannot read");
-    for (const FieldRule& r : rules) {
+    for (const RecordField<Record>& r : fields) {
       const dbf::Field* f = t.header.find(r.name);
       if (!f)
         fault(t.name, 0, std::string("no field ") + r.name + ", which the runner reads");
-      else if (!std::strchr(r.kinds, f->type) || f->type == 0)
+      else if (!std::strchr(readable_types(r), f->type) || f->type == 0)
         fault(t.name, 0,
               std::string("field ") + r.name + " is of type " + printable(f->type) +
-                  "; the runner reads it as " + r.as);
+                  "; the runner reads it as " + (r.number ? "a number" : "text"));
     }
   }
 
@@ -299,8 +289,7 @@ class Checker {
 
   static std::string squeeze(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
+    return ascii_lower(s);
   }
 
   // A full walk of the index: header, every page once, every record once,
@@ -427,18 +416,12 @@ class Checker {
   // The first program word of a batch text, skipping the driver's own
   // commands; warns when no program of that name is found.
   void check_command(uint32_t recno, const std::string& text) {
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find_first_of("\r\n\x1a", at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = trimmed(std::string_view(text).substr(at, end - at));
-      at = end + 1;
+    for (std::string_view piece : split(text, "\r\n\x1a")) {
+      std::string line = trimmed(piece);
       if (!line.empty() && line[0] == '@') line = trimmed(line.substr(1));
       const std::string word = line.substr(0, line.find_first_of(" \t;&|<>("));
       if (word.empty()) continue;
-      std::string low = word;
-      std::transform(low.begin(), low.end(), low.begin(),
-                     [](unsigned char c) { return std::tolower(c); });
+      const std::string low = ascii_lower(word);
       if (kBuiltins.count(low) || (low.size() == 2 && low[1] == ':') ||
           low.find('=') != std::string::npos || low.find('%') != std::string::npos ||
           low.find('$') != std::string::npos || low.rfind("echo.", 0) == 0)
@@ -459,14 +442,8 @@ class Checker {
       path = *opts_.path;
     else if (const char* env = std::getenv("PATH"))
       path = env;
-    size_t at = 0;
-    while (at <= path.size()) {
-      size_t end = path.find(':', at);
-      if (end == std::string::npos) end = path.size();
-      const std::string dir = end > at ? path.substr(at, end - at) : ".";
-      if (runnable(dir + "/" + word)) return true;
-      at = end + 1;
-    }
+    for (std::string_view dir : split(path, ":"))
+      if (runnable((dir.empty() ? "." : std::string(dir)) + "/" + word)) return true;
     return false;
   }
 

@@ -4,22 +4,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <span>
 
 #include "engine/dbf_table.h"
 #include "engine/table_errors.h"
 #include "formats/corrupt.h"
 #include "formats/dbt.h"
+#include "platform/ascii.h"
 #include "platform/host_file.h"
+#include "store/record_fields.h"
 
 namespace qv {
 namespace {
 
 constexpr size_t kMaxMemo = 1 << 20;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 [[noreturn]] void damaged(const std::string& name, const formats::Corrupt& c) {
   RuntimeStatus status;
@@ -35,60 +33,19 @@ std::string read_or_fail(const std::string& dir, const std::string& file) {
   return std::move(*bytes);
 }
 
-// Where each field of a record goes; a field the record does not name is
-// left out of it.
-template <typename Record>
-struct FieldSlot {
-  const char* name;
-  std::string Record::*text = nullptr;
-  double Record::*number = nullptr;
-};
-
-const std::vector<FieldSlot<ItemRecord>>& item_slots() {
-  static const std::vector<FieldSlot<ItemRecord>> slots = {
-      {"MENUNUMBER", nullptr, &ItemRecord::MENUNUMBER},
-      {"ITEMNUMBER", nullptr, &ItemRecord::ITEMNUMBER},
-      {"NAME", &ItemRecord::NAME},
-      {"HELPMSG", &ItemRecord::HELPMSG},
-      {"ITEMTYPE", nullptr, &ItemRecord::ITEMTYPE},
-      {"DOSCOMMAND", &ItemRecord::DOSCOMMAND},
-      {"SUBMENUNUM", nullptr, &ItemRecord::SUBMENUNUM},
-      {"PASSWORD", &ItemRecord::PASSWORD},
-      {"ARGPROMPT", &ItemRecord::ARGPROMPT},
-      {"LASTARGS", &ItemRecord::LASTARGS},
-      {"DISPLAYTEX", &ItemRecord::DISPLAYTEX},
-      {"DTWIDTH", nullptr, &ItemRecord::DTWIDTH},
-      {"DTLINES", nullptr, &ItemRecord::DTLINES},
-  };
-  return slots;
-}
-
-const std::vector<FieldSlot<TitleRecord>>& title_slots() {
-  static const std::vector<FieldSlot<TitleRecord>> slots = {
-      {"MENUNUMBER", nullptr, &TitleRecord::MENUNUMBER},
-      {"TITLE", &TitleRecord::TITLE},
-      {"FMFRAMECLR", nullptr, &TitleRecord::FMFRAMECLR},
-      {"FMTITLECLR", nullptr, &TitleRecord::FMTITLECLR},
-      {"FMSTDCLR", nullptr, &TitleRecord::FMSTDCLR},
-      {"FMENHCLR", nullptr, &TitleRecord::FMENHCLR},
-      {"FMMFRAMECL", nullptr, &TitleRecord::FMMFRAMECL},
-      {"FMMSTDCLR", nullptr, &TitleRecord::FMMSTDCLR},
-      {"FMMENHCLR", nullptr, &TitleRecord::FMMENHCLR},
-  };
-  return slots;
-}
-
 template <typename Record>
 std::vector<LiveRecord<Record>> live_records(const LoadedTable& t,
-                                             const std::vector<FieldSlot<Record>>& slots,
+                                             std::span<const RecordField<Record>> fields,
                                              std::vector<uint32_t>* deleted,
                                              const MemoFaultHandler& on_memo) {
   struct Bound {
     const dbf::Field* field;
-    const FieldSlot<Record>* slot;
+    const RecordField<Record>* slot;
   };
+  // Each field of the list found by name in the table's own layout; a text
+  // is read from a C or M field, a number from an N field.
   std::vector<Bound> bound;
-  for (const auto& slot : slots) {
+  for (const RecordField<Record>& slot : fields) {
     const dbf::Field* f = t.header.find(slot.name);
     if (!f) continue;
     const bool fits = slot.text ? (f->type == 'C' || f->type == 'M') : f->type == 'N';
@@ -125,12 +82,12 @@ std::vector<LiveRecord<Record>> live_records(const LoadedTable& t,
 
 std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector<uint32_t>* deleted,
                                                const MemoFaultHandler& on_memo) {
-  return live_records(t, item_slots(), deleted, on_memo);
+  return live_records<ItemRecord>(t, kItemFields, deleted, on_memo);
 }
 
 std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
                                                  std::vector<uint32_t>* deleted) {
-  return live_records(t, title_slots(), deleted, {});
+  return live_records<TitleRecord>(t, kTitleFields, deleted, {});
 }
 
 std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name) {
@@ -138,10 +95,10 @@ std::optional<std::string> find_in_dir(const std::string& dir, const std::string
   std::error_code ec;
   const fs::path exact = fs::path(dir) / name;
   if (fs::is_regular_file(exact, ec)) return exact.string();
-  const std::string want = lower(name);
+  const std::string want = ascii_lower(name);
   std::optional<std::string> hit;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (lower(e.path().filename().string()) != want) continue;
+    if (ascii_lower(e.path().filename().string()) != want) continue;
     // Of several spellings, the first in byte order.
     if (!hit || e.path().string() < *hit) hit = e.path().string();
   }

@@ -36,8 +36,12 @@ bool position_exists(Runtime& rt, const UserPosition& pos) {
 
 }  // namespace
 
+// Statement line of SAVESETTIN that a failure reports: the SAVE (a file that
+// cannot be written fails here).
+constexpr int kSavesettinSave = 2;
+
 bool SAVESETTIN(Session& s) {
-  ProcFrame frame("SAVESETTIN");
+  ProcFrame frame(s.rt.procs, "SAVESETTIN");
   if (s.pub.NETWORKRUN) {
     if (s.user_state) {
       s.user_state->set_position(position_of(s.pub));
@@ -49,7 +53,7 @@ bool SAVESETTIN(Session& s) {
   // version, whose settings are its administrator's. This run's settings
   // belong to the old version and are not carried into the new one.
   if (s.set_dir_opened && set_dir_identity(s.rt) != s.set_dir_opened) return true;
-  ProcFrame::line(2);  // the SAVE; a file that cannot be written fails here
+  frame.line(kSavesettinSave);
   std::vector<NamedValue> vars;
   for (const SettingAccess& a : settings_table()) vars.push_back({a.name, a.get(s.pub)});
   save_variables(s.rt.fs, s.rt.status, "SETTINGS.DAT", "X*", std::move(vars));

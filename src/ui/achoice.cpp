@@ -2,23 +2,20 @@
 #include "ui/achoice.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
+#include "runtime/bounded.h"
 
 namespace qv {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 std::string trim_upper(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  std::string out;
-  for (char c : s) out.push_back(upper(c));
-  return out;
+  return ascii_upper(s);
 }
 
 // A character element of the selectable array, as the expression it holds.
@@ -181,9 +178,9 @@ void Picker::page(int direction) {
 }
 
 void Picker::letter_jump(int key) {
-  const char want = upper(static_cast<char>(key & 0xFF));
+  const char want = ascii_upper(static_cast<char>(key & 0xFF));
   auto matches = [&](int i) {
-    return selectable(i) && upper(items_[static_cast<size_t>(i - 1)][0]) == want;
+    return selectable(i) && ascii_upper(items_[static_cast<size_t>(i - 1)][0]) == want;
   };
   for (int i = cur_ + 1; i <= count(); ++i)
     if (matches(i)) return move_to(i);
@@ -269,8 +266,7 @@ Outcome Picker::act(int key) {
 int Picker::call(int mode, int element, int row) {
   const Value args[] = {Value::number(mode), Value::number(element), Value::number(row)};
   const Value r = callback_(Args(args));
-  if (!r.is_numeric() || !std::isfinite(r.num().value)) return 2;
-  return static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6));
+  return bounded_int(r).value_or(2);
 }
 
 int Picker::run() {
@@ -331,25 +327,6 @@ int Picker::run() {
 int achoice(Display& screen, Keyboard& keyboard, const Registry& registry,
             const AchoiceRequest& r) {
   return Picker(screen, keyboard, registry, r).run();
-}
-
-Value ACHOICE(Display& screen, Keyboard& keyboard, const Registry& registry, Args a) {
-  auto num = [&](size_t i) -> std::optional<int> {
-    if (i > a.size() || !a[i - 1].is_numeric() || !std::isfinite(a[i - 1].num().value))
-      return std::nullopt;
-    return static_cast<int>(std::clamp(a[i - 1].num().value, -1.0e6, 1.0e6));
-  };
-  AchoiceRequest r;
-  r.top = num(1).value_or(0);
-  r.left = num(2).value_or(0);
-  r.bottom = num(3);
-  r.right = num(4);
-  if (a.size() >= 5 && a[4].is_array()) r.items = a[4].arr().get();
-  if (a.size() >= 6 && (a[5].is_logical() || a[5].is_array())) r.selectable = a[5];
-  if (a.size() >= 7 && a[6].is_char()) r.callback = a[6].chr();
-  r.initial = num(8).value_or(0);
-  r.initial_row = num(9).value_or(0);
-  return Value::number(achoice(screen, keyboard, registry, r));
 }
 
 }  // namespace qv

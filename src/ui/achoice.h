@@ -48,8 +48,4 @@ struct AchoiceRequest {
 // a pick, and at once when the list is empty or holds no selectable item.
 int achoice(Display& screen, Keyboard& keyboard, const Registry& registry, const AchoiceRequest& r);
 
-// Frame form: ACHOICE(top, left, bottom, right, items, selectable, callback,
-// initial, initialrow); arguments of the wrong kind take their defaults.
-Value ACHOICE(Display& screen, Keyboard& keyboard, const Registry& registry, Args a);
-
 }  // namespace qv

@@ -37,10 +37,8 @@ uint32_t day_ticks_between(uint32_t earlier, uint32_t later) {
   return ticks::kPerDay - earlier + later;
 }
 
-Keyboard::Keyboard(Platform& platform, Display& screen) : platform_(platform), screen_(screen) {}
-
-Keyboard::Keyboard(Platform& platform, Display& screen, Registry& registry)
-    : platform_(platform), screen_(screen), registry_(&registry) {}
+Keyboard::Keyboard(Platform& platform, Display& screen, Registry& registry, const ProcStack& procs)
+    : platform_(platform), screen_(screen), registry_(registry), procs_(procs) {}
 
 // --- Type-ahead ---
 
@@ -193,8 +191,7 @@ void Keyboard::fire_idle() {
       }
     } rearm{idle_};
     idle_.armed = false;
-    const Procedure* proc =
-        registry_ ? registry_->find(Registry::call_name(idle_.expression)) : nullptr;
+    const Procedure* proc = registry_.find(Registry::call_name(idle_.expression));
     if (proc) result = (*proc)(Args{});
   }
   if (result.is_logical() && !result.logical() && idle_.key != 0) stuff(idle_.key);
@@ -299,12 +296,12 @@ std::string Keyboard::input_char(const KeyWait& w) {
 
 bool Keyboard::run_hot_key(int code, std::string_view variable) {
   const std::string* name = bindings_.hot_key(code);
-  if (!name || !registry_) return false;
-  const Procedure* proc = registry_->find(*name);
+  if (!name) return false;
+  const Procedure* proc = registry_.find(*name);
   if (!proc) return false;
   CursorKeeper keep(screen_);
-  const Value args[] = {Value(ProcFrame::current_name()), Value::number(ProcFrame::current_line()),
-                        Value(variable)};
+  const ProcStack::Place caller = procs_.current();
+  const Value args[] = {Value(caller.name), Value::number(caller.line), Value(variable)};
   (*proc)(Args(args));
   return true;
 }

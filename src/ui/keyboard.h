@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/failure.h"
 #include "runtime/registry.h"
 #include "ui/display.h"
 #include "ui/idle_timer.h"
@@ -63,10 +64,9 @@ struct KeyWait {
 
 class Keyboard {
  public:
-  // Without a registry, hot keys and the idle timer's expression find no
-  // procedure.
-  Keyboard(Platform& platform, Display& screen);
-  Keyboard(Platform& platform, Display& screen, Registry& registry);
+  // Hot keys and the idle timer's expression find their procedures in
+  // `registry`; a hot-key procedure is told the procedure running in `procs`.
+  Keyboard(Platform& platform, Display& screen, Registry& registry, const ProcStack& procs);
 
   // --- Type-ahead ---
   // SET TYPEAHEAD TO n (0: no type-ahead; 16 until changed). Empties it.
@@ -192,7 +192,8 @@ class Keyboard {
 
   Platform& platform_;
   Display& screen_;
-  Registry* registry_ = nullptr;
+  Registry& registry_;
+  const ProcStack& procs_;
   std::deque<int> queue_;
   std::deque<int> ahead_;      // stuff_ahead: read before everything else
   std::deque<int> pushed_;     // KEYBOARD text and function-key texts

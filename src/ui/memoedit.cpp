@@ -2,10 +2,10 @@
 #include "ui/memoedit.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "platform/keys.h"
+#include "runtime/bounded.h"
 #include "ui/text_layout.h"
 
 namespace qv {
@@ -103,8 +103,7 @@ int Editor::call(int mode) {
   const Value args[] = {Value::number(mode), Value::number(static_cast<double>(cursor_line() + 1)),
                         Value::number(cursor_col())};
   const Value r = callback_(Args(args));
-  if (!r.is_numeric() || !std::isfinite(r.num().value)) return 0;
-  return static_cast<int>(std::clamp(r.num().value, -1.0e6, 1.0e6));
+  return bounded_int(r).value_or(0);
 }
 
 void Editor::startup_calls() {
@@ -344,25 +343,6 @@ std::string Editor::run() {
 std::string memoedit(Display& screen, Keyboard& keyboard, const Registry& registry,
                      const MemoeditRequest& r) {
   return Editor(screen, keyboard, registry, r).run();
-}
-
-Value MEMOEDIT(Display& screen, Keyboard& keyboard, const Registry& registry, Args a) {
-  auto num = [&](size_t i) -> std::optional<int> {
-    if (i > a.size() || !a[i - 1].is_numeric() || !std::isfinite(a[i - 1].num().value))
-      return std::nullopt;
-    return static_cast<int>(std::clamp(a[i - 1].num().value, -1.0e6, 1.0e6));
-  };
-  MemoeditRequest r;
-  if (a.size() >= 1 && a[0].is_char()) r.text = a[0].chr();
-  r.top = num(2).value_or(0);
-  r.left = num(3).value_or(0);
-  r.bottom = num(4);
-  r.right = num(5);
-  if (a.size() >= 6 && a[5].is_logical()) r.edit = a[5].logical();
-  if (a.size() >= 7 && a[6].is_char()) r.callback = a[6].chr();
-  r.line_length = num(8);
-  r.tab_width = std::clamp(num(9).value_or(4), 1, 16);
-  return Value(memoedit(screen, keyboard, registry, r));
 }
 
 }  // namespace qv

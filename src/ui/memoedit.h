@@ -51,8 +51,4 @@ struct MemoeditRequest {
 std::string memoedit(Display& screen, Keyboard& keyboard, const Registry& registry,
                      const MemoeditRequest& r);
 
-// Frame form: MEMOEDIT(text, top, left, bottom, right, edit, callback,
-// linelength, tabwidth); arguments of the wrong kind take their defaults.
-Value MEMOEDIT(Display& screen, Keyboard& keyboard, const Registry& registry, Args a);
-
 }  // namespace qv

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 #include "formats/bytes.h"
+#include "formats/layout_offsets.h"
 #include "runtime/failure.h"
 #include "support/temp_dir.h"
 
@@ -87,8 +89,7 @@ TEST_F(TablesTest, FieldsReadBackAsValuesAfterReopening) {
   const std::string file = dir.read("items.dbf");
   EXPECT_EQ(static_cast<uint8_t>(file[0]), 0x83);
   EXPECT_EQ(file.substr(1, 3), std::string("\x1A\x0C\x14", 3));
-  const uint16_t header = bytes::u16(file, 8), record = bytes::u16(file, 10);
-  EXPECT_EQ(file.size(), header + record + 1u);
+  EXPECT_EQ(file.size(), test::TableOffsets(file).record(2) + 1);  // one record, the end byte
   EXPECT_EQ(file.back(), '\x1A');
   EXPECT_TRUE(dir.exists("items.dbt"));
 }
@@ -124,7 +125,7 @@ TEST_F(TablesTest, MemoRewrittenInPlaceOnlyWhenShortAndAlreadyThere) {
     t.close_all();
     const std::string f = dir.read("items.dbf");
     t.use("ITEMS");
-    return std::string(f.substr(bytes::u16(f, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10));
+    return f.substr(test::TableOffsets(f).field(1, "TEXT"), 10);
   };
   EXPECT_EQ(block(), std::string(10, ' '));  // never written: blank
   t.replace("TEXT", Value("first"));
@@ -487,7 +488,7 @@ TEST_F(TablesTest, CloseRewritesTheHeaderAndKeepsTheFilesLength) {
   t.close_all();
   // Bytes another program left after the end byte.
   std::string file = dir.read("items.dbf") + "junk";
-  file[1] = 99;  // an old date
+  file[test::dbf_at::kDate] = 99;  // an old date
   dir.write("items.dbf", file);
   t.use("ITEMS");
   t.close_all();
@@ -498,78 +499,100 @@ TEST_F(TablesTest, CloseRewritesTheHeaderAndKeepsTheFilesLength) {
   const std::string after = dir.read("items.dbf");
   EXPECT_EQ(after.size(), file.size());
   EXPECT_EQ(after.substr(after.size() - 5), "\x1Ajunk");
-  EXPECT_EQ(after[1], 26);
+  EXPECT_EQ(after[test::dbf_at::kDate], 26);
 }
 
-// A record count one larger than the file holds: a table cut short by a
-// failed copy.
+// The files of ITEMS as a case finds them: sound ones damaged in one place.
+struct ItemFiles {
+  std::string dbf, ntx;
+  std::optional<std::string> dbt;  // none: the memo file is missing
+};
+
+// Each damaged file fails with its failure when the engine meets the damage,
+// and no file is written.
 TEST_F(TablesTest, DamagedFilesFailWithoutBeingWritten) {
   make_items({{1, 1, "a"}, {2, 1, "b"}});
+  t.replace("TEXT", Value("memo"));  // record 2's memo: block 1
   t.index_on("str(menu,6)", "ITEMS");
   t.close_all();
-  const std::string dbf = dir.read("items.dbf");
-  const std::string ntx = dir.read("items.ntx");
-  const std::string dbt = dir.read("items.dbt");
-
-  std::string cut = dbf;
-  bytes::set_u32(cut, 4, 3);
-  cut.resize(cut.size() - 1);
-  dir.write("items.dbf", cut);
-  Failure f = failure_of([&] { t.use("ITEMS"); });
-  EXPECT_EQ(f.kind(), FailureKind::kOpenError);
-  EXPECT_EQ(status.dos_error, 13);
-  EXPECT_EQ(dir.read("items.dbf"), cut);
-  dir.write("items.dbf", dbf);
-
-  std::string bad_ntx = ntx;
-  bytes::set_u32(bad_ntx, 4, 1 << 20);  // root far past the end
-  dir.write("items.ntx", bad_ntx);
-  f = failure_of([&] { t.use("ITEMS", {"ITEMS"}); });
-  EXPECT_EQ(f.kind(), FailureKind::kIndexFileCorrupted);
-  EXPECT_EQ(dir.read("items.ntx"), bad_ntx);
-
-  // An index entry for record 9 of a table with two.
-  bad_ntx = ntx;
-  const size_t slot = bytes::u16(bad_ntx, 1024 + 2);
-  bytes::set_u32(bad_ntx, 1024 + slot + 4, 9);
-  dir.write("items.ntx", bad_ntx);
-  t.use("ITEMS");
-  EXPECT_EQ(failure_of([&] { t.set_index({"ITEMS"}); }).kind(), FailureKind::kIndexFileCorrupted);
-  t.close_all();
-  dir.write("items.ntx", ntx);
-
-  // A memo field naming block 40 of a two-block memo file.
-  t.use("ITEMS");
-  t.replace("TEXT", Value("memo"));
-  t.close_all();
-  std::string with_memo = dir.read("items.dbf");
-  with_memo.replace(bytes::u16(with_memo, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10, "        40");
-  dir.write("items.dbf", with_memo);
-  t.use("ITEMS");
-  f = failure_of([&] { t.field("TEXT"); });
-  EXPECT_EQ(f.kind(), FailureKind::kOpenError);
-  EXPECT_EQ(f.operands().at(0), Value("ITEMS.DBT"));
-  t.close_all();
-  EXPECT_EQ(dir.read("items.dbf"), with_memo);
-
-  // A memo whose end byte was lost, in a memo file of more than a megabyte:
-  // reported, not read into memory whole.
-  std::string dbt_big = dir.read("items.dbt");
-  dbt_big.resize(512);
-  dbt_big += std::string((1 << 20) + 4096, 'x');
-  dir.write("items.dbt", dbt_big);
-  with_memo.replace(bytes::u16(with_memo, 8) + 1 + 6 + 4 + 20 + 8 + 1, 10, "         1");
-  dir.write("items.dbf", with_memo);
-  t.use("ITEMS");
-  EXPECT_EQ(failure_of([&] { t.field("TEXT"); }).kind(), FailureKind::kOpenError);
-  t.close_all();
-
-  // Memo file missing for a table with memo fields.
-  ::unlink(dir.at("items.dbt").c_str());
-  f = failure_of([&] { t.use("ITEMS"); });
-  EXPECT_EQ(f.operands().at(0), Value("ITEMS.DBT"));
-  EXPECT_EQ(status.dos_error, 2);
-  (void)dbt;
+  const ItemFiles sound{dir.read("items.dbf"), dir.read("items.ntx"), dir.read("items.dbt")};
+  const test::TableOffsets table(sound.dbf);
+  const test::IndexOffsets index(sound.ntx);
+  const auto open_table = [](Tables& x) { x.use("ITEMS"); };
+  struct Case {
+    const char* what;
+    std::function<void(ItemFiles&)> damage;
+    std::function<void(Tables&)> meet;  // what meets the damage
+    FailureKind kind;
+    std::optional<int> dos_error;
+    std::optional<std::string> names;  // the file the failure names
+  };
+  const Case cases[] = {
+      {"a record count one larger than the file holds (a copy cut short)",
+       [](ItemFiles& f) {
+         bytes::set_u32(f.dbf, test::dbf_at::kRecordCount, 3);
+         f.dbf.pop_back();
+       },
+       open_table, FailureKind::kOpenError, 13, std::nullopt},
+      {"an index root far past the end",
+       [](ItemFiles& f) { bytes::set_u32(f.ntx, test::ntx_at::kRoot, 1 << 20); },
+       [](Tables& x) { x.use("ITEMS", {"ITEMS"}); }, FailureKind::kIndexFileCorrupted, std::nullopt,
+       std::nullopt},
+      {"an index entry for record 9 of a table with two",
+       [&](ItemFiles& f) { bytes::set_u32(f.ntx, index.recno(index.root(), 0), 9); },
+       [](Tables& x) {
+         x.use("ITEMS");
+         x.set_index({"ITEMS"});
+       },
+       FailureKind::kIndexFileCorrupted, std::nullopt, std::nullopt},
+      {"a memo field naming block 40 of a two-block memo file",
+       [&](ItemFiles& f) { f.dbf.replace(table.field(2, "TEXT"), 10, "        40"); },
+       [](Tables& x) {
+         x.use("ITEMS");
+         x.go_to(2);
+         x.field("TEXT");
+       },
+       FailureKind::kOpenError, std::nullopt, "ITEMS.DBT"},
+      // Reported, not read into memory whole.
+      {"a memo that lost its end byte, in a memo file of more than a megabyte",
+       [](ItemFiles& f) {
+         f.dbt->resize(512);
+         *f.dbt += std::string((1 << 20) + 4096, 'x');
+       },
+       [](Tables& x) {
+         x.use("ITEMS");
+         x.go_to(2);
+         x.field("TEXT");
+       },
+       FailureKind::kOpenError, std::nullopt, std::nullopt},
+      {"the memo file missing for a table with memo fields", [](ItemFiles& f) { f.dbt.reset(); },
+       open_table, FailureKind::kOpenError, 2, "ITEMS.DBT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemFiles files = sound;
+    c.damage(files);
+    dir.write("items.dbf", files.dbf);
+    dir.write("items.ntx", files.ntx);
+    if (files.dbt)
+      dir.write("items.dbt", *files.dbt);
+    else
+      ::unlink(dir.at("items.dbt").c_str());
+    const Failure f = failure_of([&] { c.meet(t); });
+    EXPECT_EQ(f.kind(), c.kind);
+    if (c.dos_error) {
+      EXPECT_EQ(status.dos_error, *c.dos_error);
+    }
+    if (c.names) {
+      EXPECT_EQ(f.operands().at(0), Value(*c.names));
+    }
+    t.close_all();
+    EXPECT_EQ(dir.read("items.dbf"), files.dbf);
+    EXPECT_EQ(dir.read("items.ntx"), files.ntx);
+    if (files.dbt) {
+      EXPECT_EQ(dir.read("items.dbt"), *files.dbt);
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The error handlers from the dispatcher: each failure class on its
 // handler's screen with its exact texts, a failure inside a handler, the
-// one-line report, and the contact lines. Whole runs that end on the error
-// screen: tests/runner/error_run_test.cpp.
+// one-line report, the contact lines, and where the procedure stack says a
+// failure arose. Whole runs that end on the error screen:
+// tests/runner/error_run_test.cpp.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,9 @@ TEST(ErrorHandlers, AFailureInsideAHandlerGetsTheOneLineReport) {
   test::SessionFixture f;
   Session& s = *f.session;
   ERRORSYS(s, contact_lines(nullptr));
-  s.rt.registry.define("DB_ERROR", [](Args) -> Value {
-    ProcFrame frame("DB_ERROR");
-    ProcFrame::line(2);
+  s.rt.registry.define("DB_ERROR", [&s](Args) -> Value {
+    ProcFrame frame(s.rt.procs, "DB_ERROR");
+    frame.line(2);
     throw Failure(FailureKind::kZeroDivide, "/");
   });
   f.platform.key('q');
@@ -116,6 +118,81 @@ TEST(ErrorHandlers, ContactLinesAreASettingOfFourLines) {
   EXPECT_EQ(contact_lines("Only one"), (std::vector<std::string>{"Only one", "", "", ""}));
   EXPECT_EQ(contact_lines(std::string(100, 'x').c_str())[0], std::string(74, 'x'));
   EXPECT_EQ(contact_lines("").size(), 4u);
+}
+
+// Where the procedure stack says a failure arose, as the catcher takes it.
+TEST(ProcedureStack, TheOriginIsTheInnermostFrameTheFailureLeft) {
+  using Body = std::function<ProcStack::Place(ProcStack&)>;
+  // Runs `inner` and takes the origin of the failure it lets out.
+  auto caught = [](ProcStack& procs, const std::function<void()>& inner) {
+    try {
+      inner();
+    } catch (const Failure&) {
+      return procs.take_origin();
+    }
+    ADD_FAILURE() << "nothing failed";
+    return ProcStack::Place{};
+  };
+  auto fail = [] { throw Failure(FailureKind::kLockRequired); };
+  struct Case {
+    const char* what;
+    Body body;
+    std::string name;
+    int line;
+  };
+  const std::vector<Case> cases = {
+      {"no procedure running", [&](ProcStack& p) { return caught(p, fail); }, "<startup>", 0},
+      {"two frames deep",
+       [&](ProcStack& p) {
+         return caught(p, [&] {
+           ProcFrame outer(p, "RESETSTUFF");
+           outer.line(4);
+           ProcFrame inner(p, "SAVESETTIN");
+           inner.line(2);
+           fail();
+         });
+       },
+       "SAVESETTIN", 2},
+      {"caught in the frame it arose in",
+       [&](ProcStack& p) {
+         ProcFrame frame(p, "FINISHUP");
+         frame.line(3);
+         return caught(p, fail);
+       },
+       "FINISHUP", 3},
+      {"after an earlier failure was handled",
+       [&](ProcStack& p) {
+         return caught(p, [&] {
+           ProcFrame outer(p, "DISPLAYMEN");
+           try {
+             ProcFrame inner(p, "REDISPLAY");
+             inner.line(9);
+             fail();
+           } catch (const Failure&) {
+           }
+           { ProcFrame again(p, "REDISPLAY"); }
+           outer.line(4);
+           fail();
+         });
+       },
+       "DISPLAYMEN", 4},
+      {"taken once",
+       [&](ProcStack& p) {
+         caught(p, [&] {
+           ProcFrame frame(p, "LOADARRAY");
+           fail();
+         });
+         return p.take_origin();
+       },
+       "<startup>", 0},
+  };
+  for (const Case& c : cases) {
+    ProcStack procs;
+    const ProcStack::Place at = c.body(procs);
+    EXPECT_EQ(at.name, c.name) << c.what;
+    EXPECT_EQ(at.line, c.line) << c.what;
+    EXPECT_EQ(procs.current().name, "<startup>") << c.what;  // every frame closed
+  }
 }
 
 }  // namespace

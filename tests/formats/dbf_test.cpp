@@ -5,6 +5,7 @@
 
 #include "formats/corrupt.h"
 #include "formats/hex_fixture.h"
+#include "formats/layout_offsets.h"
 
 namespace qv {
 namespace {
@@ -91,11 +92,12 @@ TEST(DbfHeader, ReadsTablesOfOtherWriters) {
 
 TEST(DbfHeader, OtherTypesOccupyTheirWidthAndAreWrittenBackAsU) {
   std::string file = from_hex(kOtherWriter);
-  file[32 + 11] = 'B';  // a binary field of another dialect
+  const size_t type = test::dbf_at::descriptor(0, test::dbf_at::kType);
+  file[type] = 'B';  // a binary field of another dialect
   const dbf::Header h = dbf::parse_header(file, file.size());
   EXPECT_EQ(h.fields[0].type, 'B');
   EXPECT_EQ(h.fields[0].width, 1);
-  EXPECT_EQ(dbf::encode_header(h, {2026, 1, 1})[32 + 11], 'U');
+  EXPECT_EQ(dbf::encode_header(h, {2026, 1, 1})[type], 'U');
 }
 
 TEST(DbfHeader, AcceptsEveryVersionByteWithLowBitsThree) {

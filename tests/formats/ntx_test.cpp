@@ -6,6 +6,7 @@
 #include "formats/bytes.h"
 #include "formats/corrupt.h"
 #include "formats/hex_fixture.h"
+#include "formats/layout_offsets.h"
 
 namespace qv {
 namespace {
@@ -78,37 +79,32 @@ void expect_damage(const Patch& patch, bool page) {
 }
 
 TEST(NtxHeader, DamagedHeadersAreReported) {
+  using namespace test::ntx_at;
   const Patch patches[] = {
-      {"a table file renamed to .ntx: version byte 03 where the signature is", 0, "03 00"},
-      {"key size 0 from a writer that lost the expression", 14, "00 00"},
-      {"key size 300, beyond what a page holds", 12, "34 01 2C 01"},
-      {"item size not key size + 8", 12, "10 00"},
-      {"max 200 keys: the slots would run off the page", 18, "C8 00"},
-      {"half above max / 2", 20, "40 00"},
-      {"root offset 4096 in a file of two pages (file cut short)", 4, "00 10 00 00"},
-      {"root offset 1030, not on a page boundary", 4, "06 04 00 00"},
-      {"free list pointing at the header page", 8, "00 00 00 00 00 00 00 00"},
-      {"expression overwritten without its NUL", 22, "41 x256"},
+      {"a table file renamed to .ntx: version byte 03 where the signature is", kSignature, "03 00"},
+      {"key size 0 from a writer that lost the expression", kKeySize, "00 00"},
+      {"key size 300, beyond what a page holds", kItemSize, "34 01 2C 01"},
+      {"item size not key size + 8", kItemSize, "10 00"},
+      {"max 200 keys: the slots would run off the page", kMaxKeys, "C8 00"},
+      {"half above max / 2", kHalf, "40 00"},
+      {"root offset 4096 in a file of two pages (file cut short)", kRoot, "00 10 00 00"},
+      {"root offset 1030, not on a page boundary", kRoot, "06 04 00 00"},
+      {"free list at offset 512, inside the header page", kFreeList, "00 02 00 00"},
+      {"expression overwritten without its NUL", kExpression, "41 x256"},
   };
-  for (const Patch& p : patches) {
-    if (std::string(p.what).find("free list pointing") != std::string::npos) {
-      std::string file = from_hex(kTitleIndex);
-      bytes::set_u32(file, 8, 512);  // inside the header page
-      EXPECT_THROW(ntx::parse_header(file, file.size()), formats::Corrupt) << p.what;
-      continue;
-    }
-    expect_damage(p, false);
-  }
+  for (const Patch& p : patches) expect_damage(p, false);
 }
 
 TEST(NtxPage, DamagedPagesAreReported) {
+  const test::IndexOffsets at(from_hex(kTitleIndex));
+  const size_t root = at.root();
   const Patch patches[] = {
-      {"n = 63, one more than max 62", 1024, "3F 00"},
-      {"entry 0 addresses offset 20, inside the entry list", 1026, "14 00"},
-      {"entry 0 addresses offset 1020: the slot runs off the page", 1026, "FC 03"},
-      {"child reference 8192, past the end of the file", 1024 + 128, "00 20 00 00"},
-      {"child reference to the page itself", 1024 + 128, "00 04 00 00"},
-      {"record number 0", 1024 + 132, "00 00 00 00"},
+      {"n = 63, one more than max 62", at.key_count(root), "3F 00"},
+      {"entry 0 addresses offset 20, inside the entry list", at.entry(root, 0), "14 00"},
+      {"entry 0 addresses offset 1020: the slot runs off the page", at.entry(root, 0), "FC 03"},
+      {"child reference 8192, past the end of the file", at.child(root, 0), "00 20 00 00"},
+      {"child reference to the page itself", at.child(root, 0), "00 04 00 00"},
+      {"record number 0", at.recno(root, 0), "00 00 00 00"},
   };
   for (const Patch& p : patches) expect_damage(p, true);
 }
@@ -116,7 +112,8 @@ TEST(NtxPage, DamagedPagesAreReported) {
 TEST(NtxPage, PageMixingLeafAndInnerReferences) {
   // Page two of a three-page file: key 0 has a child, the rightmost none.
   std::string file = from_hex(kTitleIndex) + std::string(1024, '\0');
-  bytes::set_u32(file, 1024 + 128, 2048);
+  const test::IndexOffsets at(file);
+  bytes::set_u32(file, at.child(at.root(), 0), 2048);
   const ntx::Header h = ntx::parse_header(file, file.size());
   EXPECT_THROW(ntx::decode_page(file.substr(1024, 1024), h, 1024, file.size()), formats::Corrupt);
 }

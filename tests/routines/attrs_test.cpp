@@ -103,7 +103,7 @@ TEST(Attrs, BlinkbitFalseGivesBrightBackgrounds) {
 
 class Printing : public ::testing::Test {
  protected:
-  void prtscr() { PRTSCR(r.platform, r.display, r.registry, Args{}); }
+  void prtscr() { PRTSCR(r.platform, r.display, r.registry, r.procs, Args{}); }
   HeadlessRig r;
   std::vector<std::string> handler_calls;
   void handler_returns(std::vector<Value> results) {
@@ -125,8 +125,8 @@ TEST_F(Printing, PrintsTheScreenAsItStands) {
 TEST_F(Printing, FailedPrintRetriesWhileTheHandlerSaysSo) {
   handler_returns({Value(true), Value::number(1)});
   r.platform.fail_prints(2);
-  ProcFrame frame("FATALSCR");
-  ProcFrame::line(42);
+  ProcFrame frame(r.procs, "FATALSCR");
+  frame.line(42);
   prtscr();
   EXPECT_EQ(handler_calls, (std::vector<std::string>{"FATALSCR:42", "FATALSCR:42"}));
   EXPECT_EQ(r.platform.printed().size(), 1u);

@@ -13,6 +13,7 @@
 
 #include "engine/tables.h"
 #include "formats/bytes.h"
+#include "formats/layout_offsets.h"
 #include "formats/ntx.h"
 #include "platform/dos_fs.h"
 #include "platform/keys.h"
@@ -68,44 +69,47 @@ void expect_fatal(test::RunnerRig& r, const std::vector<std::string>& info) {
 
 // --- Indexes ---
 
-// The item index of three_items() has one leaf page at 1024: max 50, item
-// slots of 18 bytes from 104; entry i addresses slot i. Menu 1's items are
-// entries 0 to 2, records 1 to 3.
-constexpr size_t kRoot = 1024;
-constexpr size_t kEntries = kRoot + 2;
-size_t slot(size_t i) { return kRoot + 104 + 18 * i; }
-
+// The item index of three_items() is one leaf page, the root; menu 1's
+// items are its entries 0 to 2, records 1 to 3.
 TEST(DamagedIndex, EveryKindOfDamageIsTheIndexFailure) {
+  using Offsets = test::IndexOffsets;
   struct Case {
     const char* what;
-    std::function<void(std::string&)> damage;
+    std::function<void(std::string&, const Offsets&, size_t root)> damage;
   };
   const Case cases[] = {
       {"an offset entry naming a slot twice",
-       [](std::string& f) { bytes::set_u16(f, kEntries + 2, bytes::u16(f, kEntries)); }},
+       [](std::string& f, const Offsets& at, size_t root) {
+         bytes::set_u16(f, at.entry(root, 1), bytes::u16(f, at.entry(root, 0)));
+       }},
       {"two entries swapped",
-       [](std::string& f) {
-         const uint16_t a = bytes::u16(f, kEntries), b = bytes::u16(f, kEntries + 2);
-         bytes::set_u16(f, kEntries, b);
-         bytes::set_u16(f, kEntries + 2, a);
+       [](std::string& f, const Offsets& at, size_t root) {
+         const uint16_t a = bytes::u16(f, at.entry(root, 0)), b = bytes::u16(f, at.entry(root, 1));
+         bytes::set_u16(f, at.entry(root, 0), b);
+         bytes::set_u16(f, at.entry(root, 1), a);
        }},
-      {"two entries for one record", [](std::string& f) { bytes::set_u32(f, slot(1) + 4, 1); }},
+      {"two entries for one record", [](std::string& f, const Offsets& at,
+                                        size_t root) { bytes::set_u32(f, at.recno(root, 1), 1); }},
       {"records swapped under their keys",
-       [](std::string& f) {
-         bytes::set_u32(f, slot(0) + 4, 2);
-         bytes::set_u32(f, slot(1) + 4, 1);
+       [](std::string& f, const Offsets& at, size_t root) {
+         bytes::set_u32(f, at.recno(root, 0), 2);
+         bytes::set_u32(f, at.recno(root, 1), 1);
        }},
-      {"a key edited", [](std::string& f) { f[slot(0) + 8 + 9] = '5'; }},  // item 1.5
+      {"a key edited",  // item 1.5
+       [](std::string& f, const Offsets& at, size_t root) { f[at.key(root, 0) + 9] = '5'; }},
       {"a record number past the table",
-       [](std::string& f) { bytes::set_u32(f, slot(2) + 4, 99); }},
+       [](std::string& f, const Offsets& at, size_t root) {
+         bytes::set_u32(f, at.recno(root, 2), 99);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::RunnerRig r;
     r.build(three_items());
     std::string index = r.f.tmp.read("start/sales/vrx.ntx");
-    ASSERT_EQ(index.substr(slot(1) + 8, 10), item_key(1, 2));
-    c.damage(index);
+    const Offsets at(index);
+    ASSERT_EQ(index.substr(at.key(at.root(), 1), at.key_size()), item_key(1, 2));
+    c.damage(index, at, at.root());
     r.f.tmp.write("start/sales/vrx.ntx", index);
     expect_fatal(r, {"index file corrupted"});
   }
@@ -166,29 +170,38 @@ TEST(DamagedIndex, TreesOfTheWrongShapeAreTheIndexFailure) {
 
 // The item table as the set writer leaves it: header length 32 + 32 x fields
 // + 2, the descriptors ended by 0x0D 0x00.
-TEST(DamagedTable, AHeaderLengthThatLiesIsADamagedTable) {
-  for (int lie : {1, -1, -32, 2}) {
-    SCOPED_TRACE(lie);
+TEST(DamagedTable, EveryKindOfDamageIsADamagedTable) {
+  using Offsets = test::TableOffsets;
+  // A header length that lies by `by` bytes, over a table whose record 2 is
+  // deleted: a shifted record would show as live.
+  const auto lie = [](int by) {
+    return [by](std::string& f, const Offsets& at) {
+      f[at.record(2)] = '*';
+      bytes::set_u16(f, test::dbf_at::kHeaderLength,
+                     static_cast<uint16_t>(static_cast<int>(at.header_length()) + by));
+    };
+  };
+  const auto flag = [](uint32_t record) {
+    return [record](std::string& f, const Offsets& at) { f[at.record(record)] = 'X'; };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&, const Offsets&)> damage;
+  };
+  const Case cases[] = {
+      {"a header length one too long", lie(1)},
+      {"a header length one too short", lie(-1)},
+      {"a header length a descriptor short", lie(-32)},
+      {"a header length two too long", lie(2)},
+      {"record 1's flag neither blank nor *", flag(1)},
+      {"record 3's flag neither blank nor *", flag(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test::RunnerRig r;
     r.build(three_items());
     std::string table = r.f.tmp.read("start/sales/vrx.dbf");
-    table[bytes::u16(table, 8) + bytes::u16(table, 10)] =
-        '*';  // a shifted record would show as live
-    bytes::set_u16(table, 8, static_cast<uint16_t>(bytes::u16(table, 8) + lie));
-    r.f.tmp.write("start/sales/vrx.dbf", table);
-    expect_fatal(r, {"open error VRX.DBF"});
-  }
-}
-
-TEST(DamagedTable, ARecordFlagOtherThanBlankOrStarIsADamagedTable) {
-  for (int record : {1, 3}) {
-    SCOPED_TRACE(record);
-    test::RunnerRig r;
-    r.build(three_items());
-    std::string table = r.f.tmp.read("start/sales/vrx.dbf");
-    const size_t at =
-        bytes::u16(table, 8) + static_cast<size_t>(record - 1) * size_t{bytes::u16(table, 10)};
-    table[at] = 'X';
+    c.damage(table, Offsets(table));
     r.f.tmp.write("start/sales/vrx.dbf", table);
     expect_fatal(r, {"open error VRX.DBF"});
   }
@@ -199,10 +212,10 @@ TEST(DamagedTable, BothHeaderEndingsOfOtherWritersOpen) {
   test::RunnerRig r;
   r.build(three_items());
   std::string table = r.f.tmp.read("start/sales/vrx.dbf");
-  const uint16_t length = bytes::u16(table, 8);
+  const size_t length = test::TableOffsets(table).header_length();
   ASSERT_EQ(table[length - 2], '\x0D');
   table.erase(length - 1, 1);
-  bytes::set_u16(table, 8, static_cast<uint16_t>(length - 1));
+  bytes::set_u16(table, test::dbf_at::kHeaderLength, static_cast<uint16_t>(length - 1));
   r.f.tmp.write("start/sales/vrx.dbf", table);
   r.platform().type("c\r");
   ASSERT_EQ(r.run({"sales"}), 0);
@@ -328,11 +341,11 @@ TEST(TableWrites, NeverShrinkTheTable) {
     test::RunnerRig r;
     r.build(spec);
     std::string table = r.f.tmp.read("start/sales/vrx.dbf");
-    const uint32_t count = bytes::u32(table, 4);
+    const uint32_t count = bytes::u32(table, test::dbf_at::kRecordCount);
     if (!counted_all) {
       // Records 4 and 5 (the submenus' items) uncounted; the index, rebuilt
       // at the start, knows the first three only.
-      bytes::set_u32(table, 4, count - 2);
+      bytes::set_u32(table, test::dbf_at::kRecordCount, count - 2);
       r.f.tmp.write("start/sales/vrx.dbf", table);
       std::filesystem::remove(r.set_path("vrx.ntx"));
     }
@@ -341,10 +354,10 @@ TEST(TableWrites, NeverShrinkTheTable) {
     EXPECT_EQ(r.start_file("choice1.bat"), std::string("choice2 may\x1a"));
     const std::string after = r.f.tmp.read("start/sales/vrx.dbf");
     ASSERT_EQ(after.size(), table.size());
-    const size_t header = bytes::u16(table, 8), length = bytes::u16(table, 10);
-    const size_t past_third = header + 3 * length;
+    const size_t past_third = test::TableOffsets(table).record(4);
     EXPECT_EQ(after.substr(past_third), table.substr(past_third));
-    EXPECT_EQ(bytes::u32(after, 4), bytes::u32(table, 4));
+    EXPECT_EQ(bytes::u32(after, test::dbf_at::kRecordCount),
+              bytes::u32(table, test::dbf_at::kRecordCount));
     EXPECT_EQ(after.back(), '\x1a');
   }
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
 
 #include "engine/tables.h"
 #include "errors/error_screen.h"
@@ -219,6 +221,39 @@ TEST(ErrorRun, ATerminationSignalEndsTheErrorScreenToo) {
   EXPECT_EQ(r.run({"sales"}), 128 + SIGTERM);
   expect_error_screen(r.platform().shown());
   expect_nothing_written(r);
+}
+
+// A failure, and running out of memory, while the picker waits for a key:
+// both name the innermost procedure they unwound (SELMENU, inside REDISPLAY
+// and DISPLAYMEN).
+TEST(ErrorRun, AFailureNamesTheInnermostProcedureItLeft) {
+  struct Case {
+    std::function<void()> fail;
+    int row, col;  // where the report stands: the error screen, the one-line report
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {[] { throw Failure(FailureKind::kIndexFileCorrupted); }, 13, 3,
+       "Proc SELMENU line 0, index file corrupted"},
+      {[] { throw std::bad_alloc(); }, 0, 0, "Proc SELMENU line 0, out of memory"},
+  };
+  for (const Case& c : cases) {
+    test::RunnerRig r;
+    r.build(small_set());
+    bool failed = false;
+    r.rt().keyboard.add_tick_handler([&](uint32_t, uint32_t) -> std::optional<uint32_t> {
+      if (failed) return std::nullopt;
+      if (r.platform().now() < 50) return static_cast<uint32_t>(50 - r.platform().now());
+      failed = true;
+      c.fail();
+      return std::nullopt;
+    });
+    r.platform().key_at(100, 'q');
+    ASSERT_EQ(r.run({"sales"}), 0) << c.report;
+    ASSERT_TRUE(failed) << c.report;
+    const int len = static_cast<int>(c.report.size()) + 1;
+    EXPECT_EQ(r.platform().shown().text_utf8(c.row, c.col, len), c.report + " ");
+  }
 }
 
 TEST(ErrorRun, PPrintsTheScreenBeforeTheEnd) {

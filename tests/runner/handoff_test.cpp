@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "formats/memvar.h"
+#include "platform/keys.h"
 #include "runtime/files.h"
 #include "support/session.h"
 
@@ -82,7 +83,7 @@ TEST_F(HandoffTest, LanModeUsesTheBatchDirectoryOnTheBatchDrive) {
     g.pub.XLAN_ENV = true;
     g.pub.XBATCHDRIV = c.drive;
     g.pub.XBATCHDIR = c.dir;
-    CHGTOLOCAL(*g.session, "..");
+    EXPECT_TRUE(CHGTOLOCAL(*g.session, "..")) << c.drive;
     EXPECT_EQ(g.fs->current_drive(), c.expected_drive) << c.drive;
     EXPECT_EQ(g.fs->host_cwd(), g.tmp.at(c.expected_host)) << c.drive;
   }
@@ -93,7 +94,7 @@ TEST_F(HandoffTest, ABatchDirectoryThatCannotBeCreatedIsReported) {
   f.pub.XBATCHDRIV = "D";
   f.pub.XBATCHDIR = "\\no\\such ";
   f.platform.type("x");
-  CHGTOLOCAL(s(), "..");
+  EXPECT_TRUE(CHGTOLOCAL(s(), ".."));  // any key but Esc: the hand-off goes on
   const ScreenBuffer& b = f.rt->display.buffer();
   EXPECT_EQ(b.row_text(1).substr(0, 15), "Quorvane ERROR!");
   EXPECT_EQ(b.row_text(2).substr(0, 36), "Could not create directory \\no\\such ");
@@ -104,6 +105,15 @@ TEST_F(HandoffTest, ABatchDirectoryThatCannotBeCreatedIsReported) {
   // The files then go to the current directory of the batch drive.
   EXPECT_EQ(f.fs->current_drive(), 'D');
   EXPECT_EQ(f.fs->host_cwd(), f.tmp.at("d"));
+}
+
+TEST_F(HandoffTest, EscAtTheBatchDirectoryErrorIsTheCancel) {
+  f.pub.XLAN_ENV = true;
+  f.pub.XBATCHDRIV = "D";
+  f.pub.XBATCHDIR = "\\no\\such";
+  f.platform.key(key::kEsc);
+  EXPECT_FALSE(CHGTOLOCAL(s(), ".."));
+  EXPECT_EQ(f.pub.DUMMY, Value::number(key::kEsc));
 }
 
 TEST_F(HandoffTest, SettingsAreSavedBeforeTheDefaultBatchDirectoryIsSet) {

@@ -12,6 +12,31 @@ namespace {
 
 dbf::Header header_of(const std::string& file) { return dbf::parse_header(file, file.size()); }
 
+// The layout that stored sets have, written out here on purpose: the field
+// lists the writer walks must not drift from it.
+const std::vector<dbf::FieldDef> kItemLayout = {
+    {"MENUNUMBER", 'N', 6, 0}, {"ITEMNUMBER", 'N', 4, 1},  {"NAME", 'C', 60, 0},
+    {"HELPMSG", 'C', 70, 0},   {"ITEMTYPE", 'N', 1, 0},    {"DOSCOMMAND", 'M', 10, 0},
+    {"SUBMENUNUM", 'N', 6, 0}, {"PASSWORD", 'C', 10, 0},   {"ARGPROMPT", 'C', 60, 0},
+    {"LASTARGS", 'C', 100, 0}, {"DISPLAYTEX", 'M', 10, 0}, {"DTWIDTH", 'N', 3, 0},
+    {"DTLINES", 'N', 4, 0},
+};
+const std::vector<dbf::FieldDef> kTitleLayout = {
+    {"MENUNUMBER", 'N', 6, 0}, {"TITLE", 'C', 60, 0},    {"FMFRAMECLR", 'N', 3, 0},
+    {"FMTITLECLR", 'N', 3, 0}, {"FMSTDCLR", 'N', 3, 0},  {"FMENHCLR", 'N', 3, 0},
+    {"FMMFRAMECL", 'N', 3, 0}, {"FMMSTDCLR", 'N', 3, 0}, {"FMMENHCLR", 'N', 3, 0},
+};
+
+void expect_layout(const dbf::Header& h, const std::vector<dbf::FieldDef>& want) {
+  ASSERT_EQ(h.fields.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(h.fields[i].name, want[i].name);
+    EXPECT_EQ(h.fields[i].type, want[i].type) << want[i].name;
+    EXPECT_EQ(h.fields[i].width, want[i].width) << want[i].name;
+    EXPECT_EQ(h.fields[i].decimals, want[i].decimals) << want[i].name;
+  }
+}
+
 MenuSetDescription one_item() {
   MenuSetDescription s;
   ItemRecord r;
@@ -38,6 +63,7 @@ TEST(SetBuilder, WritesTheFixedLayout) {
   const dbf::Header h = header_of(items);
   EXPECT_EQ(static_cast<uint8_t>(items[0]), 0x83);
   EXPECT_EQ(h.record_count, 2u);
+  expect_layout(h, kItemLayout);
   const auto want = item_fields(true);
   ASSERT_EQ(h.fields.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
@@ -48,6 +74,7 @@ TEST(SetBuilder, WritesTheFixedLayout) {
   const std::string titles = dir.read("vrxtitle.dbf");
   EXPECT_EQ(titles[0], 0x03);
   EXPECT_EQ(header_of(titles).fields.size(), 9u);
+  expect_layout(header_of(titles), kTitleLayout);
   const std::string ntx = dir.read("vrxtitle.ntx");
   EXPECT_EQ(bytes::u16(ntx, 14), 6);   // key size
   EXPECT_EQ(bytes::u16(ntx, 18), 62);  // max keys

@@ -22,7 +22,8 @@ struct HeadlessRig {
   HeadlessPlatform platform;
   Display display{platform};
   Registry registry;
-  Keyboard keyboard{platform, display, registry};
+  ProcStack procs;
+  Keyboard keyboard{platform, display, registry, procs};
 };
 
 }  // namespace qv::test

@@ -148,8 +148,8 @@ class HotKeys : public ::testing::Test {
 
 TEST_F(HotKeys, ABoundKeyRunsItsProcedureInsteadOfBeingDelivered) {
   ASSERT_TRUE(r.keyboard.set_key(key::function_key(1), "helper"));
-  ProcFrame frame("SELMENU");
-  ProcFrame::line(7);
+  ProcFrame frame(r.procs, "SELMENU");
+  frame.line(7);
   r.display.move_cursor(3, 4);
   r.platform.key(key::kF1);
   r.platform.key('x');

@@ -53,7 +53,6 @@ class MouseTracker {
 
   // Events are queued only while enabled; motion is counted always.
   void set_events_enabled(bool on);
-  bool events_enabled() const { return events_enabled_; }
 
   // `stamp` orders the event among the other input (keys) that arrived with it.
   void report(const MouseReport& r, uint64_t stamp = 0);

@@ -6,16 +6,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace qv::term {
 namespace {
 
 bool set_and_not_empty(const char* v) { return v && *v; }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 }  // namespace
 
@@ -24,7 +20,7 @@ bool locale_is_utf8(const EnvLookup& env) {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = env(name);
     if (!set_and_not_empty(v)) continue;
-    const std::string l = lower(v);
+    const std::string l = ascii_lower(v);
     return l.find("utf-8") != std::string::npos || l.find("utf8") != std::string::npos;
   }
   return false;

@@ -7,17 +7,12 @@
 
 #include <cerrno>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/split.h"
 
 namespace qv::batch {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -31,7 +26,7 @@ bool is_delimiter(char c) { return c == ' ' || c == ',' || c == ';' || c == '=' 
 std::pair<std::string, std::string_view> split_command(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && !is_delimiter(line[i]) && line[i] != '.' && line[i] != '\\') ++i;
-  std::string word = lower(line.substr(0, i));
+  std::string word = ascii_lower(line.substr(0, i));
   std::string_view rest = line.substr(i);
   return {word, rest};
 }
@@ -57,15 +52,12 @@ bool is_drive_change(std::string_view cmd) {
 std::vector<std::string> lines_of(std::string_view text) {
   const size_t end = text.find('\x1a');
   if (end != std::string_view::npos) text = text.substr(0, end);
+  std::vector<std::string_view> pieces = split(text, "\n");
+  if (pieces.back().empty()) pieces.pop_back();  // a final line break ends the last line
   std::vector<std::string> lines;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t j = text.find('\n', i);
-    if (j == std::string_view::npos) j = text.size();
-    std::string_view line = text.substr(i, j - i);
+  for (std::string_view line : pieces) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.emplace_back(line);
-    i = j + 1;
   }
   return lines;
 }
@@ -162,7 +154,7 @@ int run(Host& host, std::string_view text, const std::vector<std::string>& param
         continue;
       }
       what = trim(what);
-      const std::string w = lower(what);
+      const std::string w = ascii_lower(what);
       if (w == "off" || w == "on") continue;
       host.print(cp437::to_utf8(substitute(what, params, false)) + "\n");
     } else if (cmd == "cls") {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/host_file.h"
+#include "platform/split.h"
 
 namespace qv::driver {
 namespace {
@@ -62,11 +63,8 @@ Options parse_command_line(const std::vector<std::string>& argv) {
 
 std::map<std::string, std::string> parse_defaults(std::string_view text) {
   std::map<std::string, std::string> out;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = trim(text.substr(0, nl));
-    text.remove_prefix(std::min(text.size(), nl + 1));
+  for (std::string_view piece : split(text, "\n")) {
+    std::string_view line = trim(piece);
     if (line.empty() || line[0] == '#') continue;
     if (line.rfind("export ", 0) == 0) line = trim(line.substr(7));
     const size_t eq = line.find('=');

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/host_file.h"
 #include "platform/user_dirs.h"
 #include "tools/menu/batch.h"
@@ -18,12 +19,6 @@ namespace {
 // runner's start still counts as written by it. An earlier cycle's batch in
 // the same directory was removed before the runner started.
 constexpr time_t kClockSlack = 2;
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
 
 // The reason `path` must not run, or nullopt.
 std::optional<std::string> file_problem(const std::string& path, timespec since, uid_t uid) {
@@ -53,7 +48,7 @@ bool calls_choice2(const std::string& choice1, int* argument_count) {
     std::string_view body = line;
     while (!body.empty() && (body.front() == ' ' || body.front() == '@')) body.remove_prefix(1);
     if (body.empty()) continue;
-    const std::string word = lower(std::string(body.substr(0, 7)));
+    const std::string word = ascii_lower(body.substr(0, 7));
     if (word != "choice2" || (body.size() > 7 && body[7] != ' ')) return false;
     *argument_count = static_cast<int>(batch::parameters_of(body.substr(7)).size());
     return true;

@@ -438,8 +438,9 @@ int run_editor(Session& s, const SetPlace& place, SetLock lock,
     try {
       if (editor.open()) editor.run();
       if (editor.refused()) status = 1;
-    } catch (const Failure& f) {
+    } catch (Failure& f) {
       failed = true;
+      s.rt.procs.stamp_origin(f);
       dispatch_failure(s, f);
     }
   } catch (const ProgramEnd& end) {

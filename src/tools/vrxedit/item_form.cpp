@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/split.h"
 #include "routines/strings.h"
 #include "screen/boxes.h"
 #include "tools/vrxedit/fields.h"
@@ -202,16 +203,10 @@ ItemRecord record_of(const FormState& st, ItemRecord r) {
 
 TextSize text_size(const std::string& text) {
   TextSize size{0, 0};
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    size_t len = end - start;
-    if (len > 0 && text[start + len - 1] == '\r') --len;
-    size.width = std::max(size.width, static_cast<int>(len));
+  for (std::string_view line : split(text, "\n")) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size.width = std::max(size.width, static_cast<int>(line.size()));
     ++size.lines;
-    if (end == text.size()) break;
-    start = end + 1;
   }
   size.width = std::clamp(size.width, 1, 254);
   size.lines = std::clamp(size.lines, 1, 9999);

@@ -2,9 +2,9 @@
 #include "tools/vrxedit/menu_forms.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "routines/strings.h"
 #include "screen/boxes.h"
@@ -26,7 +26,7 @@ int command_key(Session& s, const std::vector<std::string>& names, int& by_lette
   if (key == key::kEnter) return 1;
   if (key == key::kEsc) return 0;
   if (key <= 0 || key >= 256) return 2;
-  const char want = static_cast<char>(std::toupper(key));
+  const char want = ascii_upper(static_cast<char>(key));
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i][0] == want) {
       by_letter = static_cast<int>(i) + 1;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "store/publish.h"
 #include "store/set_check.h"
 #include "store/set_reader.h"
@@ -39,8 +40,7 @@ bool set_exists(const std::string& set_dir) {
   if (!fs::is_directory(set_dir, ec)) return false;
   bool items = false, titles = false;
   for (const auto& e : fs::directory_iterator(set_dir, ec)) {
-    std::string name = e.path().filename().string();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string name = ascii_lower(e.path().filename().string());
     items = items || name == "vrx.dbf";
     titles = titles || name == "vrxtitle.dbf";
   }

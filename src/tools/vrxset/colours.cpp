@@ -1,7 +1,7 @@
 // Colour strings and attributes.
 #include "tools/vrxset/colours.h"
 
-#include <cctype>
+#include "platform/ascii.h"
 
 namespace qv::vrxset {
 namespace {
@@ -17,7 +17,7 @@ std::optional<int> colour_of(std::string_view s, char mark, bool* marked) {
   bool n = false, w = false;
   int rgb = 0;
   for (char c : s) {
-    switch (std::toupper(static_cast<unsigned char>(c))) {
+    switch (ascii_upper(c)) {
       case 'N':
         if (n) return std::nullopt;
         n = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_file.h"
+#include "platform/split.h"
 #include "tools/vrxset/toml_reader.h"
 
 namespace qv::vrxset {
@@ -119,13 +120,7 @@ std::vector<std::string> flags_of(const std::string& f) {
     }
     return out;
   }
-  size_t at = 0;
-  while (at <= t.size()) {
-    size_t end = t.find(',', at);
-    if (end == std::string::npos) end = t.size();
-    out.push_back(trim(t.substr(at, end - at)));
-    at = end + 1;
-  }
+  for (std::string_view flag : split(t, ",")) out.push_back(trim(std::string(flag)));
   return out;
 }
 
@@ -146,12 +141,8 @@ class Importer {
     int number = 0;
     std::string pending;
     int pending_line = 0;
-    size_t at = 0;
-    while (at <= text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      at = end + 1;
+    for (std::string_view piece : split(text, "\n")) {
+      std::string line(piece);
       ++number;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (pending.empty())

@@ -78,13 +78,6 @@ std::string toml_string(std::string_view bytes, bool multi_line) {
   return out;
 }
 
-std::string toml_key(std::string_view key) {
-  bool bare = !key.empty();
-  for (char c : key)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) bare = false;
-  return bare ? std::string(key) : toml_string(key);
-}
-
 std::string rtrim(std::string_view s) {
   size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;

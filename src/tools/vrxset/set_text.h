@@ -23,9 +23,6 @@ std::optional<std::string> to_cp437(std::string_view utf8, std::string* why);
 // line per line (without `lines` CR and LF are written as their glyphs).
 std::string toml_string(std::string_view bytes, bool lines = true);
 
-// A TOML key or bare word as it may stand unquoted.
-std::string toml_key(std::string_view key);
-
 // The text with trailing blanks removed (fields are stored blank-filled).
 std::string rtrim(std::string_view s);
 

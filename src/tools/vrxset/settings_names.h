@@ -19,7 +19,6 @@ struct SettingName {
   const char* key;       // the name in [settings]
   const char* variable;  // the X setting
   SettingKind kind;
-  const char* meaning;  // one line for --help and the docs
 };
 
 // All 29 settings, administrator settings first, then the runner's own

@@ -18,19 +18,6 @@ namespace qv::vrxset {
 namespace {
 
 constexpr size_t kMaxProblems = 100;
-constexpr size_t kCharacterCommandWidth = 254;
-
-// The seven menu colours: the key, the title field, the default.
-struct ColourKey {
-  const char* key;
-  double TitleRecord::*field;
-};
-constexpr ColourKey kColourKeys[] = {
-    {"frame", &TitleRecord::FMFRAMECLR},     {"title_colour", &TitleRecord::FMTITLECLR},
-    {"items", &TitleRecord::FMSTDCLR},       {"highlight", &TitleRecord::FMENHCLR},
-    {"box_frame", &TitleRecord::FMMFRAMECL}, {"box_text", &TitleRecord::FMMSTDCLR},
-    {"entry", &TitleRecord::FMMENHCLR},
-};
 
 // Large files are parsed in pieces side by side: the text is cut before
 // lines that are exactly "[[menu]]". A cut inside a multi-line string leaves

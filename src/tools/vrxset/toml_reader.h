@@ -20,15 +20,40 @@
 #include <string_view>
 #include <vector>
 
+#include "store/record_fields.h"
 #include "store/set_reader.h"
 
 namespace qv::vrxset {
 
-// Widths of the text fields (characters) and of the memo texts.
-inline constexpr size_t kNameWidth = 60, kHelpWidth = 70, kPasswordWidth = 10, kPromptWidth = 60,
-                        kLastArgsWidth = 100, kTitleWidth = 60, kMemoLimit = 65535;
-inline constexpr int kMaxMenuNumber = 999999, kMaxItems = 99, kMaxTextWidth = 999,
-                     kMaxTextLines = 9999;
+// Widths of the text fields (characters), as the set writer lays them
+// out, and of the memo texts.
+inline constexpr size_t kNameWidth = record_field(kItemFields, "NAME").width,
+                        kHelpWidth = record_field(kItemFields, "HELPMSG").width,
+                        kPasswordWidth = record_field(kItemFields, "PASSWORD").width,
+                        kPromptWidth = record_field(kItemFields, "ARGPROMPT").width,
+                        kLastArgsWidth = record_field(kItemFields, "LASTARGS").width,
+                        kTitleWidth = record_field(kTitleFields, "TITLE").width,
+                        kCharacterCommandWidth = kDoscommandCharWidth, kMemoLimit = 65535;
+// The largest numbers the number fields hold; at most 99 items a menu.
+inline constexpr int kMaxMenuNumber =
+                         static_cast<int>(largest_whole(record_field(kItemFields, "MENUNUMBER"))),
+                     kMaxItems = 99,
+                     kMaxTextWidth =
+                         static_cast<int>(largest_whole(record_field(kItemFields, "DTWIDTH"))),
+                     kMaxTextLines =
+                         static_cast<int>(largest_whole(record_field(kItemFields, "DTLINES")));
+
+// The seven menu colours: the key and the title record's field.
+struct ColourKey {
+  const char* key;
+  double TitleRecord::*field;
+};
+inline constexpr ColourKey kColourKeys[] = {
+    {"frame", &TitleRecord::FMFRAMECLR},     {"title_colour", &TitleRecord::FMTITLECLR},
+    {"items", &TitleRecord::FMSTDCLR},       {"highlight", &TitleRecord::FMENHCLR},
+    {"box_frame", &TitleRecord::FMMFRAMECL}, {"box_text", &TitleRecord::FMMSTDCLR},
+    {"entry", &TitleRecord::FMMENHCLR},
+};
 
 struct SetProblem {
   long line = 0;  // from 1; 0 when the problem has no line

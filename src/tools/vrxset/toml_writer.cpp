@@ -17,17 +17,6 @@
 namespace qv::vrxset {
 namespace {
 
-struct ColourField {
-  const char* key;
-  double TitleRecord::*field;
-};
-constexpr ColourField kColours[] = {
-    {"frame", &TitleRecord::FMFRAMECLR},     {"title_colour", &TitleRecord::FMTITLECLR},
-    {"items", &TitleRecord::FMSTDCLR},       {"highlight", &TitleRecord::FMENHCLR},
-    {"box_frame", &TitleRecord::FMMFRAMECL}, {"box_text", &TitleRecord::FMMSTDCLR},
-    {"entry", &TitleRecord::FMMENHCLR},
-};
-
 bool is_whole(double v, double low, double high) {
   return std::isfinite(v) && v == std::floor(v) && v >= low && v <= high;
 }
@@ -196,7 +185,7 @@ class Writer {
   void write_menu(std::string& out, const TitleRecord& t, const TitleRecord& defaults) {
     out += "\n[[menu]]\nnumber = " + number(t.MENUNUMBER) + "\n";
     out += "title = " + toml_string(rtrim(t.TITLE), false) + "\n";
-    for (const ColourField& c : kColours) {
+    for (const ColourKey& c : kColourKeys) {
       const double v = t.*(c.field);
       if (v == defaults.*(c.field)) continue;
       if (!is_whole(v, 0, 255)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
@@ -152,9 +153,7 @@ bool has(const Args& options, const char* o) {
 std::string set_name_of(const std::string& dir) {
   fs::path p = fs::path(dir).lexically_normal();
   if (!p.has_filename()) p = p.parent_path();
-  std::string name = p.filename().string();
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return qv::ascii_upper(p.filename().string());
 }
 
 bool is_set_or_empty(const std::string& dir) {
