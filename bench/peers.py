@@ -55,12 +55,12 @@ def machine():
             "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())}
 
 
-def ttybench(shared, label, cmd, keys, reps, idle, extra=()):
+def ttybench(shared, label, cmd, keys, reps, idle, extra=(), cwd=None):
     args = [sys.executable, os.path.join(shared, "bench", "ttybench.py"), "--label", label,
             "--reps", str(reps), "--idle", str(idle), "--quit", "esc", "--no-per-key", *extra]
     if keys:
         args += ["--keys", keys]
-    r = subprocess.run(args + ["--"] + cmd, capture_output=True, text=True)
+    r = subprocess.run(args + ["--"] + cmd, capture_output=True, text=True, cwd=cwd)
     if r.returncode != 0 and not r.stdout:
         return {"label": label, "error": r.stderr.strip()[-300:]}
     d = json.loads(r.stdout)
@@ -123,14 +123,16 @@ def peers(shared, bin_dir, sets, reps, idle):
         tagged = [x for i, t in enumerate(items, 1) for x in (str(i), t)]
         runs = [
             ("floor", [floor], None),
-            ("vrx", ["env", "-C", sets, vrx, "menu%d" % n, "x"], keys),
+            ("vrx", [vrx, "menu%d" % n, "x"], keys),
             ("dialog", ["dialog", "--menu", "Main menu", "20", "60", "12"] + tagged, keys),
             ("whiptail", ["whiptail", "--menu", "Main menu", "20", "60", "12"] + tagged, keys),
         ]
         for label, cmd, k in runs:
             if shutil.which(cmd[0]) is None and not os.path.exists(cmd[0]):
                 continue
-            r = ttybench(shared, label, cmd, k, reps, idle)
+            # vrx finds its set in its current directory; it starts there
+            # directly, as the driver starts it, with nothing run before it.
+            r = ttybench(shared, label, cmd, k, reps, idle, cwd=sets)
             r["items"] = n
             rows.append(r)
             print("  %s" % (r.get("summary") or r), file=sys.stderr)
@@ -145,8 +147,8 @@ def sizes(shared, bin_dir, sets, counts, reps):
         name = "size%d" % n
         built = build_set(vrxset, sets, name, n, 50)
         check = timed([vrxset, "check", os.path.join(sets, name)])
-        cmd = ["env", "-C", sets, vrx, name, "x"]
-        with_idx = ttybench(shared, "vrx %d" % n, cmd, "down*5", reps, 0)
+        cmd = [vrx, name, "x"]
+        with_idx = ttybench(shared, "vrx %d" % n, cmd, "down*5", reps, 0, cwd=sets)
         # Without the indexes the runner builds both first; each run gets
         # its own copy of the tables without them.
         without = []
@@ -156,9 +158,9 @@ def sizes(shared, bin_dir, sets, counts, reps):
             shutil.copytree(os.path.join(sets, name), os.path.join(sets, bare))
             for idx in ("vrx.ntx", "vrxtitle.ntx"):
                 os.unlink(os.path.join(sets, bare, idx))
-            without.append(ttybench(shared, "vrx %d bare" % n, ["env", "-C", sets, vrx, bare, "x"],
-                                    None, 1, 0, ("--warmup", "0", "--first-timeout", "120",
-                                                 "--quiet-ms", "300")))
+            without.append(ttybench(shared, "vrx %d bare" % n, [vrx, bare, "x"], None, 1, 0,
+                                    ("--warmup", "0", "--first-timeout", "120", "--quiet-ms",
+                                     "300"), cwd=sets))
         without.sort(key=lambda r: r.get("first_frame_ms") or 0)
         mid = without[len(without) // 2]
         rows.append({"items": n, "build": built, "check": check, "with_indexes": with_idx,
