@@ -47,9 +47,11 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
+// A whole number in its digits, any other one as a number with a decimal;
+// the range is tested first, since a number beyond a long long's cannot be
+// converted to one (a damaged field can hold any digits).
 std::string number_text(double v) {
-  if (v == static_cast<double>(static_cast<long long>(v)) && std::abs(v) < 1e15)
-    return std::to_string(static_cast<long long>(v));
+  if (std::abs(v) < 1e15 && v == std::trunc(v)) return std::to_string(static_cast<long long>(v));
   return number_digits(v, 1);
 }
 
