@@ -14,7 +14,7 @@
 #include "engine/tables.h"
 #include "platform/child_wait.h"
 #include "platform/dos_fs.h"
-#include "store/records.h"
+#include "sets/records.h"
 
 int main(int argc, char** argv) {
   const auto n = static_cast<uint32_t>(argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000);

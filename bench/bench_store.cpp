@@ -16,7 +16,7 @@
 #include "platform/headless.h"
 #include "routines/runtime.h"
 #include "store/menu_store.h"
-#include "store/records.h"
+#include "sets/records.h"
 
 namespace qv::bench {
 namespace {

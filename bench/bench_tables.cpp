@@ -11,7 +11,7 @@
 #include "formats/dbf.h"
 #include "formats/dbt.h"
 #include "formats/number_text.h"
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 
 namespace qv::bench {
 namespace {

@@ -16,9 +16,9 @@
 #include <iostream>
 
 #include "platform/host_file.h"
-#include "store/publish.h"
-#include "store/set_check.h"
-#include "store/set_reader.h"
+#include "sets/publish.h"
+#include "sets/set_check.h"
+#include "sets/set_reader.h"
 #include "tools/vrxset/toml_reader.h"
 #include "tools/vrxset/toml_writer.h"
 

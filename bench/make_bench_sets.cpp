@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "routines/runtime.h"
-#include "store/publics.h"
+#include "sets/publics.h"
 #include "store/session.h"
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 #include "tools/vrxedit/editor.h"
 #include "tools/vrxedit/set_io.h"
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "runtime/failure.h"
-#include "store/set_check.h"
-#include "store/set_reader.h"
+#include "sets/set_check.h"
+#include "sets/set_reader.h"
 #include "tools/vrxset/toml_writer.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "routines/runtime.h"
 #include "runner/program.h"
 #include "runtime/failure.h"
-#include "store/publics.h"
+#include "sets/publics.h"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"

@@ -7,7 +7,7 @@
 // brings its own menu and message-box colours from its title record.
 #pragma once
 
-#include "store/records.h"
+#include "sets/records.h"
 #include "store/session.h"
 
 namespace qv {

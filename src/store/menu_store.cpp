@@ -12,7 +12,7 @@
 #include "formats/number_text.h"
 #include "runtime/failure.h"
 #include "runtime/files.h"
-#include "store/record_fields.h"
+#include "sets/record_fields.h"
 
 namespace qv {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "routines/runtime.h"
-#include "store/records.h"
+#include "sets/records.h"
 
 namespace qv {
 

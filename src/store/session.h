@@ -13,7 +13,7 @@
 #include "input/mouse.h"
 #include "routines/clock.h"
 #include "routines/runtime.h"
-#include "store/publics.h"
+#include "sets/publics.h"
 #include "store/user_state.h"
 
 namespace qv {

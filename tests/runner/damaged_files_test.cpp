@@ -17,8 +17,8 @@
 #include "formats/ntx.h"
 #include "platform/dos_fs.h"
 #include "platform/keys.h"
-#include "store/records.h"
-#include "store/set_builder.h"
+#include "sets/records.h"
+#include "sets/set_builder.h"
 #include "support/runner_rig.h"
 #include "support/set_files.h"
 

@@ -11,7 +11,7 @@
 #include "platform/keys.h"
 #include "screen/colors.h"
 #include "screen/menu_window.h"
-#include "store/set_reader.h"
+#include "sets/set_reader.h"
 #include "store/settings.h"
 #include "support/runner_rig.h"
 #include "support/set_files.h"

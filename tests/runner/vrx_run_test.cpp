@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "runner/handoff.h"
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 #include "support/session.h"
 
 namespace qv {

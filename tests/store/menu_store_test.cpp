@@ -7,7 +7,7 @@
 
 #include "platform/headless.h"
 #include "runtime/failure.h"
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 #include "support/temp_dir.h"
 
 namespace qv {

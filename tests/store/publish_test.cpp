@@ -1,6 +1,6 @@
 // Publishing whole sets: the publish lock, the build beside and the swap,
 // kept versions while runners hold them, and the rollback.
-#include "store/publish.h"
+#include "sets/publish.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

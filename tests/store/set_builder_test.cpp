@@ -1,5 +1,5 @@
 // The menu set writer: the files it leaves and their layout.
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 
 #include <gtest/gtest.h>
 

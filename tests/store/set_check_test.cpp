@@ -1,6 +1,6 @@
 // The set check: a clean set passes; each planted fault is found, on its
 // file and record; a set that cannot be read at all gives status 2.
-#include "store/set_check.h"
+#include "sets/set_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "formats/memvar.h"
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 #include "support/temp_dir.h"
 #include "support/wide_set.h"
 

@@ -1,7 +1,7 @@
 // Whole sets in memory: read as the runner reads them, written back whole,
 // with what the reader leaves out named and damage reported as failures.
 // The reader beside a running runner: tests/runner/initialize_test.cpp.
-#include "store/set_reader.h"
+#include "sets/set_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

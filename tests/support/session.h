@@ -11,7 +11,7 @@
 #include "platform/headless.h"
 #include "routines/runtime.h"
 #include "runtime/failure.h"
-#include "store/publics.h"
+#include "sets/publics.h"
 #include "store/session.h"
 #include "support/temp_dir.h"
 

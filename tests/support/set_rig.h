@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/memvar.h"
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 #include "support/screen_text.h"
 #include "support/session.h"
 #include "support/set_files.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/set_reader.h"
+#include "sets/set_reader.h"
 #include "tools/vrxset/toml_reader.h"
 
 namespace qv::test {

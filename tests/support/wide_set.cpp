@@ -3,8 +3,8 @@
 
 #include "engine/tables.h"
 #include "platform/dos_fs.h"
-#include "store/records.h"
-#include "store/set_builder.h"
+#include "sets/records.h"
+#include "sets/set_builder.h"
 
 namespace qv::test {
 namespace {

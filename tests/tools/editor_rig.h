@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "store/set_check.h"
-#include "store/set_reader.h"
+#include "sets/set_check.h"
+#include "sets/set_reader.h"
 #include "support/runner_rig.h"
 #include "tools/vrxedit/editor.h"
 #include "tools/vrxedit/menu_forms.h"

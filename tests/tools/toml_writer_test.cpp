@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "store/set_reader.h"
+#include "sets/set_reader.h"
 #include "support/temp_dir.h"
 #include "support/wide_set.h"
 #include "tools/vrxset/toml_reader.h"

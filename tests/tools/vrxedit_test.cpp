@@ -8,7 +8,7 @@
 
 #include "editor_rig.h"
 #include "platform/keys.h"
-#include "store/publish.h"
+#include "sets/publish.h"
 #include "support/screen_picture.h"
 
 namespace qv::test {

@@ -10,7 +10,7 @@
 
 #include "runner/initialize.h"
 #include "store/menu_store.h"
-#include "store/publish.h"
+#include "sets/publish.h"
 #include "store/settings.h"
 #include "support/session.h"
 

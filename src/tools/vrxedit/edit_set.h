@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "store/records.h"
-#include "store/set_builder.h"
+#include "sets/records.h"
+#include "sets/set_builder.h"
 
 namespace qv::edit {
 

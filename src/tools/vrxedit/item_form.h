@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "store/records.h"
+#include "sets/records.h"
 #include "store/session.h"
 
 namespace qv::edit {

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "platform/ascii.h"
-#include "store/publish.h"
-#include "store/set_check.h"
-#include "store/set_reader.h"
+#include "sets/publish.h"
+#include "sets/set_check.h"
+#include "sets/set_reader.h"
 
 namespace qv::edit {
 namespace {

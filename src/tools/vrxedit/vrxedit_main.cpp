@@ -20,7 +20,7 @@
 #include "platform/terminal.h"
 #include "platform/terminal/settings.h"
 #include "routines/runtime.h"
-#include "store/publics.h"
+#include "sets/publics.h"
 #include "store/session.h"
 #include "tools/vrxedit/editor.h"
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/record_fields.h"
-#include "store/set_reader.h"
+#include "sets/record_fields.h"
+#include "sets/set_reader.h"
 
 namespace qv::vrxset {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "store/records.h"
+#include "sets/records.h"
 #include "tools/vrxset/colours.h"
 #include "tools/vrxset/set_text.h"
 #include "tools/vrxset/settings_names.h"

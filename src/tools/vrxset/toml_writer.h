@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "store/set_reader.h"
+#include "sets/set_reader.h"
 
 namespace qv::vrxset {
 

@@ -14,8 +14,8 @@
 #include "formats/calendar.h"
 #include "platform/dos_fs.h"
 #include "runtime/failure.h"
-#include "store/records.h"
-#include "store/set_builder.h"
+#include "sets/records.h"
+#include "sets/set_builder.h"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 // The menu set writer: both tables written straight in the table layout,
 // with their memo files, then the indexes built by the table engine.
-#include "store/set_builder.h"
+#include "sets/set_builder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,7 @@
 #include "platform/dos_fs.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
-#include "store/record_fields.h"
+#include "sets/record_fields.h"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 // The publish lock, the build-beside-and-swap of a whole set, the kept
 // versions and the rollback.
-#include "store/publish.h"
+#include "sets/publish.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The public variables and the table of saved settings.
-#include "store/publics.h"
+#include "sets/publics.h"
 
 #include <array>
 #include <cmath>

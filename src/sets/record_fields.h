@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/records.h"
+#include "sets/records.h"
 
 namespace qv {
 

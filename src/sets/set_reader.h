@@ -14,8 +14,8 @@
 
 #include "formats/dbf.h"
 #include "formats/memvar.h"
-#include "store/set_builder.h"
-#include "store/set_tables.h"
+#include "sets/set_builder.h"
+#include "sets/set_tables.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 
 #include "formats/dbf.h"
 #include "runtime/value.h"
-#include "store/records.h"
+#include "sets/records.h"
 
 namespace qv {
 

@@ -1,5 +1,5 @@
 // The table files of a set, read whole.
-#include "store/set_tables.h"
+#include "sets/set_tables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include "formats/dbt.h"
 #include "platform/ascii.h"
 #include "platform/host_file.h"
-#include "store/record_fields.h"
+#include "sets/record_fields.h"
 
 namespace qv {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "formats/dbf.h"
-#include "store/record_fields.h"
-#include "store/records.h"
+#include "sets/record_fields.h"
+#include "sets/records.h"
 
 namespace qv {
 

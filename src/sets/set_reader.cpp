@@ -1,5 +1,5 @@
 // Reading a whole set into memory and writing it back.
-#include "store/set_reader.h"
+#include "sets/set_reader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "formats/dbt.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
-#include "store/set_tables.h"
+#include "sets/set_tables.h"
 
 namespace qv {
 namespace {

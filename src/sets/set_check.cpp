@@ -1,5 +1,5 @@
 // The set check: tables, menus, indexes and settings, one fault a line.
-#include "store/set_check.h"
+#include "sets/set_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +23,11 @@
 #include "platform/host_file.h"
 #include "platform/split.h"
 #include "runtime/failure.h"
-#include "store/publics.h"
-#include "store/record_fields.h"
-#include "store/records.h"
-#include "store/set_reader.h"
-#include "store/set_tables.h"
+#include "sets/publics.h"
+#include "sets/record_fields.h"
+#include "sets/records.h"
+#include "sets/set_reader.h"
+#include "sets/set_tables.h"
 
 namespace qv {
 namespace {
