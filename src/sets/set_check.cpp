@@ -335,7 +335,7 @@ class Checker {
               "help text of " + std::to_string(help) + " characters; the menu window holds " +
                   std::to_string(kMaxHelp));
       if (type == kCommandItem && trimmed_command(r.DOSCOMMAND).empty())
-        fault("vrx.dbf", recno, "a command item without a command: picking it runs nothing");
+        warn("vrx.dbf", recno, "a command item without a command: picking it runs nothing");
       else if (type == kCommandItem && is_script(r.DOSCOMMAND))
         check_script(recno, r);
       else if (type == kCommandItem && opts_.check_commands)

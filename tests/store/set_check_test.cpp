@@ -174,8 +174,6 @@ TEST_F(SetCheckTest, FindsWhatTheRunnerRefusesOrMisreads) {
       {"a memo file of 1024-byte blocks", nullptr,
        [](auto& t) { t.patch("vrx.dbt", 20, std::string("\x00\x04", 2)); },
        "vrx.dbt: blocks of 1024 bytes; the runner reads memo blocks of 512"},
-      {"a command item with an empty command", [](auto& d) { d.items[0].DOSCOMMAND = " \r\n"; },
-       nullptr, "vrx.dbf record 1: a command item without a command: picking it runs nothing"},
       {"a damaged logical in the settings", nullptr,
        [&](auto& t) {
          std::string b = memvar::encode({memvar::logical_record("XLAN_ENV", false)});
@@ -196,6 +194,17 @@ TEST_F(SetCheckTest, FindsWhatTheRunnerRefusesOrMisreads) {
         << c.what << "\n  got: " << ::testing::PrintToString(got);
     EXPECT_EQ(status(), 1) << c.what;
   }
+}
+
+// A command item without a command runs nothing when picked; the editor
+// makes one when a submenu item becomes a command, so it is a warning.
+TEST_F(SetCheckTest, ACommandItemWithoutACommandIsAWarning) {
+  MenuSetDescription d = clean();
+  d.items[0].DOSCOMMAND = " \r\n";
+  build(d);
+  EXPECT_EQ(lines(), std::vector<std::string>{"warning: vrx.dbf record 1: a command item without "
+                                              "a command: picking it runs nothing"});
+  EXPECT_EQ(status(), 0);
 }
 
 // The logicals the runner reads, and whole colours 0 to 255, pass.
