@@ -11,15 +11,13 @@
 // window (an item text over 69 characters with its leading blank, a title
 // or help text over 70), colour attributes outside 0 to 255 (titles and
 // settings), a memo file of blocks other than 512 bytes, a damaged logical
-// in settings.dat, a script (a
-// command whose first line begins with #!) that its shell's syntax check
-// refuses, and missing, damaged or stale indexes (a full walk: the key
-// expression, every page once, every record once, keys in order and
-// matching their records). Warnings: a submenu or top menu without items
-// (an empty menu), a program of any line of a batch command that is not
-// found on PATH, %1 to %9 in a script, a command item without a command,
-// a setting of the wrong kind
-// (ignored at start).
+// in settings.dat, a script (a command whose first line begins with #!)
+// that its shell's syntax check refuses, and missing, damaged or stale
+// indexes (a full walk: the key expression, every page once, every record
+// once, keys in order and matching their records). Warnings: a submenu or
+// top menu without items (an empty menu), a program of any line of a batch
+// command that is not found on PATH, %1 to %9 in a script, a command item
+// without a command, a setting of the wrong kind (ignored at start).
 #pragma once
 
 #include <optional>
