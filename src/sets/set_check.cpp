@@ -1,6 +1,8 @@
 // The set check: tables, menus, indexes and settings, one fault a line.
 #include "sets/set_check.h"
 
+#include "sets/live_version.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -468,7 +470,11 @@ std::vector<SetFault> check_menu_set(const std::string& set_dir, const CheckOpti
   std::error_code ec;
   if (!std::filesystem::is_directory(set_dir, ec))
     return {{set_dir, 0, "not a set directory", FaultLevel::kUnreadable}};
-  return Checker(set_dir, options).run();
+  // A set published by pointer is checked in its live version.
+  const LiveVersion live = live_version(set_dir);
+  if (live.kind == LiveVersion::Kind::kBad)
+    return {{set_dir, 0, live.why, FaultLevel::kUnreadable}};
+  return Checker(live.kind == LiveVersion::Kind::kPointed ? live.dir : set_dir, options).run();
 }
 
 int check_status(const std::vector<SetFault>& faults) {

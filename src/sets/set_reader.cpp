@@ -1,6 +1,8 @@
 // Reading a whole set into memory and writing it back.
 #include "sets/set_reader.h"
 
+#include "sets/live_version.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -82,7 +84,9 @@ using memvar::text_record;
 
 }  // namespace
 
-MenuSet read_menu_set(const std::string& set_dir) {
+MenuSet read_menu_set(const std::string& set_or_version) {
+  // A set published by pointer keeps its tables in its live version.
+  const std::string set_dir = live_dir_of(set_or_version);
   MenuSet set;
   const LoadedTable items = load_table(set_dir, "vrx.dbf");
   const LoadedTable titles = load_table(set_dir, "vrxtitle.dbf");
