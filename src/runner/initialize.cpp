@@ -14,8 +14,8 @@
 #include "routines/strings.h"
 #include "routines/system.h"
 #include "runtime/failure.h"
-#include "sets/live_version.h"
 #include "screen/colors.h"
+#include "sets/live_version.h"
 #include "store/menu_store.h"
 #include "store/settings.h"
 
@@ -94,8 +94,7 @@ bool enter_live_version(Runtime& rt) {
   const LiveVersion live = live_version(rt.fs.host_cwd());
   if (live.kind == LiveVersion::Kind::kInPlace) return true;
   if (live.kind == LiveVersion::Kind::kBad)
-    throw Failure(FailureKind::kOpenError, "", {Value(std::string(kLivePointer))})
-        .detail(live.why);
+    throw Failure(FailureKind::kOpenError, "", {Value(std::string(kLivePointer))}).detail(live.why);
   return rt.fs.change_dir("..\\" + std::filesystem::path(live.dir).filename().string());
 }
 

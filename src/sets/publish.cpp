@@ -197,7 +197,6 @@ void keep_version(const SetPath& s, const std::string& old_path) {
   if (::rename(old_path.c_str(), to.c_str()) != 0) host_failure("cannot rename", old_path, errno);
 }
 
-
 // ---- the pointer path ----
 
 // How long a version that stopped being live, or a version or pointer that
@@ -279,9 +278,7 @@ void point_to(const std::string& target, const std::string& version_dir) {
 
 long number_of_dir(const std::string& dir) { return version_number(name_of(dir)).value_or(-1); }
 
-bool holds_tables(const std::string& dir) {
-  return find_in_dir(dir, "vrx.dbf").has_value();
-}
+bool holds_tables(const std::string& dir) { return find_in_dir(dir, "vrx.dbf").has_value(); }
 
 // The highest version marked whole, numbered above `above` and below `below`.
 std::string highest_whole(const SetPath& s, long above, long below) {
@@ -371,8 +368,8 @@ void prune_pointed(const SetPath& s, const std::string& live_dir) {
     std::string successor;
     for (size_t j = i + 1; j < kept.size() && successor.empty(); ++j)
       if (marked_whole(kept[j].second)) successor = kept[j].second;
-    if (successor.empty() ||
-        !older_than_grace((fs::path(successor) / kWholeMarker).string()) || set_in_use(path))
+    if (successor.empty() || !older_than_grace((fs::path(successor) / kWholeMarker).string()) ||
+        set_in_use(path))
       continue;
     fs::remove_all(path, ec);
   }

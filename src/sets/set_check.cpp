@@ -1,8 +1,6 @@
 // The set check: tables, menus, indexes and settings, one fault a line.
 #include "sets/set_check.h"
 
-#include "sets/live_version.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "platform/host_file.h"
 #include "platform/split.h"
 #include "runtime/failure.h"
+#include "sets/live_version.h"
 #include "sets/publics.h"
 #include "sets/record_fields.h"
 #include "sets/records.h"

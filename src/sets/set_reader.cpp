@@ -1,8 +1,6 @@
 // Reading a whole set into memory and writing it back.
 #include "sets/set_reader.h"
 
-#include "sets/live_version.h"
-
 #include <algorithm>
 #include <filesystem>
 
@@ -11,6 +9,7 @@
 #include "formats/dbt.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
+#include "sets/live_version.h"
 #include "sets/set_tables.h"
 
 namespace qv {

@@ -2,8 +2,8 @@
 // kept versions while runners hold them, and the rollback.
 #include "sets/publish.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,10 +322,9 @@ std::function<void(const std::string&)> real_set(const std::string& args, double
     d.items = {a, command_item(1, 2, "Ledger", "ledger")};
     d.titles = {menu_title(1, "Main")};
     build_menu_set(dir, d);
-    write_file(dir + "/settings.dat",
-               memvar::encode({memvar::number_record("XCURRMENU", 1),
-                               memvar::number_record("XCURRITEM", item),
-                               memvar::text_record("XUSERHELP", help)}));
+    write_file(dir + "/settings.dat", memvar::encode({memvar::number_record("XCURRMENU", 1),
+                                                      memvar::number_record("XCURRITEM", item),
+                                                      memvar::text_record("XUSERHELP", help)}));
   };
 }
 
@@ -357,8 +356,8 @@ TEST(Publish, WhatARunnerWroteMeanwhileIsCarriedIntoTheNewVersion) {
     // runner writes both into the live version in place.
     real_set("JONES", 2, "old help")(live_dir_of(set));
     // The editor's copy, read before that, with a new help text.
-    ASSERT_TRUE(publish_set(lock, set, PublishMode::kReplace, real_set("SMITH", 1, "new help"),
-                            path));
+    ASSERT_TRUE(
+        publish_set(lock, set, PublishMode::kReplace, real_set("SMITH", 1, "new help"), path));
     EXPECT_EQ(lastargs_of(set), "JONES");
     EXPECT_EQ(setting(set, "XCURRITEM"), 2);
     EXPECT_EQ(help_of(set), "new help");  // what the writer changed stays
