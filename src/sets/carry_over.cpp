@@ -2,6 +2,7 @@
 // two versions apart.
 #include "sets/carry_over.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -108,14 +109,21 @@ void carry_place(const std::string& live_dir, const std::string& new_dir) {
   } else {
     const auto fresh = read_whole_file(*new_host);
     if (!fresh) throw std::runtime_error("cannot read " + *new_host);
-    std::vector<memvar::Record> records = memvar::decode(*fresh).records;
-    std::vector<memvar::Record> place;
-    for (const memvar::Record& r : memvar::decode(*live).records)
-      if (is_place(r.name)) place.push_back(r);
-    std::erase_if(records, [](const memvar::Record& r) { return is_place(r.name); });
-    records.insert(records.end(), place.begin(), place.end());
+    const std::vector<memvar::Record> written = memvar::decode(*fresh).records;
+    std::vector<memvar::Record> records = written;
+    // Each place value takes the live one where it stands; a place value the
+    // new version lacks is added at the end.
+    for (const memvar::Record& r : memvar::decode(*live).records) {
+      if (!is_place(r.name)) continue;
+      auto at = std::find_if(records.begin(), records.end(),
+                             [&](const memvar::Record& x) { return x.name == r.name; });
+      if (at != records.end())
+        *at = r;
+      else
+        records.push_back(r);
+    }
+    if (records == written) return;  // nothing of the place to carry
     bytes = memvar::encode(records);
-    if (bytes == *fresh) return;
   }
   if (replace_file(path, bytes, false) != WriteResult::kWritten)
     throw std::runtime_error("cannot write " + path);
