@@ -445,6 +445,7 @@ void InputDecoder::feed(std::string_view bytes) {
   compact();
   pending_.append(bytes);
   expired_ = false;
+  stalled_ = false;
 }
 
 void InputDecoder::timeout(int quiet_ms) {
@@ -452,7 +453,7 @@ void InputDecoder::timeout(int quiet_ms) {
   if (quiet_ms >= esc_timeout_ms_ && waiting()) expired_ = true;
 }
 
-bool InputDecoder::waiting() const { return pos_ < pending_.size(); }
+bool InputDecoder::waiting() const { return has_unread(); }
 
 std::optional<InputEvent> InputDecoder::next() {
   while (pos_ < pending_.size()) {
@@ -460,6 +461,7 @@ std::optional<InputEvent> InputDecoder::next() {
     const DecodeOptions o{utf8_, expired_};
     DecodeResult r = in_paste_ ? decode_paste(rest, o) : decode_input(rest, o);
     if (r.status == DecodeStatus::kNeedMore) {
+      stalled_ = !expired_;
       if (!expired_) return std::nullopt;
       r.status = DecodeStatus::kDropped;  // cannot happen once expired; stay safe
       r.length = rest.size();
@@ -474,6 +476,7 @@ std::optional<InputEvent> InputDecoder::next() {
     }
   }
   expired_ = false;
+  stalled_ = false;
   return std::nullopt;
 }
 
