@@ -319,5 +319,61 @@ TEST(VrxOnATerminal, PgDnEscAndDownInOneBurstLeaveTheViewer) {
   EXPECT_EQ(run.rig.start_file("choice1.bat"), std::string("alpha\x1a"));
 }
 
+// Mouse reports that arrive in one read move the highlight as far as the
+// same reports sent one by one: at the feed rate of 2, 15 motion reports are
+// five translated motions, the first of which is held back.
+TEST(VrxOnATerminal, MotionReportsInOneWriteCountAsIfSentOneByOne) {
+  MenuSetDescription spec;
+  for (int i = 1; i <= 8; ++i)
+    spec.items.push_back(
+        test::command_item(1, i, "Item " + std::to_string(i), "run" + std::to_string(i)));
+  spec.titles = {test::menu_title(1, "Main")};
+  std::vector<std::string> reports;
+  for (int row = 3; row <= 18; ++row)  // the first only fixes the position
+    reports.push_back("\x1b[<35;40;" + std::to_string(row) + "M");
+  for (bool one_write : {true, false}) {
+    SCOPED_TRACE(one_write ? "one write" : "one by one");
+    VrxRun run({{"QUORVANE_MOUSE", "1"}}, 25, 80, spec);
+    ASSERT_TRUE(run.start().started());
+    ASSERT_TRUE(run.pty->wait_for(showing("Item 8")));
+    ASSERT_TRUE(run.pty->read_until("\x1b[?1003h"));
+    std::string all;
+    for (const std::string& r : reports) {
+      if (one_write) {
+        all += r;
+        continue;
+      }
+      run.pty->type(r);
+      ::usleep(30000);
+    }
+    run.pty->type(all + "\r");
+    const int status = run.pty->wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(run.rig.start_file("choice1.bat"), std::string("run5\x1a"));
+  }
+}
+
+// A 300-character paste at the argument prompt: the field takes what fits,
+// as typing does (the last position takes each character past the end), and
+// the Enter after the paste hands the command off.
+TEST(VrxOnATerminal, TheEnterAfterALongPasteAtTheArgumentPromptHandsOff) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>('a' + (i * 7) % 26));
+  const std::string kept = text.substr(0, 99) + text.back();  // the field holds 100
+  for (bool bracketed : {true, false}) {
+    SCOPED_TRACE(bracketed ? "pasted" : "typed in one burst");
+    VrxRun run;
+    ASSERT_TRUE(run.start().started());
+    ASSERT_TRUE(run.pty->wait_for(showing("Backup")));
+    run.pty->type("\r");
+    ASSERT_TRUE(run.pty->wait_for(showing("Target drive")));
+    run.pty->type(bracketed ? "\x1b[200~" + text + "\x1b[201~\r" : text + "\r");
+    const int status = run.pty->wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(run.rig.start_file("choice1.bat"), "choice2 " + kept + "\x1a");
+    EXPECT_EQ(run.rig.item(1, 1)->LASTARGS, kept);
+  }
+}
+
 }  // namespace
 }  // namespace qv
