@@ -2,17 +2,12 @@
 #include "routines/strings.h"
 
 #include "platform/ascii.h"
+#include "platform/trim.h"
 #include "routines/arguments.h"
 
 namespace qv {
 
-std::string alltrim(std::string_view t) {
-  size_t e = t.size();
-  while (e > 0 && t[e - 1] == ' ') --e;
-  size_t b = 0;
-  while (b < e && t[b] == ' ') ++b;
-  return std::string(t.substr(b, e - b));
-}
+std::string alltrim(std::string_view t) { return std::string(trim(t)); }
 
 std::string upper(std::string_view t) { return ascii_upper(t); }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/keys.h"
+#include "platform/trim.h"
 #include "routines/strings.h"
 #include "runtime/registry.h"
 #include "screen/boxes.h"
@@ -33,11 +34,7 @@ Value field_value(std::string_view text, size_t width) {
   return Value(std::move(v));
 }
 
-std::string field_text(const Value& v) {
-  std::string t(v.text_or_empty());
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
+std::string field_text(const Value& v) { return std::string(trim_right(v.text_or_empty())); }
 
 FieldExit read_field(Session& s, int row, int col, Value& value, const FieldLook& look) {
   Gets& gets = s.rt.gets;
