@@ -114,19 +114,27 @@ DosFs::DosFs(DriveMap drives, const std::string& host_start_dir) {
   }
 }
 
-std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, const std::string& base,
-                                                   std::string* error) {
+std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, std::string* error) {
   DriveMap map;
+  if (spec.empty()) return map;
+  const auto refuse = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  for (const char c : spec)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      return refuse("a control character in the drive map");
   for (std::string_view entry : split(spec, ";")) {
-    if (entry.empty()) continue;
+    if (entry.empty()) return refuse("an empty drive entry (two ';' together, or one at an end)");
+    std::string quoted(1, '"');
+    quoted.append(entry).push_back('"');
     const char letter = ascii_upper(entry[0]);
-    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
-      if (error) *error = "malformed drive entry \"" + std::string(entry) + "\" (want X=/path)";
-      return std::nullopt;
-    }
-    std::string host(entry.substr(2));
-    if (host[0] != '/') host = base + "/" + host;
-    map[letter] = host;
+    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z')
+      return refuse("malformed drive entry " + quoted + " (want X=/path)");
+    if (entry[2] != '/')
+      return refuse("drive entry " + quoted + " names a relative host path (want X=/path)");
+    if (!map.emplace(letter, std::string(entry.substr(2))).second)
+      return refuse("drive entry " + quoted + " gives drive " + letter + " a second time");
   }
   return map;
 }
