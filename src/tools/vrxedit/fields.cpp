@@ -13,8 +13,6 @@
 namespace qv::edit {
 namespace {
 
-constexpr int kToggleWordWrap = 34;
-
 FieldExit exit_of(int key) {
   switch (key) {
     case key::kEnter: return FieldExit::kEnter;
@@ -57,11 +55,11 @@ std::optional<std::string> edit_memo(Session& s, const std::string& text, int to
   bool asked = false;
   ScopedProcedure callback(s.rt.registry, "EDITMEMO", [&asked, wrap](Args a) {
     // At the start (mode 3) word wrap is switched off once for a command.
-    if (!a.empty() && a[0].number_or_zero() == 3 && !wrap && !asked) {
+    if (!a.empty() && a[0].number_or_zero() == memo::kStarting && !wrap && !asked) {
       asked = true;
-      return Value::number(kToggleWordWrap);
+      return Value::number(memo::kToggleWrap);
     }
-    return Value::number(0);
+    return Value::number(memo::kDefault);
   });
   s.rt.display.set_cursor(true);
   MemoeditRequest r;
