@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "starts at the top menu, else where the last run left off. It is started by\n"
     "the driver, menu, which runs the command picked and starts it again.\n"
     "Environment: QUORVANE_SETS (the directory of the sets), QUORVANE_BATCHDIR,\n"
-    "QUORVANE_NETWORK=1, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
+    "QUORVANE_NETWORK=1 or 0, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
     "QUORVANE_PRINTER, QUORVANE_CONTACT. See vrx(1).\n";
 
 // The start directory: QUORVANE_SETS, else the current directory. A
@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   qv::RunOptions opts;
   const char* net = std::getenv("QUORVANE_NETWORK");
   opts.network = net && std::string(net) == "1";
+  opts.network_refused = net && std::string(net) == "0";
   opts.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
 
   qv::Placement place;
