@@ -81,6 +81,18 @@ std::optional<qv::DosFs> make_fs(const std::string& start) {
   return qv::DosFs(*drives, start);
 }
 
+// The driver runs batches only from a directory owned by the user or root
+// that nobody else can write and that is no symbolic link; a batch written
+// anywhere else would be refused, and would lie there with its command for
+// anyone to read or change. False (with the reason printed) for such a one.
+bool batch_dir_is_runnable(const std::string& dir, uid_t uid) {
+  if (const auto why = qv::unsafe_dir_reason(dir, uid)) {
+    std::fprintf(stderr, "vrx: not writing batches into %s: %s\n", dir.c_str(), why->c_str());
+    return false;
+  }
+  return true;
+}
+
 // Where the files of this run go; false (with the reason printed) when no
 // batch directory of the user's can be found or made.
 bool make_placement(const std::string& start, qv::Placement* place) {
@@ -89,7 +101,7 @@ bool make_placement(const std::string& start, qv::Placement* place) {
   place->state_dir = qv::state_dir(env);
   if (const char* bd = std::getenv("QUORVANE_BATCHDIR"); bd && *bd) {
     place->batch_dir = bd[0] == '/' ? bd : start + "/" + bd;
-    return true;
+    return batch_dir_is_runnable(place->batch_dir, env.uid);
   }
   std::string error;
   auto dir = qv::default_batch_dir(start, env, &error);
@@ -99,6 +111,13 @@ bool make_placement(const std::string& start, qv::Placement* place) {
   }
   place->default_batch = *dir;
   return true;
+}
+
+// The one line of a run that ended with status 1 because its batch could
+// not be written, once the terminal is itself again.
+void report_unwritten_handoff(const qv::Session& s, int status) {
+  if (status == 1 && !s.handoff_failure.empty())
+    std::fprintf(stderr, "vrx: cannot write %s\n", s.handoff_failure.c_str());
 }
 
 }  // namespace
@@ -148,5 +167,6 @@ int main(int argc, char** argv) {
   const int status =
       qv::run_program(session, words, opts, qv::contact_lines(std::getenv("QUORVANE_CONTACT")));
   platform.shutdown();
+  report_unwritten_handoff(session, status);
   return status;
 }

@@ -58,6 +58,8 @@ class Session {
   std::optional<std::pair<dev_t, ino_t>> set_dir_opened;
   // The user's own state file in network-run mode (none otherwise).
   std::optional<UserState> user_state;
+  // The hand-off file that could not be written and why ("" none failed).
+  std::string handoff_failure;
 
  private:
   int clock_hook_ = 0;

@@ -2,7 +2,6 @@
 // the entries, colour by terminal type, terminals that cannot address the
 // cursor, and the screen centred on a larger terminal.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,8 +264,8 @@ TEST(VrxOnATerminal, ABatchDirectoryTheDriverWouldRefuseGetsNoBatch) {
     EXPECT_NE(out.find(dir + ": "), std::string::npos) << out;
     EXPECT_NE(out.find(c.reason), std::string::npos) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
-    EXPECT_FALSE(rig.f.tmp.exists(std::string(dir.substr(rig.f.tmp.path().size() + 1)) +
-                                  "/choice1.bat"));
+    EXPECT_FALSE(
+        rig.f.tmp.exists(std::string(dir.substr(rig.f.tmp.path().size() + 1)) + "/choice1.bat"));
   }
 }
 
