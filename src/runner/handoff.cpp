@@ -111,10 +111,11 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
   HandoffReport report;
   const bool in_fs_cwd = dir == s.rt.fs.host_cwd();
   const auto path1 = handoff_path(s, dir, in_fs_cwd, "choice1.bat");
+  std::string failure;
   auto fail = [&](const std::string& name) {
     if (!report.failed.empty()) return;
     report.failed = name + " in " + dir + ": " + std::strerror(errno);
-    s.handoff_failure = dir + "/" + name + ": " + std::strerror(errno);
+    failure = dir + "/" + name + ": " + std::strerror(errno);
   };
   if (choice2) {
     if (path1 && ::unlink(path1->c_str()) != 0 && errno != ENOENT) fail("choice1.bat");
@@ -124,7 +125,7 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
   }
   if (report.failed.empty() && !write_batch(path1, choice1)) fail("choice1.bat");
   if (!report.failed.empty() && path1 && old_batch_stays(*path1))
-    s.handoff_failure += "; the old choice1.bat is still there";
+    s.handoff_failure = failure + "; the old choice1.bat is still there";
   if (report.failed.empty()) {
     report.dir = dir;
     report.position = position;
