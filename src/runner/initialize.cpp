@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "input/keymodes.h"
 #include "platform/dir_sharing.h"
@@ -15,6 +16,7 @@
 #include "routines/system.h"
 #include "runtime/failure.h"
 #include "screen/colors.h"
+#include "sets/live_version.h"
 #include "store/menu_store.h"
 #include "store/settings.h"
 
@@ -73,17 +75,19 @@ bool shared_by_place(const std::string& dir, const RunOptions& opts) {
 // that runners already hold in network-run mode, is run in network-run
 // mode: nothing is written into it. Ordinary mode is for the owner of a set
 // that nobody else can write.
-bool set_is_shared(Runtime& rt, const RunOptions& opts) {
-  const std::string dir = rt.fs.host_cwd();
-  return shared_by_place(dir, opts) || ::access(dir.c_str(), W_OK) != 0 ||
-         held_by_shared_openers(rt);
+// Both the set directory and the live version it names (the same one for a
+// set kept in place) must be the user's alone.
+bool set_is_shared(Session& s, const RunOptions& opts) {
+  const std::string dir = s.rt.fs.host_cwd();
+  return shared_by_place(s.set_host_dir, opts) || shared_by_place(dir, opts) ||
+         ::access(dir.c_str(), W_OK) != 0 || held_by_shared_openers(s.rt);
 }
 
 // In network-run mode each user's position lives in a state file of their
 // own, named after the set directory's canonical path.
 void keep_users_own_place(Session& s) {
   if (s.place.state_dir.empty()) return;
-  char* canonical = ::realpath(s.rt.fs.host_cwd().c_str(), nullptr);
+  char* canonical = ::realpath(s.set_host_dir.c_str(), nullptr);
   if (!canonical) return;
   const std::string name = UserState::file_name_for(canonical);
   std::free(canonical);
@@ -99,6 +103,18 @@ void set_up_mouse(Session& s) {
   s.mouse.trap(0, left);
   s.mouse.trap(1, right);
   s.pub.FEEDRATE = cputype_routine() == 8086 ? 1 : 2;
+}
+
+// A set published by pointer keeps its tables in its live version, a
+// directory beside the set directory: the run works in that directory, read
+// once here (one open of the pointer when the set has none). A pointer that
+// names no version is a damaged file of the set.
+bool enter_live_version(Runtime& rt) {
+  const LiveVersion live = live_version(rt.fs.host_cwd());
+  if (live.kind == LiveVersion::Kind::kInPlace) return true;
+  if (live.kind == LiveVersion::Kind::kBad)
+    throw Failure(FailureKind::kOpenError, "", {Value(std::string(kLivePointer))}).detail(live.why);
+  return rt.fs.change_dir("..\\" + std::filesystem::path(live.dir).filename().string());
 }
 
 }  // namespace
@@ -120,7 +136,9 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.XCURRSET = std::string(directory);
   if (!chdir_routine(rt.fs, p.XCURRSET)) return false;
   s.set_host_dir = rt.fs.host_cwd();
-  if (fromeditor == kRunMode && !p.NETWORKRUN && set_is_shared(rt, opts)) {
+  const std::string shown_name = display_name(rt.fs);
+  if (!enter_live_version(rt)) return false;
+  if (fromeditor == kRunMode && !p.NETWORKRUN && set_is_shared(s, opts)) {
     p.NETWORKRUN = true;
     rt.tables.set_exclusive(false);
   }
@@ -141,7 +159,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   frame.line(kInitializeRestoreSettings);
   restore_settings(s);
   if (p.NETWORKRUN) keep_users_own_place(s);
-  p.XCURRSET = display_name(rt.fs);
+  p.XCURRSET = shown_name;
   SETCOLORS(s);
   p.SHADOWING = p.COLORMON && p.XSHADOWING;
   set_up_mouse(s);
