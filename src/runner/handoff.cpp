@@ -1,6 +1,7 @@
 // The hand-off batch files, CHGTOLOCAL and RESETSTUFF.
 #include "runner/handoff.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,13 @@ bool write_batch(const std::optional<std::string>& path, const std::string& text
   return replace_file(*path, bytes, /*remove_on_failure=*/true) == WriteResult::kWritten;
 }
 
+// Whether a choice1.bat is left at `path` after a failed hand-off: the
+// command of an earlier run, which whoever runs the batch next would run.
+bool old_batch_stays(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 // A command with arguments is a pair: choice1.bat calls choice2.bat. So that
@@ -103,8 +111,11 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
   HandoffReport report;
   const bool in_fs_cwd = dir == s.rt.fs.host_cwd();
   const auto path1 = handoff_path(s, dir, in_fs_cwd, "choice1.bat");
+  std::string failure;
   auto fail = [&](const std::string& name) {
-    if (report.failed.empty()) report.failed = name + " in " + dir + ": " + std::strerror(errno);
+    if (!report.failed.empty()) return;
+    report.failed = name + " in " + dir + ": " + std::strerror(errno);
+    failure = dir + "/" + name + ": " + std::strerror(errno);
   };
   if (choice2) {
     if (path1 && ::unlink(path1->c_str()) != 0 && errno != ENOENT) fail("choice1.bat");
@@ -113,6 +124,8 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
       fail("choice2.bat");
   }
   if (report.failed.empty() && !write_batch(path1, choice1)) fail("choice1.bat");
+  if (!report.failed.empty() && path1 && old_batch_stays(*path1))
+    s.handoff_failure = failure + "; the old choice1.bat is still there";
   if (report.failed.empty()) {
     report.dir = dir;
     report.position = position;
