@@ -25,14 +25,20 @@ namespace {
 using qv::test::TempDir;
 
 // The stand-in runner: a shell script with `report DIR`, which tells the
-// driver that the hand-off files are in DIR, and `farewell`, which leaves
+// driver that the hand-off files are in DIR (with the digests of the files
+// found there), and `farewell`, which leaves
 // the farewell in the start directory and reports it.
 void fake_runner(const TempDir& tmp, const std::string& body) {
   tmp.write("fake-vrx",
             "#!/bin/sh\n"
             "report() {\n"
-            "  [ -z \"$QUORVANE_HANDOFF_FD\" ] ||\n"
-            "    printf 'dir=%s\\nset=\\nposition=\\n' \"$1\" >&\"$QUORVANE_HANDOFF_FD\"\n"
+            "  [ -z \"$QUORVANE_HANDOFF_FD\" ] || {\n"
+            "    printf 'dir=%s\\nset=\\nposition=\\n' \"$1\"\n"
+            "    for f in choice1 choice2; do\n"
+            "      [ ! -f \"$1/$f.bat\" ] ||\n"
+            "        printf '%s=%s\\n' $f \"$(sha256sum < \"$1/$f.bat\" | cut -d' ' -f1)\"\n"
+            "    done\n"
+            "  } >&\"$QUORVANE_HANDOFF_FD\"\n"
             "}\n"
             "farewell() {\n"
             "  printf 'echo off\\r\\ncls\\r\\necho Type MENU SALES to redisplay the menus...\\r\\n"
@@ -131,6 +137,17 @@ TEST(MenuCycle, ABatchThatIsNotTheRunnersOwnIsNeverRun) {
        "mkdir ../real; ln -s real ../link; cd ../real; " + batch +
            "choice1.bat; report \"$(cd ..; pwd)/link\"\n",
        "/link: it is a symbolic link"},
+      {"replaced after the report",
+       "printf 'echo ok\\032' > choice1.bat; report \"$PWD\"; " + batch + "choice1.bat\n",
+       "choice1.bat: it is not the batch the runner wrote"},
+      {"a choice2.bat replaced after the report",
+       "printf 'choice2 a\\032' > choice1.bat; printf 'echo ok\\032' > choice2.bat; "
+       "report \"$PWD\"; " +
+           batch + "choice2.bat\n",
+       "choice2.bat: it is not the batch the runner wrote"},
+      {"reported without its digest",
+       batch + "choice1.bat; printf 'dir=%s\\n' \"$PWD\" >&$QUORVANE_HANDOFF_FD\n",
+       "choice1.bat: it is not the batch the runner wrote"},
       {"a linked batch", batch + "real.bat; ln -s real.bat choice1.bat; report \"$PWD\"\n",
        "choice1.bat: it is a symbolic link"},
       {"a batch of another user", batch + "choice1.bat; chown 65534 choice1.bat; report \"$PWD\"\n",
