@@ -445,9 +445,159 @@ TEST(MenuCycle, WithPauseAFailedCommandWaitsForAKey) {
   EXPECT_TRUE(contains(paused.output, "failing"));
   EXPECT_TRUE(contains(paused.output, "Press a key to return to the menus..."));
   ::unlink(tmp.at("second").c_str());
-  const PtyRun plain = run_on_pty(tmp, {});
+  const PtyRun plain = run_on_pty(tmp, {"QUORVANE_PAUSE=0"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_FALSE(contains(plain.output, "Press a key"));
+}
+
+namespace qvtest_commands {
+
+// The stand-in runner for one command: the first start hands off the batch
+// files <tmp>/c1 (and <tmp>/c2 when there is one), the second the farewell.
+void hand_off_once(const TempDir& tmp, const std::string& choice1,
+                   const std::string& choice2 = "") {
+  tmp.write("c1", choice1 + "\x1a");
+  if (!choice2.empty()) tmp.write("c2", choice2 + "\x1a");
+  fake_runner(tmp,
+              "if [ ! -f ../second ]; then\n"
+              "  touch ../second; cp ../c1 choice1.bat\n"
+              "  [ ! -f ../c2 ] || cp ../c2 choice2.bat\n"
+              "  report \"$PWD\"\n"
+              "else farewell; fi\n");
+}
+
+std::string without_cr(std::string s) {
+  std::erase(s, '\r');
+  return s;
+}
+
+// The typed words of every command below.
+constexpr const char* kTyped = "choice2 \"My Documents\" * \"$(touch X)\"";
+
+}  // namespace qvtest_commands
+
+// Commands as their authors write them, run through the driver on a pty
+// with three typed words: the batch lines act as the dialect says and are
+// never shell-parsed, scripts run whole with the words as their arguments,
+// and no typed word is ever run.
+TEST(MenuCommands, EachKindOfCommandActsAsItsAuthorWroteIt) {
+  using qvtest_commands::hand_off_once;
+  struct Case {
+    const char* what;
+    std::string command;             // the item's command, lines ending in CR LF
+    std::vector<std::string> shows;  // in this order in the output
+    std::string keys_when = "";      // a key is typed when the output shows this
+  };
+  const std::string pause_prompt = "Press any key to continue . . .";
+  const std::vector<Case> cases = {
+      {"stars", "echo *** Backup ***", {"*** Backup ***\n"}},
+      {"backslashes", "echo C:\\new\\table", {"C:\\new\\table\n"}},
+      {"an apostrophe", "echo Don't forget", {"Don't forget\n"}},
+      {"a remark with a redirection", "rem save the list > f\r\necho done", {"done\n"}},
+      {"cd to the root, then a line", "cd \\\r\npwd", {"/\n"}},
+      {"cd to a typed directory", "cd %1\r\npwd", {"/start/My Documents\n"}},
+      {"an empty echo", "echo before\r\necho.\r\necho after", {"before\n\nafter\n"}},
+      {"a drive change", "D:\r\npwd", {"/d\n"}},
+      {"echo off", "@echo off\r\necho shown", {"shown\n"}},
+      {"percent signs", "echo 100%%\r\nprintf '%%s\\n' fifty%%", {"100%\n", "fifty%\n"}},
+      {"the typed words to echo", "echo [%1] [%2]", {"[My Documents] [*]\n"}},
+      {"the typed words to the shell",
+       "printf '[%%s]\\n' %1 %2 %3",
+       {"[My Documents]\n[*]\n[$(touch X)]\n"}},
+      {"pause after a shell command",
+       "expr 40 + 2 ; pause\r\necho second",
+       {"42\n", pause_prompt, "second\n"},
+       pause_prompt},
+      {"a script's if over lines",
+       "#!/bin/sh\r\nif [ -n \"$1\" ]; then\r\n  echo \"yes $#\"\r\nfi",
+       {"yes 3\n"}},
+      {"a script's variable", "#!/bin/sh\r\nv=kept\r\necho \"v is $v\"", {"v is kept\n"}},
+      {"a script's here-document",
+       "#!/bin/sh\r\ncat <<END\r\nhere $1\r\nEND",
+       {"here My Documents\n"}},
+      {"a script's arguments",
+       "#!/bin/sh\r\nfor a in \"$@\"; do printf '<%s>\\n' \"$a\"; done",
+       {"<My Documents>\n<*>\n<$(touch X)>\n"}},
+      {"a script leaves %1 alone", "#!/bin/sh\r\necho '%1'", {"%1\n"}},
+      {"a script's pause and cls",
+       "#!/bin/sh\r\necho before\r\npause\r\ncls\r\necho after",
+       {"before\n", pause_prompt, "\x1b[H\x1b[2J", "after\n"},
+       pause_prompt},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    tmp.mkdir("start/My Documents");
+    tmp.mkdir("d");
+    tmp.write("start/f", "keep");
+    hand_off_once(tmp, qvtest_commands::kTyped, c.command);
+    const PtyRun r = run_on_pty(tmp, {"QUORVANE_DRIVES=D=" + tmp.at("d")},
+                                c.keys_when.empty() ? "Press a key to return" : c.keys_when, "x");
+    const std::string out = qvtest_commands::without_cr(r.output);
+    EXPECT_EQ(r.status, 0) << c.what;
+    size_t at = 0;
+    for (const std::string& part : c.shows) {
+      const size_t found = out.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": no " << part << " in\n" << out;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    EXPECT_FALSE(contains(out, "The command ended with status")) << c.what << ":\n" << out;
+    EXPECT_FALSE(contains(out, "not found")) << c.what << ":\n" << out;
+    EXPECT_FALSE(tmp.exists("start/X") || tmp.exists("start/My Documents/X")) << c.what;
+    EXPECT_EQ(tmp.read("start/f"), "keep") << c.what;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.at("start"), ec))
+      EXPECT_EQ(e.path().filename().string().rfind(".quorvane-", 0), std::string::npos)
+          << c.what << ": left " << e.path();
+  }
+}
+
+// A command that fails, or is not found, says so and waits for a key
+// before the menus come back; QUORVANE_PAUSE=0 lets the menus come back.
+TEST(MenuCommands, AFailedCommandIsSeen) {
+  using qvtest_commands::hand_off_once;
+  struct Case {
+    const char* what;
+    std::string choice1;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"a failing command", "echo failing\r\nfalse",
+       "The command ended with status 1. Press a key to return to the menus..."},
+      {"a missing command", "no-such-command-of-ours",
+       "The command ended with status 127 (the command was not found). Press a key"},
+      {"a failing script", "#!/bin/sh\nexit 3", "The command ended with status 3. Press a key"},
+      {"a directory that is not there", "cd \\no\\such\\place\r\ntouch ../ran",
+       "The command ended with status 1. Press a key"},
+  };
+  for (const Case& c : cases) {
+    for (const bool pause : {true, false}) {
+      TempDir tmp;
+      tmp.mkdir("start");
+      hand_off_once(tmp, c.choice1);
+      const PtyRun r = run_on_pty(
+          tmp, pause ? std::vector<std::string>{} : std::vector<std::string>{"QUORVANE_PAUSE=0"},
+          "Press a key", "x");
+      EXPECT_EQ(r.status, 0) << c.what;
+      EXPECT_EQ(contains(r.output, c.line), pause) << c.what << ":\n" << r.output;
+      EXPECT_FALSE(tmp.exists("ran")) << c.what;
+    }
+  }
+  // The directory is named on its own line.
+  TempDir tmp;
+  tmp.mkdir("start");
+  hand_off_once(tmp, "cd \\no\\such\\place");
+  const PtyRun r = run_on_pty(tmp, {"QUORVANE_PAUSE=0"});
+  EXPECT_TRUE(contains(r.output, "cannot change to the directory \\no\\such\\place")) << r.output;
+}
+
+TEST(MenuCommands, ASetThatDoesNotExistEndsTheDriverWithStatusOne) {
+  TempDir tmp;
+  tmp.mkdir("start");
+  fake_runner(tmp,
+              "printf 'echo off\\r\\ncls\\r\\necho There is no NOSUCH menu set defined...\\r\\n"
+              "cd \\\\\\r\\n\\032' > choice1.bat; report \"$PWD\"\n");
+  EXPECT_EQ(run_menu(tmp, "nosuch"), 1);
+  EXPECT_TRUE(contains(tmp.read("out.txt"), "There is no NOSUCH menu set defined..."));
 }
 
 }  // namespace
