@@ -590,6 +590,20 @@ TEST(MenuCommands, AFailedCommandIsSeen) {
   EXPECT_TRUE(contains(r.output, "cannot change to the directory \\no\\such\\place")) << r.output;
 }
 
+TEST(MenuCycle, AnAuditWithoutASystemLogIsSaidAtTheStart) {
+  struct stat st;
+  if (::stat("/dev/log", &st) == 0) GTEST_SKIP() << "this machine has a system log";
+  TempDir tmp;
+  tmp.mkdir("start");
+  fake_runner(tmp, "farewell\n");
+  EXPECT_EQ(run_menu(tmp, "sales", "QUORVANE_AUDIT=1"), 0);
+  const std::string out = tmp.read("out.txt");
+  EXPECT_EQ(out.find("menu: QUORVANE_AUDIT=1, but there is no system log at /dev/log: "
+                     "the audit lines are lost\n"),
+            0u)
+      << out;
+}
+
 TEST(MenuCommands, ASetThatDoesNotExistEndsTheDriverWithStatusOne) {
   TempDir tmp;
   tmp.mkdir("start");

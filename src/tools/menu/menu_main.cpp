@@ -283,6 +283,14 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
   }
 }
 
+// An audit asked for with no system log to take it: said once, at the start.
+void warn_lost_audit(const Cycle& c) {
+  if (c.audit && !qv::audit_reachable())
+    std::fprintf(stderr,
+                 "menu: QUORVANE_AUDIT=1, but there is no system log at /dev/log: the audit lines "
+                 "are lost\n");
+}
+
 }  // namespace
 
 // The one std::get below cannot throw: the other alternative returned first.
@@ -301,7 +309,6 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     defaults_path = alt;
   std::string warning;
   qv::driver::apply_defaults(qv::driver::read_defaults(defaults_path, &warning), o.login);
-  if (!warning.empty()) std::fprintf(stderr, "menu: %s\n", warning.c_str());
   std::vector<std::string> words = o.words;
   if (o.login && words.empty())
     if (const char* set = std::getenv("QUORVANE_SET"); set && *set) words = {set};
@@ -340,5 +347,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   c.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
   const char* pause = std::getenv("QUORVANE_PAUSE");
   c.pause = !(pause && std::string(pause) == "0");
-  return run_cycles(c, words);
+  warn_lost_audit(c);
+  const int status = run_cycles(c, words);
+  // Said last, where the farewell's cleared screen leaves it in sight.
+  if (!warning.empty()) std::fprintf(stderr, "menu: %s\n", warning.c_str());
+  return status;
 }
