@@ -95,7 +95,7 @@ def expected(s):
     if REFUSED & set(text):
         return None
     words, cur, started, quoted = [], "", False, False
-    for ch in text + " ":
+    for ch in text.strip(" "):  # the runner trims the typed text at both ends
         if ch in DELIMITERS and not quoted:
             if started:
                 words.append(cur)
@@ -104,7 +104,7 @@ def expected(s):
             quoted, started = not quoted, True
         else:
             cur, started = cur + ch, True
-    if started:  # an unclosed quote runs to the end
+    if started:  # the last word; an unclosed quote runs to the end
         words.append(cur)
     return words[:9]
 

@@ -368,10 +368,11 @@ struct PtyRun {
   termios modes{};
 };
 
-// Runs menu in <tmp>/start on a new pty with `env` added; when the output
-// shows `when`, types `keys`.
-PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
-                  const std::string& when = "", const std::string& keys = "") {
+// Runs `menu SET` in <tmp>/start on a new pty with `env` added; each time
+// the output shows the next step's text, types its keys.
+using Steps = std::vector<std::pair<std::string, std::string>>;
+PtyRun run_steps_on_pty(const TempDir& tmp, const std::vector<std::string>& env, Steps steps,
+                        const char* set = "sales") {
   PtyRun r;
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
@@ -379,11 +380,12 @@ PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
     if (::chdir(tmp.at("start").c_str()) != 0) ::_exit(126);
     ::setenv("QUORVANE_VRX", tmp.at("fake-vrx").c_str(), 1);
     for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    ::execl(QV_MENU_BINARY, "menu", "sales", static_cast<char*>(nullptr));
+    ::execl(QV_MENU_BINARY, "menu", set, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   termios before{};
-  bool typed = when.empty();
+  size_t step = 0;
+  size_t seen = 0;  // the output before this is the earlier steps'
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     pollfd p{master, POLLIN, 0};
@@ -392,8 +394,15 @@ PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
       const ssize_t n = ::read(master, buf, sizeof buf);
       if (n > 0) r.output.append(buf, static_cast<size_t>(n));
     }
-    if (!typed && contains(r.output, when)) {
-      typed = ::write(master, keys.data(), keys.size()) > 0;
+    if (step < steps.size()) {
+      const size_t at = r.output.find(steps[step].first, seen);
+      if (at != std::string::npos) {
+        const std::string& keys = steps[step].second;
+        if (keys.empty() || ::write(master, keys.data(), keys.size()) > 0) {
+          seen = at + steps[step].first.size();
+          ++step;
+        }
+      }
     }
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -416,6 +425,12 @@ PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
   ::tcgetattr(master, &r.modes);
   ::close(master);
   return r;
+}
+
+// Runs menu on a pty; when the output shows `when`, types `keys`.
+PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
+                  const std::string& when = "", const std::string& keys = "") {
+  return run_steps_on_pty(tmp, env, when.empty() ? Steps{} : Steps{{when, keys}});
 }
 
 TEST(MenuCycle, ARunnerKilledOutrightLeavesTheTerminalAsItWas) {
@@ -588,6 +603,33 @@ TEST(MenuCommands, AFailedCommandIsSeen) {
   hand_off_once(tmp, "cd \\no\\such\\place");
   const PtyRun r = run_on_pty(tmp, {"QUORVANE_PAUSE=0"});
   EXPECT_TRUE(contains(r.output, "cannot change to the directory \\no\\such\\place")) << r.output;
+}
+
+// The real runner in LAN batch mode, its batch directory on a drive that
+// QUORVANE_DRIVES maps to another directory (a file server's mount): the
+// driver runs the batch the runner reported, and the cycle ends.
+TEST(MenuCycle, LanBatchModeOnAMappedDriveRunsTheCommand) {
+  TempDir tmp;
+  tmp.mkdir("start");
+  tmp.mkdir("mount");
+  tmp.write("lan.toml",
+            "[set]\n[settings]\nlan_batch = true\nlan_batch_drive = \"D\"\n"
+            "lan_batch_dir = \"\\\\quorvane\"\n"
+            "[[menu]]\nnumber = 1\ntitle = \"Office\"\n"
+            "[[menu.item]]\ntext = \"Greet\"\nkind = \"command\"\n"
+            "command = \"echo ran from the mount\"\n");
+  const std::string build = "'" QV_VRXSET_BINARY "' build '" + tmp.at("lan.toml") + "' '" +
+                            tmp.at("start/lan") + "' 2>&1";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  const PtyRun r = run_steps_on_pty(
+      tmp,
+      {"QUORVANE_VRX=" QV_VRX_BINARY, "QUORVANE_DRIVES=D=" + tmp.at("mount"), "TERM=xterm",
+       "QUORVANE_MOUSE=0", "XDG_STATE_HOME=" + tmp.at("state"), "XDG_RUNTIME_DIR=" + tmp.at("run")},
+      {{"Greet", "\r"}, {"ran from the mount", ""}, {"Greet", "\x1b"}}, "lan");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "ran from the mount")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Type MENU LAN to redisplay the menus...")) << r.output;
+  EXPECT_TRUE(tmp.exists("mount/quorvane/choice1.bat"));
 }
 
 TEST(MenuCycle, AnAuditWithoutASystemLogIsSaidAtTheStart) {
