@@ -17,6 +17,7 @@
 #include "engine/tables.h"
 #include "platform/handoff_report.h"
 #include "platform/keys.h"
+#include "platform/sha256.h"
 #include "runner/handoff.h"
 #include "store/user_state.h"
 #include "support/runner_rig.h"
@@ -397,6 +398,8 @@ TEST(HandOffPlace, TheBatchDirectoryIsTheFirstThatApplies) {
     ASSERT_TRUE(report) << c.expected;
     EXPECT_EQ(report->dir, where);
     EXPECT_TRUE(r.f.tmp.exists(c.expected + "/choice1.bat")) << c.expected;
+    // The digest of the very bytes written, for the driver to match.
+    EXPECT_EQ(report->choice1, sha256_hex(r.f.tmp.read(c.expected + "/choice1.bat")));
     if (c.set_exists) {
       EXPECT_EQ(report->set, r.set_path());
       EXPECT_EQ(r.f.tmp.read(c.expected + "/choice1.bat"), "cal\x1a");
