@@ -26,6 +26,7 @@
 #include "platform/host_file.h"
 #include "platform/split.h"
 #include "runtime/failure.h"
+#include "sets/live_version.h"
 #include "sets/publics.h"
 #include "sets/record_fields.h"
 #include "sets/records.h"
@@ -730,7 +731,11 @@ std::vector<SetFault> check_menu_set(const std::string& set_dir, const CheckOpti
   std::error_code ec;
   if (!std::filesystem::is_directory(set_dir, ec))
     return {{set_dir, 0, "not a set directory", FaultLevel::kUnreadable}};
-  return Checker(set_dir, options).run();
+  // A set published by pointer is checked in its live version.
+  const LiveVersion live = live_version(set_dir);
+  if (live.kind == LiveVersion::Kind::kBad)
+    return {{set_dir, 0, live.why, FaultLevel::kUnreadable}};
+  return Checker(live.kind == LiveVersion::Kind::kPointed ? live.dir : set_dir, options).run();
 }
 
 int check_status(const std::vector<SetFault>& faults) {
