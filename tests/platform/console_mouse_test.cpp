@@ -49,11 +49,13 @@ uint32_t wheel(int delta) {
 TEST(ConsoleMouse, MovesBecomeMickeysAndMotionEvents) {
   Rig rig;
   rig.send(10, 5, 0, flag::kMoved);  // the first position: no motion yet
+  EXPECT_TRUE(rig.events().empty());
   EXPECT_EQ(rig.motion(), std::make_pair(0, 0));
   rig.send(13, 5, 0, flag::kMoved);
   rig.send(13, 3, 0, flag::kMoved);
-  EXPECT_EQ(rig.motion(), std::make_pair(24, -16));
+  // The motion counts once its events are read, in arrival order.
   EXPECT_EQ(rig.events(), (Events{"move", "move"}));
+  EXPECT_EQ(rig.motion(), std::make_pair(24, -16));
   // A move that stays in its cell is no motion.
   rig.send(13, 3, 0, flag::kMoved);
   EXPECT_TRUE(rig.events().empty());
@@ -124,6 +126,7 @@ TEST(ConsoleMouse, WheelNotchesAreCellsOfMotion) {
     Rig rig;
     rig.send(40, 12, 0, flag::kMoved);
     rig.send(40, 12, c.buttons, c.flags);
+    rig.events();
     EXPECT_EQ(rig.motion(), c.want) << c.name;
   }
 }

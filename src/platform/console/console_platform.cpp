@@ -253,12 +253,14 @@ void ConsolePlatform::service() {
   State& s = *state_;
   if (!s.console) return;
   bool resized = false;
-  for (int round = 0; round < 8; ++round) {
+  // Input waits in the console while the queues are full, and is read in
+  // small batches so that one batch cannot overflow them.
+  for (int round = 0; round < 16 && s.keys.size() < kMaxKeys && s.mouse.has_room(); ++round) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(g_saved.in, &waiting) || waiting == 0) break;
-    INPUT_RECORD records[64];
+    INPUT_RECORD records[8];
     DWORD n = 0;
-    if (!ReadConsoleInputW(g_saved.in, records, 64, &n)) break;
+    if (!ReadConsoleInputW(g_saved.in, records, 8, &n)) break;
     for (DWORD i = 0; i < n; ++i) {
       const INPUT_RECORD& rec = records[i];
       if (rec.EventType == KEY_EVENT) {
