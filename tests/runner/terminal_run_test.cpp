@@ -3,6 +3,8 @@
 // cursor, and the screen centred on a larger terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,8 +205,17 @@ TEST(VrxOnATerminal, ColourByTerminalType) {
   }
 }
 
+// Every path below `dir`, sorted.
+std::set<std::string> names_below(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    out.insert(e.path().string());
+  return out;
+}
+
 // TERM unset, empty, dumb or unknown: one line on the terminal, not one
-// escape sequence, status 2; the driver ends the same way.
+// escape sequence, status 2; the driver ends the same way (its runner says
+// it), and so does the editor, before it takes the set's lock.
 TEST(VrxOnATerminal, ATerminalThatCannotAddressTheCursorIsRefused) {
   struct Case {
     const char* term;  // nullptr: unset
@@ -212,22 +223,29 @@ TEST(VrxOnATerminal, ATerminalThatCannotAddressTheCursorIsRefused) {
   };
   const Case cases[] = {
       {nullptr, "not set"}, {"", "not set"}, {"dumb", "dumb"}, {"unknown", "unknown"}};
-  for (bool driver : {false, true}) {
+  struct Program {
+    const char* path;
+    const char* speaker;
+  };
+  for (const Program p :
+       {Program{QV_VRX, "vrx"}, Program{QV_MENU, "vrx"}, Program{QV_VRXEDIT, "vrxedit"}}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(driver ? "menu, " : "vrx, ") + (c.term ? c.term : "unset"));
+      SCOPED_TRACE(std::string(p.path) + ", " + (c.term ? c.term : "unset"));
       test::RunnerRig rig;
       rig.build(manners_set());
+      const auto before = names_below(rig.start_path());
       std::map<std::string, std::string> env{{"LANG", "C.UTF-8"}, {"QUORVANE_VRX", QV_VRX}};
       if (c.term) env["TERM"] = c.term;
-      std::vector<std::string> argv{driver ? QV_MENU : QV_VRX, "sales"};
+      std::vector<std::string> argv{p.path, "sales"};
       PtyProcess pty(PtyProcess::Options{argv, rig.start_path(), env});
       ASSERT_TRUE(pty.started());
       const int status = pty.wait();
       ASSERT_TRUE(WIFEXITED(status)) << status;
       EXPECT_EQ(WEXITSTATUS(status), 2);
-      EXPECT_EQ(pty.output(),
-                std::string("vrx: a full-screen terminal is needed (TERM is ") + c.says + ")\r\n");
-      EXPECT_FALSE(rig.start_file("choice1.bat").has_value());
+      EXPECT_EQ(pty.output(), std::string(p.speaker) +
+                                  ": a full-screen terminal is needed (TERM is " + c.says +
+                                  ")\r\n");
+      EXPECT_EQ(names_below(rig.start_path()), before);  // no hand-off file, no lock
     }
   }
 }
