@@ -42,6 +42,13 @@ void build_with_editor(EditorRig& rig, const std::vector<std::string>& names, ui
   for (const std::string& n : names) rig.type_at(t++, add_command(n, "run " + n));
 }
 
+// The rows of a screen, for a failure message.
+std::string screen_rows(const ScreenBuffer& b) {
+  std::string out;
+  for (int r = 0; r < 25; ++r) out += b.text_utf8(r, 0, 80) + "\n";
+  return out;
+}
+
 // --- The screen ---
 
 // The editor's screen: the frame in rows 0-22, columns 1-78, the date and
@@ -260,6 +267,10 @@ TEST(VrxeditScenario, NoToTheQuestionCreatesNothing) {
   rig.type_at(1, "n");
   ASSERT_EQ(rig.run(), 0);
   EXPECT_FALSE(fs::exists(rig.set_dir()));
+  // Nor a publish lock beside it: only the parent directory's own files stay.
+  const fs::path parent = fs::path(rig.set_dir()).parent_path();
+  for (const auto& e : fs::directory_iterator(parent))
+    EXPECT_EQ(e.path().filename().string().find("NEW"), std::string::npos) << e.path();
 }
 
 // --- Each command's result in the tables ---
@@ -551,21 +562,91 @@ TEST(VrxeditDamage, RepairKeepsTheMenusBehindABrokenLink) {
   }
 }
 
-// A set that cannot be read at all: the fatal-error screen, then status 1
-// (not the 0 of an edit that ended well), and nothing written.
-TEST(VrxeditDamage, AnUnreadableSetEndsOnTheErrorScreenWithStatusOne) {
+// A directory that holds either table is a set, however damaged: the
+// editor lists its faults (never the question for a new set, never the
+// fatal-error screen) and repairs what can be repaired without losing an
+// item, or leaves it as it is with status 1.
+struct DamageCase {
+  const char* what;
+  std::function<void(EditorRig&)> damage;
+  std::vector<std::string> shown;  // on the fault list
+  bool repairable;
+  std::vector<std::string> top, tools;  // menus 1 and 2 after the repair
+};
+
+TEST(VrxeditDamage, EitherTableMakesASetThatIsRepairedOrLeftAsItIs) {
+  const std::vector<DamageCase> cases = {
+      {"no title table",
+       [](EditorRig& r) { fs::remove(r.runner.set_path("vrxtitle.dbf")); },
+       {"vrxtitle.dbf: missing", "- vrxtitle.dbf: missing; title records rebuilt"},
+       true,
+       {"One", "Tools"},
+       {"Two", "Three"}},
+      {"no item table",
+       [](EditorRig& r) { fs::remove(r.runner.set_path("vrx.dbf")); },
+       {"vrx.dbf: missing", "- vrx.dbf: missing; written with no items"},
+       true,
+       {"Tools"},
+       {}},
+      {"memo file cut to its header",
+       [](EditorRig& r) { fs::resize_file(r.runner.set_path("vrx.dbt"), 512); },
+       {"DOSCOMMAND", "- vrx.dbf record 1: DOSCOMMAND blanked"},
+       true,
+       {"One", "Tools"},
+       {"Two", "Three"}},
+      {"item table cut short",
+       [](EditorRig& r) { fs::resize_file(r.runner.set_path("vrx.dbf"), 10); },
+       {"vrx.dbf: cannot be read", "The set is left as it is"},
+       false,
+       {},
+       {}},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorRig rig("OLD");
+    MenuSetDescription d;
+    d.titles = {menu_title(1, "Main"), menu_title(2, "Tools")};
+    d.items = {command_item(1, 1, "One", "run one"), submenu_item(1, 2, "Tools", 2),
+               command_item(2, 1, "Two", "run two"), command_item(2, 2, "Three", "run three")};
+    rig.runner.build(d);
+    c.damage(rig);
+    const DirSnapshot before = snapshot(rig.set_dir());
+    rig.snapshot_at(1);
+    rig.type_at(1, c.repairable ? "y" : "\r");
+    rig.type_at(10, "/q");
+    const int status = rig.run();
+    for (const std::string& line : c.shown)
+      EXPECT_TRUE(shows(rig.shot(1), line)) << line << "\n" << screen_rows(rig.shot(1));
+    EXPECT_FALSE(shows(rig.shot(1), "does not exist"));
+    EXPECT_FALSE(shows(rig.shot(1), "catastrophic error"));
+    if (!c.repairable) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(status, 0) << rig.error;
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+    EXPECT_EQ(rig.names(1), c.top);
+    EXPECT_EQ(rig.names(2), c.tools);
+    ASSERT_TRUE(rig.title(2));
+    EXPECT_NE(std::string(rig.title(2)->TITLE).find("Tools"), std::string::npos);
+  }
+}
+
+// Answering N to the repair leaves every file as it was, and takes no
+// second answer for a missing table.
+TEST(VrxeditDamage, NoToTheRepairOfAMissingTableWritesNothing) {
   EditorRig rig("OLD");
   MenuSetDescription d;
   d.titles = {menu_title(1, "Main")};
   d.items = {command_item(1, 1, "One", "x")};
   rig.runner.build(d);
-  fs::resize_file(rig.runner.set_path("vrx.dbf"), 10);
+  fs::remove(rig.runner.set_path("vrxtitle.dbf"));
   const DirSnapshot before = snapshot(rig.set_dir());
-  rig.snapshot_at(5);
-  rig.type_at(5, "\r");
-  EXPECT_EQ(rig.run(), 1);
-  EXPECT_TRUE(shows(rig.shot(5), "catastrophic error"));
+  rig.type_at(1, "n");
+  ASSERT_EQ(rig.run(), 0);
   EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(rig.runner.set_path("vrxtitle.dbf")));
 }
 
 TEST(VrxeditSignals, ATerminationLeavesTheSetAsAfterTheLastAcceptedChange) {

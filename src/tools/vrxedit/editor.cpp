@@ -17,11 +17,13 @@
 #include "screen/colors.h"
 #include "screen/menu_window.h"
 #include "screen/redisplay.h"
+#include "sets/publish.h"
 #include "store/menu_store.h"
 #include "tools/vrxedit/fields.h"
 #include "tools/vrxedit/form.h"
 #include "tools/vrxedit/item_form.h"
 #include "tools/vrxedit/menu_forms.h"
+#include "tools/vrxedit/salvage.h"
 #include "tools/vrxedit/settings_form.h"
 
 namespace qv::edit {
@@ -57,7 +59,7 @@ std::vector<std::string> fault_rows(const std::string& line, size_t width) {
 
 class Editor {
  public:
-  Editor(Session& s, SetPlace place, SetLock lock)
+  Editor(Session& s, SetPlace place, std::optional<SetLock> lock)
       : s_(s), place_(std::move(place)), lock_(std::move(lock)) {}
 
   // Reads (or creates) the set; false when the user chose to leave.
@@ -72,6 +74,8 @@ class Editor {
   int count() const { return set_.item_count(menu()); }
 
   bool create_set();
+  // Leaves a set it cannot read or repair as it is, the faults listed.
+  bool leave(const std::vector<std::string>& faults, const std::string& why);
   // The faults of the set and what the repair would do, then `last` at the foot.
   void list_faults(const std::vector<std::string>& faults, const std::vector<std::string>& repairs,
                    const std::string& last);
@@ -96,7 +100,7 @@ class Editor {
 
   Session& s_;
   SetPlace place_;
-  SetLock lock_;
+  std::optional<SetLock> lock_;
   EditSet set_;
   EditSet published_;
   bool command_ = false;
@@ -110,24 +114,23 @@ bool Editor::open() {
   INITCOLORS(p);
   SETCOLORS(s_);
   p.SHADOWING = p.COLORMON;
-  if (!set_exists(place_.host_dir)) return create_set();
+  if (!lock_) return create_set();
+  // Any table makes a set, however damaged: its faults are listed and what
+  // can be repaired without losing a record is offered, never a new set.
   const SetFaults check = set_faults(place_.host_dir);
   const std::vector<std::string>& faults = check.lines;
-  // A set that cannot be read at all fails here, on the fatal-error screen.
-  SetOnDisk disk = read_set(place_.host_dir);
-  set_ = std::move(disk.set);
-  if (!faults.empty()) {
+  Salvage disk = salvage_set(place_.host_dir);
+  if (!disk.refused.empty()) return leave(faults, disk.refused);
+  set_ = EditSet(disk.tables);
+  if (!faults.empty() || !disk.done.empty()) {
     EditSet repaired = set_;
     const EditSet::Repair plan = repaired.repair();
-    if (!plan.refused.empty()) {
-      list_faults(faults, {}, "The set is left as it is: " + plan.refused);
-      s_.rt.keyboard.inkey(0);
-      refused_ = true;
-      return false;
-    }
-    if (!repair_set(faults, plan.done)) return false;
+    if (!plan.refused.empty()) return leave(faults, plan.refused);
+    std::vector<std::string> repairs = disk.done;
+    repairs.insert(repairs.end(), plan.done.begin(), plan.done.end());
+    if (!repair_set(faults, repairs)) return false;
     set_ = std::move(repaired);
-    publish(lock_, place_.host_dir, set_, disk.settings);
+    publish(*lock_, place_.host_dir, set_, disk.settings);
     const size_t left = set_faults(place_.host_dir).lines.size();
     if (left > 0)
       notice(s_, std::to_string(left) + (left == 1 ? " fault remains" : " faults remain") +
@@ -145,11 +148,21 @@ bool Editor::create_set() {
   scr.say(11, 2, "Menu set " + place_.display + " does not exist.");
   scr.say(12, 2, "Create it? (Y/N)");
   if (!GETYES(s_)) return false;
+  lock_.emplace(SetLock::take(place_.host_dir));
+  if (holds_a_table(place_.host_dir))
+    throw PublishRefused("the set was made by someone else while the question was asked");
   set_ = EditSet::fresh("Main menu", default_menu_colours());
   published_ = set_;
-  publish(lock_, place_.host_dir, set_, {});
+  publish(*lock_, place_.host_dir, set_, {});
   start_session({});
   return true;
+}
+
+bool Editor::leave(const std::vector<std::string>& faults, const std::string& why) {
+  list_faults(faults, {}, "The set is left as it is: " + why);
+  s_.rt.keyboard.inkey(0);
+  refused_ = true;
+  return false;
 }
 
 void Editor::list_faults(const std::vector<std::string>& faults,
@@ -204,7 +217,7 @@ void Editor::start_session(const std::vector<memvar::Record>& settings) {
 bool Editor::commit() {
   const std::vector<memvar::Record> settings = settings_records(s_.pub);
   try {
-    publish(lock_, place_.host_dir, set_, settings);
+    publish(*lock_, place_.host_dir, set_, settings);
   } catch (const std::exception& e) {
     set_ = published_;
     refresh_work_copy(settings);
@@ -428,7 +441,7 @@ std::vector<memvar::Record> settings_records(const Publics& pub) {
   return records;
 }
 
-int run_editor(Session& s, const SetPlace& place, SetLock lock,
+int run_editor(Session& s, const SetPlace& place, std::optional<SetLock> lock,
                const std::vector<std::string>& contact, std::string* error) {
   ERRORSYS(s, contact);
   int status = 0;

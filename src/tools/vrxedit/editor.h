@@ -8,6 +8,7 @@
 // published set, and users keep running the set while it is edited.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ SetPlace place_set(const DosFs& fs, const std::string& name);
 // One run of the editor: the faults of a damaged set and the offer to
 // repair them, the question whether to create a missing set, then the menus
 // until Quit. Returns the exit status: 0, 128 + a terminating signal, or 1
-// when the set could not be read or created (the reason in `error`).
-int run_editor(Session& s, const SetPlace& place, SetLock lock,
+// when the set could not be read, repaired or created (the reason in
+// `error`). `lock` is the set's publish lock, taken by the caller for a set
+// that holds either table; for one that holds neither it is nullopt, and the
+// editor takes it only once creating the set is agreed, so a No leaves no
+// lock file behind.
+int run_editor(Session& s, const SetPlace& place, std::optional<SetLock> lock,
                const std::vector<std::string>& contact, std::string* error = nullptr);
 
 // The settings of the session as settings.dat holds them, with the position

@@ -2,9 +2,6 @@
 // set check.
 #include "tools/vrxedit/set_io.h"
 
-#include <filesystem>
-
-#include "platform/ascii.h"
 #include "sets/publish.h"
 #include "sets/set_check.h"
 #include "sets/set_reader.h"
@@ -32,25 +29,6 @@ SetLock::~SetLock() = default;
 
 SetLock SetLock::take(const std::string& set_dir) {
   return SetLock(std::make_unique<Held>(Held{PublishLock::acquire(set_dir)}));
-}
-
-bool set_exists(const std::string& set_dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(set_dir, ec)) return false;
-  bool items = false, titles = false;
-  for (const auto& e : fs::directory_iterator(set_dir, ec)) {
-    const std::string name = ascii_lower(e.path().filename().string());
-    items = items || name == "vrx.dbf";
-    titles = titles || name == "vrxtitle.dbf";
-  }
-  return items && titles;
-}
-
-SetOnDisk read_set(const std::string& set_dir) {
-  MenuSet m = read_menu_set(set_dir);
-  SetOnDisk disk{EditSet(m.tables), m.settings.value_or(std::vector<memvar::Record>{})};
-  return disk;
 }
 
 SetFaults set_faults(const std::string& set_dir) {
