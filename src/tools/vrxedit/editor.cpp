@@ -80,9 +80,9 @@ class Editor {
   void list_faults(const std::vector<std::string>& faults, const std::vector<std::string>& repairs,
                    const std::string& last);
   bool repair_set(const std::vector<std::string>& faults, const std::vector<std::string>& repairs);
-  void start_session(const std::vector<memvar::Record>& settings);
+  void start_session();
   bool commit();
-  void refresh_work_copy(const std::vector<memvar::Record>& settings);
+  void refresh_work_copy();
   void bind_commands(bool on);
   void after_redisplay();
   void run_command(int command);
@@ -137,7 +137,7 @@ bool Editor::open() {
                      " that the editor cannot repair");
   }
   published_ = set_;
-  start_session(disk.settings);
+  start_session();
   return true;
 }
 
@@ -154,7 +154,7 @@ bool Editor::create_set() {
   set_ = EditSet::fresh("Main menu", default_menu_colours());
   published_ = set_;
   publish(*lock_, place_.host_dir, set_, {});
-  start_session({});
+  start_session();
   return true;
 }
 
@@ -198,10 +198,8 @@ bool Editor::repair_set(const std::vector<std::string>& faults,
   return GETYES(s_);
 }
 
-void Editor::start_session(const std::vector<memvar::Record>& settings) {
-  fs::remove_all(place_.work_host);
-  fs::create_directories(place_.work_host);
-  write_set(place_.work_host, set_, settings);
+void Editor::start_session() {
+  copy_set_files(place_.host_dir, place_.work_host);
   Publics& p = s_.pub;
   if (!INITIALIZE(s_, place_.work_dos, kEditMode, RunOptions{}))
     throw Failure(FailureKind::kOpenError, "USE", {Value(place_.work_dos)});
@@ -220,18 +218,21 @@ bool Editor::commit() {
     publish(*lock_, place_.host_dir, set_, settings);
   } catch (const std::exception& e) {
     set_ = published_;
-    refresh_work_copy(settings);
+    refresh_work_copy();
     notice(s_, std::string("The set could not be written: ") + e.what());
     return false;
   }
   published_ = set_;
-  refresh_work_copy(settings);
+  refresh_work_copy();
   return true;
 }
 
-void Editor::refresh_work_copy(const std::vector<memvar::Record>& settings) {
+// The screens read the version that stands published (the one just
+// written, or after a failed write the one before): its files are copied,
+// so the set is written once per change.
+void Editor::refresh_work_copy() {
   s_.rt.tables.close_all();
-  write_set(place_.work_host, set_, settings);
+  copy_set_files(place_.host_dir, place_.work_host);
   open_menu_set(s_.rt);
 }
 
@@ -394,7 +395,7 @@ void Editor::edit_colours() {
   if (!colours) {
     // The working copy took the previewed colours; the next pass shows the
     // menu as it was.
-    refresh_work_copy(settings_records(s_.pub));
+    refresh_work_copy();
     return;
   }
   set_.set_menu_colours(menu(), *colours);

@@ -3,8 +3,8 @@
 // every accepted change published whole at once.
 //
 // The editor holds the set's publish lock for its whole run. Its screens
-// read the working copy (a hidden directory beside the set, rewritten from
-// memory after each change), so the live colour preview never touches the
+// read the working copy (a hidden directory beside the set, copied from the
+// published version after each change), so the live colour preview never touches the
 // published set, and users keep running the set while it is edited.
 #pragma once
 

@@ -2,9 +2,12 @@
 // set check.
 #include "tools/vrxedit/set_io.h"
 
+#include <filesystem>
+
 #include "sets/publish.h"
 #include "sets/set_check.h"
 #include "sets/set_reader.h"
+#include "sets/set_tables.h"
 
 namespace qv::edit {
 namespace {
@@ -40,6 +43,18 @@ SetFaults set_faults(const std::string& set_dir) {
   for (const SetFault& f : faults)
     if (f.level != FaultLevel::kWarning) out.lines.push_back(f.line());
   return out;
+}
+
+void copy_set_files(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  static const char* const kFiles[] = {"vrx.dbf",      "vrx.dbt",      "vrx.ntx",
+                                       "vrxtitle.dbf", "vrxtitle.dbt", "vrxtitle.ntx",
+                                       "settings.dat"};
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const char* name : kFiles)
+    if (const auto found = find_in_dir(from, name))
+      fs::copy_file(*found, fs::path(to) / fs::path(*found).filename());
 }
 
 void write_set(const std::string& dir, const EditSet& set,

@@ -44,6 +44,12 @@ SetFaults set_faults(const std::string& set_dir);
 // the published set is then as it was.
 void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
              const std::vector<memvar::Record>& settings);
+// Copies the files of the set in `from` (tables, memos, indexes and
+// settings.dat, found in any case) into a fresh directory `to`, replacing
+// whatever was there: the working copy, made from the version just
+// published without writing the set again and without syncing (the copy is
+// thrown away at the end of the run). Throws std::filesystem_error.
+void copy_set_files(const std::string& from, const std::string& to);
 // Writes tables, memo, indexes and settings.dat into the existing directory `dir`.
 void write_set(const std::string& dir, const EditSet& set,
                const std::vector<memvar::Record>& settings);
