@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "runner/initialize.h"
-#include "store/menu_store.h"
 #include "sets/publish.h"
+#include "store/menu_store.h"
 #include "store/settings.h"
 #include "support/session.h"
 
@@ -122,6 +122,15 @@ TEST_F(VrxsetPublish, ASecondPublisherIsRefusedAndAnExistingSetNeedsReplace) {
     EXPECT_EQ(vrxset("rollback '" + set() + "'").status, 1);
   }
   EXPECT_EQ(vrxset("build --replace " + toml + " '" + set() + "'").status, 0);
+}
+
+// A rollback with nothing to roll back to is refused before the lock is
+// taken: it leaves no lock file beside a set that does not exist.
+TEST_F(VrxsetPublish, ARollbackOfNoSetLeavesNothingBehind) {
+  const ToolRun r = vrxset("rollback '" + set() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("has no previous version"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(f.tmp.at(".SALES.lock")));
 }
 
 TEST_F(VrxsetPublish, ReplaceLeavesADirectoryThatIsNoSetAlone) {
