@@ -5,7 +5,8 @@
 // The command items fill leaf menus of 99; the leaves are opened from
 // menus of up to 99 submenu items, grouped again until the top menu holds
 // at most 99. Every item has a help line and a one-line command, so the
-// memo file is as large as a real set's.
+// memo file is as large as a real set's. The clock is off (settings.dat),
+// so the screen goes quiet when it is drawn, as the pty harness needs.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "sets/set_builder.h"
+#include "sets/set_reader.h"
 
 namespace {
 
@@ -60,7 +62,13 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < level.size(); ++i)
     set.items.push_back(qv::submenu_item(1, static_cast<double>(i + 1),
                                          "Menu " + std::to_string(level[i]), level[i]));
-  qv::build_menu_set(argv[2], set);
-  std::cout << set.items.size() << " items in " << set.titles.size() << " menus\n";
+  qv::MenuSet whole;
+  whole.tables = std::move(set);
+  whole.settings = qv::default_settings("BIG");
+  for (auto& r : *whole.settings)
+    if (r.name == "XDISPTIME") r = qv::memvar::logical_record("XDISPTIME", false);
+  qv::write_menu_set(argv[2], whole);
+  std::cout << whole.tables.items.size() << " items in " << whole.tables.titles.size()
+            << " menus\n";
   return 0;
 }

@@ -475,6 +475,179 @@ TEST(VrxeditRefusals, AnEmptyTextAndAHundredthItemAreRefusedWithANotice) {
   EXPECT_EQ(full.names(1).size(), 99u);
 }
 
+// --- The forms' manners ---
+
+// A set of one menu: "Alpha" with a help line and the password "abc", and
+// `more` command items after it.
+void one_item_set(EditorRig& rig, int more = 0) {
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  ItemRecord alpha = command_item(1, 1, "Alpha", "x", "Old help");
+  alpha.PASSWORD = "abc";
+  d.items = {alpha};
+  for (int i = 1; i <= more; ++i) {
+    const std::string n = (i + 1 < 10 ? "Cmd0" : "Cmd") + std::to_string(i + 1);
+    d.items.push_back(command_item(1, i + 1, n, "x"));
+  }
+  rig.runner.build(d);
+}
+
+struct FieldCase {
+  const char* what;
+  std::string keys;  // typed into the item form of "Alpha"
+  std::function<std::string(const ItemRecord&)> field;
+  std::string expected;
+};
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// Ctrl-Y empties the field under the cursor; the password shows a star per
+// character and the first key typed replaces it; the help line holds as
+// many characters as the table and the set text do.
+TEST(VrxeditManners, FieldsOfTheItemForm) {
+  auto name = [](const ItemRecord& r) { return trimmed(r.NAME); };
+  auto help = [](const ItemRecord& r) { return trimmed(r.HELPMSG); };
+  auto password = [](const ItemRecord& r) { return trimmed(r.PASSWORD); };
+  const std::string ctrl_y(1, '\x19');
+  const std::vector<FieldCase> cases = {
+      {"Ctrl-Y empties the text", ctrl_y + "Beta", name, "Beta"},
+      {"Ctrl-Y empties the help", kEnter + ctrl_y, help, ""},
+      {"typing replaces the password", kEnter + kEnter + kEnter + "xy", password, "xy"},
+      {"Ctrl-Y empties the password", kEnter + kEnter + kEnter + ctrl_y, password, ""},
+      {"a help line of 70", kEnter + std::string(70, 'h'), help, std::string(70, 'h')},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorRig rig("OLD");
+    one_item_set(rig);
+    rig.type_at(1, "/e");
+    rig.snapshot_at(2);
+    rig.type_at(2, c.keys + ctrl_w());
+    rig.type_at(50, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    ASSERT_TRUE(rig.item(1, 1));
+    EXPECT_EQ(c.field(*rig.item(1, 1)), c.expected);
+    // Row 10 is the Password row; its field starts after the delimiter at 21.
+    EXPECT_EQ(rig.shot(2).text_utf8(10, 4, 8), "Password");
+    EXPECT_EQ(rig.shot(2).text_utf8(10, 22, 10), "***       ");
+  }
+}
+
+// A refused field's notice leaves every field in sight and goes with the
+// next key, which acts: here it is the first letter of the text.
+TEST(VrxeditManners, ANoticeCoversNoFieldAndGoesWithTheNextKey) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/a" + ctrl_w());
+  rig.snapshot_at(3);
+  rig.type_at(3, "Named" + kEnter + kEnter + "2" + ctrl_w());
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const int row = row_with(rig.shot(3), "The text may not be empty");
+  EXPECT_GE(row, 0) << screen_rows(rig.shot(3));
+  for (const auto& [at, label] : std::vector<std::pair<int, std::string>>{
+           {7, "Text"}, {8, "Help"}, {9, "Type"}, {10, "Password"}})
+    EXPECT_EQ(rig.shot(3).text_utf8(at, 4, static_cast<int>(label.size())), label)
+        << screen_rows(rig.shot(3));
+  EXPECT_EQ(rig.names(1), std::vector<std::string>{"Named"});
+}
+
+// The memo window names the field it edits and stays inside the item
+// form, whose frame (rows 4 and 16, columns 2 and 77) is whole.
+TEST(VrxeditManners, TheMemoWindowNamesItsFieldInsideTheForm) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/aRun" + kEnter + kEnter + "1" + kEnter + kEnter + kEnter + kEnter);
+  rig.snapshot_at(3);
+  rig.type_at(3, "echo hi" + ctrl_w() + ctrl_w());
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const ScreenBuffer& shot = rig.shot(3);
+  EXPECT_EQ(row_with(shot, "Command"), 6) << screen_rows(shot);
+  EXPECT_EQ(shot.text_utf8(16, 2, 1) + shot.text_utf8(16, 40, 1) + shot.text_utf8(16, 77, 1), "╚═╝")
+      << screen_rows(shot);
+  EXPECT_EQ(shot.text_utf8(12, 2, 1) + shot.text_utf8(12, 77, 1), "║║") << screen_rows(shot);
+  EXPECT_EQ(rig.item(1, 1)->DOSCOMMAND, "echo hi");
+}
+
+// The colour form shows each colour in the set text's notation beside its
+// number, and the notation follows a changed number.
+TEST(VrxeditManners, TheColourFormNamesEachColour) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/c");
+  rig.snapshot_at(3);
+  rig.type_at(3, "31" + kEnter);
+  rig.snapshot_at(4);
+  rig.type_at(4, esc());
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const std::string rows = rig.shot(3).text_utf8(23, 0, 80) + rig.shot(3).text_utf8(24, 0, 80);
+  for (const char* shown :
+       {"[63 ] W+/BG", "[62 ] GR+/BG", "[224] N/GR*", "[79 ] W+/R", "[78 ] GR+/R"})
+    EXPECT_NE(rows.find(shown), std::string::npos) << shown << "\n" << rows;
+  EXPECT_TRUE(shows(rig.shot(4), "[31 ] W+/B ")) << screen_rows(rig.shot(4));
+}
+
+// After Add the list keeps its first row where it was, the new item
+// highlighted one row below the item it follows.
+TEST(VrxeditManners, AddKeepsTheListWhereItWas) {
+  EditorRig rig("OLD");
+  one_item_set(rig, 29);  // Alpha, Cmd02 .. Cmd30: more than the window's ten rows
+  rig.type_at(1, std::string(4, static_cast<char>(key::kDown)));
+  rig.snapshot_at(5);
+  rig.type_at(5, add_command("Fresh", "x"));
+  rig.snapshot_at(40);
+  rig.type_at(40, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const int first = row_with(rig.shot(5), "Alpha");
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(row_with(rig.shot(5), "Cmd05"), first + 4);
+  EXPECT_EQ(row_with(rig.shot(40), "Alpha"), first) << screen_rows(rig.shot(40));
+  EXPECT_EQ(row_with(rig.shot(40), "Fresh"), first + 5) << screen_rows(rig.shot(40));
+  EXPECT_NE(row_in_attr(rig.shot(40), static_cast<uint8_t>(rig.pub().MENHCLR)).find("Fresh"),
+            std::string::npos);
+  EXPECT_EQ(rig.names(1)[5], "Fresh");
+}
+
+// The batch drive of the LAN batch mode is one letter A to Z or none.
+TEST(VrxeditManners, TheBatchDriveIsALetter) {
+  struct DriveCase {
+    std::string typed;
+    bool refused;
+    std::string kept;
+  };
+  for (const DriveCase& c : std::vector<DriveCase>{
+           {"1", true, ""}, {"%", true, ""}, {"c", false, "C"}, {"Q", false, "Q"}}) {
+    SCOPED_TRACE(c.typed);
+    EditorRig rig;
+    rig.type_at(1, "Y");
+    rig.type_at(2, "/s" + std::string(8, '\r') + c.typed + ctrl_w());
+    rig.snapshot_at(3);
+    rig.type_at(3, esc());
+    rig.type_at(50, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(shows(rig.shot(3), "Batch drive must be a letter A to Z"), c.refused)
+        << screen_rows(rig.shot(3));
+    const auto settings = rig.runner.settings();  // none: no change was accepted
+    const auto drive = settings.find("XBATCHDRIV");
+    EXPECT_EQ(drive == settings.end() ? "" : drive->second.text, c.kept);
+  }
+}
+
+// Quit clears the screen as the runner's farewell does.
+TEST(VrxeditManners, QuitClearsTheScreen) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const ScreenBuffer& b = rig.runner.rt().display.buffer();
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(trimmed(b.text_utf8(r, 0, 80)), "") << r;
+}
+
 // --- The lock, damaged sets, signals ---
 
 TEST(VrxeditLock, ASecondEditorIsRefusedNamingTheHolder) {

@@ -86,6 +86,7 @@ class Editor {
   void bind_commands(bool on);
   void after_redisplay();
   void run_command(int command);
+  [[noreturn]] void quit();
 
   void add_item();
   void edit_item();
@@ -263,6 +264,15 @@ void Editor::after_redisplay() {
   bind_commands(true);
 }
 
+// Quit leaves a clear screen, as the runner's farewell does.
+void Editor::quit() {
+  Display& scr = s_.rt.display;
+  scr.set_standard(7);
+  scr.cls(7);
+  scr.move_cursor(0, 0);
+  s_.rt.quit();
+}
+
 void Editor::run_command(int command) {
   switch (command) {
     case 1: add_item(); break;
@@ -272,7 +282,7 @@ void Editor::run_command(int command) {
     case 5: edit_title(); break;
     case 6: edit_colours(); break;
     case 7: edit_settings(); break;
-    case 8: s_.rt.quit();
+    case 8: quit();
     default: break;
   }
 }
@@ -305,7 +315,11 @@ void Editor::add_item() {
   const int place = count() == 0 ? 1 : std::clamp(current(), 0, count()) + 1;
   set_.insert_item(menu(), place, *item);
   give_submenu(place);
-  if (commit()) s_.pub.XCURRITEM = whole_number(place);
+  if (!commit()) return;
+  // The new item is highlighted one row below the one it follows; the list
+  // keeps its first row unless the new one falls below the window.
+  s_.pub.XCURRITEM = whole_number(place);
+  s_.pub.RELATIVEPO = place == 1 ? 0 : s_.pub.RELATIVEPO + 1;
 }
 
 void Editor::edit_item() {

@@ -5,7 +5,8 @@
 //   command box   rows 8-15, columns 30-51, in a message box over the menu
 //   moving        the menu's own list rows; rows 23-24 say what the keys do
 //   title         row 23, the field from column 9
-//   colours       rows 23-24, seven fields of three digits
+//   colours       rows 23-24, seven fields of three digits, each with its
+//                 colour in the set text's notation beside it
 #pragma once
 
 #include <functional>

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
   const int status = qv::edit::run_editor(
       session, place, std::move(lock), qv::contact_lines(std::getenv("QUORVANE_CONTACT")), &failed);
   platform.shutdown();
+  if (status == 0) std::fputs("\x1b[H\x1b[2J", stdout);  // the shell prompt on a clear screen
   if (!failed.empty())
     std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), failed.c_str());
   return status;
