@@ -67,6 +67,8 @@ class Editor {
   [[noreturn]] void run();
   // Whether open() left because the set could not be repaired.
   bool refused() const { return refused_; }
+  // The names of the commands, in the command box's order.
+  static const std::vector<std::string>& names();
 
  private:
   int menu() const { return whole(s_.pub.XCURRMENU); }
@@ -85,6 +87,13 @@ class Editor {
   void refresh_work_copy();
   void bind_commands(bool on);
   void after_redisplay();
+  // The command box's commands, in order, each started by its first
+  // letter too: the one table that names them and runs them.
+  struct Command {
+    const char* name;
+    void (Editor::*run)();
+  };
+  static const std::vector<Command>& commands();
   void run_command(int command);
   [[noreturn]] void quit();
 
@@ -259,7 +268,7 @@ void Editor::after_redisplay() {
   if (!command_) return;
   command_ = false;
   bind_commands(false);
-  const int command = command_box(s_);
+  const int command = command_box(s_, names());
   if (command > 0) run_command(command);
   bind_commands(true);
 }
@@ -273,18 +282,29 @@ void Editor::quit() {
   s_.rt.quit();
 }
 
+const std::vector<Editor::Command>& Editor::commands() {
+  static const std::vector<Command> table = {
+      {"Add an item", &Editor::add_item},          {"Edit this item", &Editor::edit_item},
+      {"Delete this item", &Editor::delete_item},  {"Move this item", &Editor::move_item},
+      {"Title of this menu", &Editor::edit_title}, {"Colours of this menu", &Editor::edit_colours},
+      {"Set settings", &Editor::edit_settings},    {"Quit", &Editor::quit},
+  };
+  return table;
+}
+
+const std::vector<std::string>& Editor::names() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> out;
+    for (const Command& c : commands()) out.emplace_back(c.name);
+    return out;
+  }();
+  return all;
+}
+
 void Editor::run_command(int command) {
-  switch (command) {
-    case 1: add_item(); break;
-    case 2: edit_item(); break;
-    case 3: delete_item(); break;
-    case 4: move_item(); break;
-    case 5: edit_title(); break;
-    case 6: edit_colours(); break;
-    case 7: edit_settings(); break;
-    case 8: quit();
-    default: break;
-  }
+  const auto& table = commands();
+  if (command >= 1 && static_cast<size_t>(command) <= table.size())
+    (this->*table[static_cast<size_t>(command) - 1].run)();
 }
 
 // --- Items ---
@@ -422,6 +442,8 @@ void Editor::edit_settings() {
 }
 
 }  // namespace
+
+const std::vector<std::string>& command_names() { return Editor::names(); }
 
 SetPlace place_set(const DosFs& fs, const std::string& name) {
   SetPlace place;

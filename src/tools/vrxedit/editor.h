@@ -39,6 +39,9 @@ SetPlace place_set(const DosFs& fs, const std::string& name);
 int run_editor(Session& s, const SetPlace& place, std::optional<SetLock> lock,
                const std::vector<std::string>& contact, std::string* error = nullptr);
 
+// The commands of the command box, in order; each starts on its first letter.
+const std::vector<std::string>& command_names();
+
 // The settings of the session as settings.dat holds them, with the position
 // at the top menu.
 std::vector<memvar::Record> settings_records(const Publics& p);

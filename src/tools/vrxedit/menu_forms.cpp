@@ -105,17 +105,9 @@ MenuColours colours_in(const std::vector<PlainField>& f) {
 
 }  // namespace
 
-const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {
-      "Add an item",        "Edit this item",       "Delete this item", "Move this item",
-      "Title of this menu", "Colours of this menu", "Set settings",     "Quit"};
-  return names;
-}
-
-int command_box(Session& s) {
+int command_box(Session& s, const std::vector<std::string>& names) {
   Display& scr = s.rt.display;
   const Publics& p = s.pub;
-  const auto& names = command_names();
   const std::string under = scr.image();
   const int bottom = kBoxTop + static_cast<int>(names.size()) - 1;
   scr.set_standard(static_cast<uint8_t>(p.MMSTDCLR));

@@ -19,12 +19,10 @@
 
 namespace qv::edit {
 
-// The commands of the command box, in order; each starts on its first letter.
-const std::vector<std::string>& command_names();
-
-// The command box: the number of the command picked (from 1; also by its
-// first letter), or 0 after Esc. The screen is as before afterwards.
-int command_box(Session& s);
+// The command box of the commands `names`: the number of the command
+// picked (from 1; also by its first letter), or 0 after Esc. The screen is
+// as before afterwards.
+int command_box(Session& s, const std::vector<std::string>& names);
 
 // Moves the item at `from` among the `count` items of the menu on screen
 // (the item arrays hold them): the place it was put down at, or nullopt
