@@ -1,7 +1,11 @@
 // The menu editor on the headless platform: the edit-mode screen, each
 // command's result in the published tables, refusals, the lock, damaged
 // sets, signals, and a long random run after which every step checks clean.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -646,6 +650,44 @@ TEST(VrxeditManners, QuitClearsTheScreen) {
   ASSERT_EQ(rig.run(), 0) << rig.error;
   const ScreenBuffer& b = rig.runner.rt().display.buffer();
   for (int r = 0; r < 25; ++r) EXPECT_EQ(trimmed(b.text_utf8(r, 0, 80)), "") << r;
+}
+
+// Sets or clears the immutable flag of a directory, which stops even root
+// from making anything in it; false where the file system refuses.
+bool set_immutable(const std::string& dir, bool on) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// A change that cannot be published is dropped with a notice: the set on
+// disk and the menu on the screen stay as they were, and the editing goes on.
+TEST(VrxeditPublish, AChangeThatCannotBeWrittenIsDroppedAndEditingGoesOn) {
+  EditorRig rig("OLD");
+  one_item_set(rig);
+  const std::string parent = fs::path(rig.set_dir()).parent_path().string();
+  if (!set_immutable(parent, true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+  set_immutable(parent, false);
+  rig.at(5, [&] { set_immutable(parent, true); });
+  rig.type_at(5, "/t\x19Renamed" + kEnter);
+  rig.snapshot_at(6);
+  rig.at(30, [&] { set_immutable(parent, false); });
+  rig.snapshot_at(200);  // the notice gone
+  rig.type_at(200, "/t\x19Second" + kEnter);
+  rig.type_at(300, "/q");
+  const int status = rig.run();
+  set_immutable(parent, false);
+  ASSERT_EQ(status, 0) << rig.error;
+  EXPECT_TRUE(shows(rig.shot(6), "The set could not be written")) << screen_rows(rig.shot(6));
+  EXPECT_FALSE(shows(rig.shot(200), "Renamed")) << screen_rows(rig.shot(200));
+  EXPECT_TRUE(shows(rig.shot(200), "Main")) << screen_rows(rig.shot(200));
+  EXPECT_EQ(rig.title(1)->TITLE.substr(0, 7), "Second ");
+  EXPECT_EQ(rig.names(1), std::vector<std::string>{"Alpha"});
 }
 
 // --- The lock, damaged sets, signals ---

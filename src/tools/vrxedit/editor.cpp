@@ -112,7 +112,6 @@ class Editor {
   SetPlace place_;
   std::optional<SetLock> lock_;
   EditSet set_;
-  EditSet published_;
   bool command_ = false;
   bool refused_ = false;
 };
@@ -131,7 +130,7 @@ bool Editor::open() {
   const std::vector<std::string>& faults = check.lines;
   Salvage disk = salvage_set(place_.host_dir);
   if (!disk.refused.empty()) return leave(faults, disk.refused);
-  set_ = EditSet(disk.tables);
+  set_ = EditSet(std::move(disk.tables));
   if (!faults.empty() || !disk.done.empty()) {
     EditSet repaired = set_;
     const EditSet::Repair plan = repaired.repair();
@@ -146,7 +145,6 @@ bool Editor::open() {
       notice(s_, std::to_string(left) + (left == 1 ? " fault remains" : " faults remain") +
                      " that the editor cannot repair");
   }
-  published_ = set_;
   start_session();
   return true;
 }
@@ -162,7 +160,6 @@ bool Editor::create_set() {
   if (holds_a_table(place_.host_dir))
     throw PublishRefused("the set was made by someone else while the question was asked");
   set_ = EditSet::fresh("Main menu", default_menu_colours());
-  published_ = set_;
   publish(*lock_, place_.host_dir, set_, {});
   start_session();
   return true;
@@ -227,12 +224,12 @@ bool Editor::commit() {
   try {
     publish(*lock_, place_.host_dir, set_, settings);
   } catch (const std::exception& e) {
-    set_ = published_;
+    // The published version stands as it was: the editor goes on from it.
+    set_ = EditSet(salvage_set(place_.host_dir).tables);
     refresh_work_copy();
     notice(s_, std::string("The set could not be written: ") + e.what());
     return false;
   }
-  published_ = set_;
   refresh_work_copy();
   return true;
 }

@@ -50,8 +50,10 @@ void copy_set_files(const std::string& from, const std::string& to) {
   static const char* const kFiles[] = {"vrx.dbf",      "vrx.dbt",      "vrx.ntx",
                                        "vrxtitle.dbf", "vrxtitle.dbt", "vrxtitle.ntx",
                                        "settings.dat"};
-  fs::remove_all(to);
+  // The directory stays (a change that could not be published may have
+  // failed for want of room beside the set); its files go.
   fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(to)) fs::remove_all(e.path());
   for (const char* name : kFiles)
     if (const auto found = find_in_dir(from, name))
       fs::copy_file(*found, fs::path(to) / fs::path(*found).filename());

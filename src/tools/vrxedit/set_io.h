@@ -45,8 +45,8 @@ SetFaults set_faults(const std::string& set_dir);
 void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
              const std::vector<memvar::Record>& settings);
 // Copies the files of the set in `from` (tables, memos, indexes and
-// settings.dat, found in any case) into a fresh directory `to`, replacing
-// whatever was there: the working copy, made from the version just
+// settings.dat, found in any case) into the directory `to` (made when
+// missing), replacing whatever files it held: the working copy, made from the version just
 // published without writing the set again and without syncing (the copy is
 // thrown away at the end of the run). Throws std::filesystem_error.
 void copy_set_files(const std::string& from, const std::string& to);
