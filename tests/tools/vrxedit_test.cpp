@@ -13,6 +13,7 @@
 #include "editor_rig.h"
 #include "platform/keys.h"
 #include "sets/publish.h"
+#include "support/pty_process.h"
 #include "support/screen_picture.h"
 
 namespace qv::test {
@@ -264,6 +265,48 @@ TEST(VrxeditScenario, ALongCommandStaysOneLine) {
   rig.type_at(50, "/q");
   ASSERT_EQ(rig.run(), 0) << rig.error;
   EXPECT_EQ(rig.item(1, 1)->DOSCOMMAND, longer + "\r\necho two");
+}
+
+// The editor on a terminal: 2,000 characters and Ctrl-W in one write (a
+// long paste, as fast as a terminal sends it) reach the command memo whole
+// and in order, and the Ctrl-W after them keeps the text.
+TEST(VrxeditScenario, ALongBurstReachesTheCommandMemoWhole) {
+  EditorRig rig;
+  std::string command;
+  for (int i = 0; i < 2000; ++i) command.push_back(static_cast<char>('a' + (i * 7) % 26));
+  PtyProcess pty(PtyProcess::Options{{QV_VRXEDIT_BINARY, "NEW"},
+                                     rig.runner.start_path(),
+                                     {{"TERM", "xterm-256color"},
+                                      {"LANG", "C.UTF-8"},
+                                      {"QUORVANE_MOUSE", "0"},
+                                      {"XDG_STATE_HOME", rig.runner.start_path()}}});
+  ASSERT_TRUE(pty.started());
+  auto showing = [](const std::string& text) {
+    return [text](const VtScreen& vt) {
+      for (int r = 0; r < 25; ++r)
+        if (vt.text(r).find(text) != std::string::npos) return true;
+      return false;
+    };
+  };
+  ASSERT_TRUE(pty.wait_for(showing("Create it?")));
+  pty.type("Y");
+  ASSERT_TRUE(pty.wait_for(showing("Empty menu")));
+  pty.type("/a");
+  ASSERT_TRUE(pty.wait_for(showing("Add an item")));
+  pty.type("Paste\r\r1\r\r\r\r");
+  ASSERT_TRUE(pty.wait_for(showing("Ctrl-W keeps the text")));
+  pty.type(command + ctrl_w());
+  // Back in the item form, the command's start in its field.
+  ASSERT_TRUE(pty.wait_for(showing("Command          [" + command.substr(0, 52) + "]")));
+  pty.type(ctrl_w());
+  ASSERT_TRUE(pty.wait_for([&](const VtScreen& vt) { return !showing("Add an item")(vt); }));
+  pty.type("/q");
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto item = rig.item(1, 1);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->DOSCOMMAND, command);
 }
 
 TEST(VrxeditScenario, NoToTheQuestionCreatesNothing) {
@@ -688,6 +731,31 @@ TEST(VrxeditPublish, AChangeThatCannotBeWrittenIsDroppedAndEditingGoesOn) {
   EXPECT_TRUE(shows(rig.shot(200), "Main")) << screen_rows(rig.shot(200));
   EXPECT_EQ(rig.title(1)->TITLE.substr(0, 7), "Second ");
   EXPECT_EQ(rig.names(1), std::vector<std::string>{"Alpha"});
+}
+
+// A set published by pointer (each version a directory of its own, the set
+// directory naming the live one) is read, shown and changed where its
+// pointer leads: never taken for a set that does not exist.
+TEST(VrxeditPublish, ASetPublishedByPointerIsEditedWhereItsPointerLeads) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  d.items = {command_item(1, 1, "Alpha", "x")};
+  fs::create_directories(fs::path(rig.set_dir()).parent_path());
+  {
+    auto lock = PublishLock::acquire(rig.set_dir());
+    publish_set(
+        lock, rig.set_dir(), PublishMode::kNewOnly,
+        [&](const std::string& dir) { build_menu_set(dir, d); }, PublishPath::kPointer);
+  }
+  ASSERT_TRUE(fs::exists(rig.set_dir() + "/.live"));
+  rig.snapshot_at(1);
+  rig.type_at(1, add_command("Beta", "x"));
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_TRUE(shows(rig.shot(1), "Alpha")) << screen_rows(rig.shot(1));
+  EXPECT_EQ(rig.names(1), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(rig.faults(), std::vector<std::string>{});
 }
 
 // --- The lock, damaged sets, signals ---

@@ -7,6 +7,7 @@
 #include "platform/host_file.h"
 #include "routines/strings.h"
 #include "runtime/failure.h"
+#include "sets/live_version.h"
 #include "sets/set_tables.h"
 
 namespace qv::edit {
@@ -81,15 +82,20 @@ void read_settings(const std::string& dir, Salvage& out) {
 }  // namespace
 
 bool holds_a_table(const std::string& set_dir) {
-  return find_in_dir(set_dir, kItems) || find_in_dir(set_dir, kTitles);
+  const LiveVersion live = live_version(set_dir);
+  if (live.kind == LiveVersion::Kind::kBad) return true;  // reading it says what is wrong
+  const std::string& dir = live.kind == LiveVersion::Kind::kPointed ? live.dir : set_dir;
+  return find_in_dir(dir, kItems) || find_in_dir(dir, kTitles);
 }
 
 Salvage salvage_set(const std::string& set_dir) {
   Salvage out;
   try {
-    read_items(set_dir, out);
-    read_titles(set_dir, out);
-    read_settings(set_dir, out);
+    // A set published by pointer keeps its tables in its live version.
+    const std::string dir = live_dir_of(set_dir);
+    read_items(dir, out);
+    read_titles(dir, out);
+    read_settings(dir, out);
   } catch (const std::exception& e) {
     Salvage none;
     none.refused = why_not(e) + "; no repair reads it";

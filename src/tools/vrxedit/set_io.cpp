@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "sets/live_version.h"
 #include "sets/publish.h"
 #include "sets/set_check.h"
 #include "sets/set_reader.h"
@@ -54,8 +55,9 @@ void copy_set_files(const std::string& from, const std::string& to) {
   // failed for want of room beside the set); its files go.
   fs::create_directories(to);
   for (const auto& e : fs::directory_iterator(to)) fs::remove_all(e.path());
+  const std::string live = live_dir_of(from);  // a set published by pointer
   for (const char* name : kFiles)
-    if (const auto found = find_in_dir(from, name))
+    if (const auto found = find_in_dir(live, name))
       fs::copy_file(*found, fs::path(to) / fs::path(*found).filename());
 }
 
