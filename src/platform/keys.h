@@ -36,6 +36,7 @@ inline constexpr int kIns = 22;
 inline constexpr int kCtrlEnd = 23;
 inline constexpr int kCtrlW = 23;
 inline constexpr int kDown = 24;
+inline constexpr int kCtrlY = 25;
 inline constexpr int kCtrlLeft = 26;
 inline constexpr int kEsc = 27;
 inline constexpr int kF1 = 28;

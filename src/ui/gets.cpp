@@ -85,7 +85,7 @@ bool Gets::Edit::move(int key) {
 }
 
 // Backspace and Del: the rest of the buffer moves left and a blank comes in
-// at the end; false for any other key.
+// at the end; Ctrl-Y empties the field; false for any other key.
 bool Gets::Edit::erase(int key) {
   switch (key) {
     case key::kBackspace:
@@ -100,6 +100,10 @@ bool Gets::Edit::erase(int key) {
         buffer.erase(pos, 1);
         buffer.push_back(' ');
       }
+      return true;
+    case key::kCtrlY:
+      buffer.assign(width(), ' ');
+      pos = 0;
       return true;
     default: return false;
   }
@@ -141,7 +145,7 @@ void Gets::set_delimiter_chars(std::string_view chars) {
 void Gets::get(int row, int col, Value& var, std::string_view name, std::string_view picture,
                GetOptions options) {
   if (!var.is_char()) throw Failure(FailureKind::kTypeMismatch, "GET", {var}).without_value();
-  Field f{row, col, &var, std::string(name), parse_picture(picture), options.masked};
+  Field f{row, col, &var, std::string(name), parse_picture(picture), options.masked, options.stars};
   if (settings.delimiters) {
     const int w = shown_width(f.picture, var.chr().size());
     screen_.say(row, col, std::string_view(&settings.delimiter_left, 1));
@@ -162,6 +166,10 @@ void Gets::draw(const Field& f, const std::string& buffer, size_t offset, uint8_
   const size_t w = static_cast<size_t>(shown_width(f.picture, buffer.size()));
   std::string shown =
       f.masked || offset >= buffer.size() ? std::string() : buffer.substr(offset, w);
+  if (f.masked && f.stars) {
+    const size_t used = buffer.find_last_not_of(' ') + 1;  // 0 for a blank field
+    shown.assign(used > offset ? std::min(used - offset, w) : 0, '*');
+  }
   shown.resize(w, ' ');
   screen_.put_cells(f.row, f.col, shown, attr);
 }

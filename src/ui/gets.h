@@ -47,6 +47,9 @@ struct GetOptions {
   // Every cell of the field is drawn as a blank; the cursor moves as usual.
   // For passwords: what is typed never reaches the screen.
   bool masked = false;
+  // With `masked`: a star stands for each character up to the last one that
+  // is not a blank, so the field shows that it holds something, not what.
+  bool stars = false;
 };
 
 // How one READ treats its keys.
@@ -100,6 +103,7 @@ class Gets {
     std::string name;
     Picture picture;
     bool masked;
+    bool stars;
     bool keyed = false;  // a key was typed into it in this READ (K clears once)
   };
   struct Edit;

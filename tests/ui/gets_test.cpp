@@ -326,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"backspace", "abcd", {key::kRight, key::kRight, key::kBackspace}, false, "acd "},
         EditCase{"backspace at start", "abcd", {key::kBackspace}, false, "abcd"},
         EditCase{"del", "abcd", {key::kRight, key::kDel}, false, "acd "},
+        EditCase{
+            "ctrl-y empties the field", "abcd", {key::kRight, key::kCtrlY, 'x'}, false, "x   "},
         EditCase{"ins toggles", "abcd", {key::kIns, 'x'}, false, "xabc"},
         EditCase{"function keys ignored", "ab", {key::function_key(5), 'x'}, false, "xb"}));
 
@@ -359,6 +361,17 @@ TEST_F(Gets_, MaskedFieldNeverShowsWhatIsTyped) {
   ASSERT_GE(r.platform.frames().size(), 3u);
   for (const ScreenBuffer& f : r.platform.frames()) EXPECT_EQ(f.text_utf8(7, 20, 6), "      ");
   EXPECT_EQ(r.text(7, 20, 6), "      ");
+}
+
+TEST_F(Gets_, MaskedFieldWithStarsShowsOneStarPerCharacter) {
+  Value v(std::string("ab    "));
+  gets.get(7, 20, v, "", "", GetOptions{true, true});
+  EXPECT_EQ(r.text(7, 20, 6), "**    ");
+  r.platform.type("wxyz");
+  r.platform.key_at(10, key::kEnter);
+  gets.read();
+  EXPECT_EQ(v.chr(), "wxyz  ");
+  EXPECT_EQ(r.text(7, 20, 6), "****  ");
 }
 
 TEST_F(Gets_, MaskedFieldCursorMovesAsUsual) {
