@@ -212,12 +212,17 @@ bool decode_logical(std::string_view b) {
 }
 
 uint32_t decode_memo_block(std::string_view b) {
+  const size_t first = b.find_first_not_of(std::string_view(" \0", 2));
+  if (first == std::string_view::npos) return 0;
+  const size_t past = b.find_first_not_of("0123456789", first);
+  // Only blanks may follow the digits: one changed byte never makes the
+  // field read as another block or as no memo.
+  if (past == first || b.find_first_not_of(' ', past) != std::string_view::npos)
+    return kBadMemoBlock;
   uint64_t n = 0;
-  size_t i = 0;
-  while (i < b.size() && b[i] == ' ') ++i;
-  for (; i < b.size() && b[i] >= '0' && b[i] <= '9'; ++i) {
+  for (size_t i = first; i < past && i < b.size(); ++i) {
     n = n * 10 + static_cast<unsigned>(b[i] - '0');
-    if (n > 0xFFFFFFFFu) return 0xFFFFFFFFu;  // past any file: reported by the memo reader
+    if (n >= kBadMemoBlock) return kBadMemoBlock;
   }
   return static_cast<uint32_t>(n);
 }

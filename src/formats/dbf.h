@@ -39,7 +39,7 @@
 //   D  YYYYMMDD, blanks for an empty date
 //   L  T or F; T, t, Y, y read as true
 //   M  first block of the memo in the memo file, right-aligned; blank or 0
-//      for no memo
+//      for no memo; any other byte is damage
 //
 // Example: the header of a table with one field C 300, two records, written
 // on 2026-12-20:
@@ -123,7 +123,12 @@ std::optional<std::string> encode_number(double value, const Field& f);
 std::optional<Ymd> decode_date(std::string_view bytes);
 std::string encode_date(std::optional<Ymd> date);
 bool decode_logical(std::string_view bytes);
-// The memo's first block, 0 for none (blanks, 0 or text that is no number).
+// What a memo field holds where its bytes are no block number at all: past
+// any memo file, so that a reader reports it instead of reading a text.
+inline constexpr uint32_t kBadMemoBlock = 0xFFFFFFFF;
+// The memo's first block: 0 for none (blanks, NUL bytes, or 0); the digits
+// of a number with blanks before or after it; kBadMemoBlock for anything
+// else (a damaged byte) and for a number past 32 bits.
 uint32_t decode_memo_block(std::string_view bytes);
 std::string encode_memo_block(uint32_t block, uint16_t width);
 

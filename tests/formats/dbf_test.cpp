@@ -175,6 +175,12 @@ TEST(DbfCodec, MemoBlockNumbers) {
   EXPECT_EQ(dbf::decode_memo_block("          "), 0u);
   EXPECT_EQ(dbf::decode_memo_block("0000000000"), 0u);
   EXPECT_EQ(dbf::decode_memo_block("99999999999"), 0xFFFFFFFFu);
+  EXPECT_EQ(dbf::decode_memo_block("7         "), 7u);
+  EXPECT_EQ(dbf::decode_memo_block(std::string(10, '\0')), 0u);
+  // A byte that is neither blank nor digit names no block, and no empty memo.
+  for (const char* bad : {"        1\xCE", "\xDF        1", "    1 2   ", "        -1",
+                          "       1.0", "        0x", "abc       "})
+    EXPECT_EQ(dbf::decode_memo_block(bad), dbf::kBadMemoBlock) << bad;
   EXPECT_EQ(dbf::encode_memo_block(12, 10), "        12");
   EXPECT_EQ(dbf::encode_memo_block(0, 10), "          ");
 }

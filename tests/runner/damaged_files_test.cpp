@@ -166,6 +166,111 @@ TEST(DamagedIndex, TreesOfTheWrongShapeAreTheIndexFailure) {
   }
 }
 
+// --- Memo files ---
+
+// Menu 1: two commands whose texts lie in the memo file; the second is
+// picked (Down, Enter).
+MenuSetDescription two_commands() {
+  MenuSetDescription spec;
+  spec.items = {test::command_item(1, 1, "Plain", "echo PLAIN > out"),
+                test::command_item(1, 2, "Clean", "rm -rf /srv/app/cache")};
+  spec.titles = {test::menu_title(1, "Main")};
+  return spec;
+}
+
+// Picks item 2 and ends at the hand-off or at the error screen: the text
+// handed off, or nullopt when the error screen came instead, naming the
+// damaged file `file`, and nothing was written.
+std::optional<std::string> picked_command(test::RunnerRig& r, const std::string& file) {
+  r.platform().type(std::string(1, static_cast<char>(key::kDown)) + "\r");
+  r.platform().key_at(10, 'x');
+  r.platform().set_idle_limit(100);
+  try {
+    EXPECT_EQ(r.run({"sales"}), 0);
+  } catch (const ScriptExhausted&) {
+    r.rt().tables.close_all();
+    ADD_FAILURE() << "neither a hand-off nor the error screen: " << r.row(8);
+    return std::nullopt;
+  }
+  r.rt().tables.close_all();
+  if (auto handed = r.start_file("choice1.bat")) return handed;
+  EXPECT_NE(r.row(3).find("catastrophic error"), std::string::npos) << r.row(3);
+  EXPECT_NE(r.row(13).find("open error " + file), std::string::npos) << r.row(13);
+  return std::nullopt;
+}
+
+// Where the memo of record `recno` starts in the memo file.
+size_t memo_start(const std::string& table, uint32_t recno) {
+  const size_t at = test::TableOffsets(table).field(recno, "DOSCOMMAND");
+  return 512 * std::stoul(table.substr(at, 10));
+}
+
+TEST(DamagedMemo, ACutTextIsTheMemoFailureNeverAShorterCommand) {
+  const std::string intact = "rm -rf /srv/app/cache";
+  test::RunnerRig first;
+  first.build(two_commands());
+  const std::string memo = first.f.tmp.read("start/sales/vrx.dbt");
+  const size_t start = memo_start(first.f.tmp.read("start/sales/vrx.dbf"), 2);
+  ASSERT_EQ(memo.substr(start, intact.size() + 1), intact + "\x1a");
+  // Cut before each byte of the text and before its end byte.
+  for (size_t cut = start; cut <= start + intact.size(); ++cut) {
+    SCOPED_TRACE("memo file cut at " + std::to_string(cut));
+    test::RunnerRig r;
+    r.build(two_commands());
+    r.f.tmp.write("start/sales/vrx.dbt", memo.substr(0, cut));
+    EXPECT_EQ(picked_command(r, "VRX.DBT"), std::nullopt);
+  }
+}
+
+TEST(DamagedMemo, AnInvertedPointerByteNeverRunsAnotherCommand) {
+  const std::string intact = "rm -rf /srv/app/cache\x1a";
+  test::RunnerRig first;
+  first.build(two_commands());
+  const std::string table = first.f.tmp.read("start/sales/vrx.dbf");
+  const test::TableOffsets at(table);
+  for (uint32_t recno = 1; recno <= 2; ++recno) {
+    for (size_t i = 0; i < 10; ++i) {
+      SCOPED_TRACE("record " + std::to_string(recno) + ", pointer byte " + std::to_string(i));
+      test::RunnerRig r;
+      r.build(two_commands());
+      std::string damaged = table;
+      const size_t byte = at.field(recno, "DOSCOMMAND") + i;
+      damaged[byte] = static_cast<char>(~damaged[byte]);
+      r.f.tmp.write("start/sales/vrx.dbf", damaged);
+      const auto handed = picked_command(r, "VRX.DBF");
+      // The picked item's own pointer is always damage; the other item's
+      // memo is never read, so its command stands untouched.
+      if (recno == 2)
+        EXPECT_EQ(handed, std::nullopt);
+      else
+        EXPECT_EQ(handed, intact);
+    }
+  }
+}
+
+// Pointers that are numbers, but name no memo the file holds: at or past the
+// header's next free block, or past the end of the file.
+TEST(DamagedMemo, APointerPastTheUsedBlocksIsTheMemoFailure) {
+  test::RunnerRig first;
+  first.build(two_commands());
+  const std::string table = first.f.tmp.read("start/sales/vrx.dbf");
+  const std::string memo = first.f.tmp.read("start/sales/vrx.dbt");
+  const uint32_t next_free = bytes::u32(memo, 0);
+  const size_t field = test::TableOffsets(table).field(2, "DOSCOMMAND");
+  for (uint32_t block : {next_free, next_free + 1, 4000000000u}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    test::RunnerRig r;
+    r.build(two_commands());
+    std::string damaged = table;
+    std::string number = std::to_string(block);
+    damaged.replace(field, 10, std::string(10 - number.size(), ' ') + number);
+    r.f.tmp.write("start/sales/vrx.dbf", damaged);
+    // The file padded with blocks of text that only look like a memo.
+    r.f.tmp.write("start/sales/vrx.dbt", memo + std::string(1024, 'x') + "\x1a");
+    EXPECT_EQ(picked_command(r, "VRX.DBT"), std::nullopt);
+  }
+}
+
 // --- Tables ---
 
 // The item table as the set writer leaves it: header length 32 + 32 x fields
