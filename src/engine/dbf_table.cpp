@@ -137,11 +137,15 @@ std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access, Runt
   try {
     const uint64_t size = t->file_->size();
     const dbf::Header prefix = dbf::parse_prefix(t->file_->read(0, dbf::kPrefixSize), size);
-    t->header_ = dbf::parse_header(t->file_->read(0, prefix.header_length), size);
-    // The first record's flag shows a header that lies about where the
-    // records begin; every other record is checked when it is read.
-    if (t->header_.record_count > 0)
-      check_flag(t->file_->read(t->header_.record_offset(1), 1), t->header_.record_offset(1));
+    // Where the records end shows whether the header length is true: one
+    // byte read where the counted records end (the last one, too, when
+    // records follow them). Every record's flag is checked when it is read.
+    const auto byte_at = [&](uint64_t at) -> std::optional<char> {
+      const std::string b = at < size ? t->file_->read(at, 1) : std::string();
+      if (b.empty()) return std::nullopt;
+      return b[0];
+    };
+    t->header_ = dbf::parse_header(t->file_->read(0, prefix.header_length), size, byte_at);
   } catch (const formats::Corrupt& c) {
     raise_damage(status, "USE", names.name, c);
   }
