@@ -115,6 +115,26 @@ TEST(DamagedIndex, EveryKindOfDamageIsTheIndexFailure) {
   }
 }
 
+// Every entry of a page is checked when the page is read: a record past the
+// table named by the entry of menu 4, item 5 in the root page stops the run
+// at its start, when the root is read to find menu 1, not when menu 4 opens.
+TEST(DamagedIndex, AnEntryPastTheTableIsFoundWhenItsPageIsRead) {
+  MenuSetDescription spec;
+  spec.items = {test::command_item(1, 1, "Calendar", "cal"), test::submenu_item(1, 2, "More", 4)};
+  for (int item = 1; item <= 5; ++item)
+    spec.items.push_back(test::command_item(4, item, "Tool " + std::to_string(item), "tool"));
+  spec.titles = {test::menu_title(1, "Main"), test::menu_title(4, "Tools")};
+  test::RunnerRig r;
+  r.build(spec);
+  std::string index = r.f.tmp.read("start/sales/vrx.ntx");
+  const test::IndexOffsets at(index);
+  const size_t last = spec.items.size() - 1;  // menu 4, item 5: the root's last entry
+  ASSERT_EQ(index.substr(at.key(at.root(), last), at.key_size()), item_key(4, 5));
+  bytes::set_u32(index, at.recno(at.root(), last), 99);
+  r.f.tmp.write("start/sales/vrx.ntx", index);
+  expect_fatal(r, {"index file corrupted"});
+}
+
 // Hand-made trees over the same records: sound pages, wrong shape.
 std::string tree_file(const std::vector<ntx::Page>& pages, uint32_t root = 1024) {
   ntx::Header h = ntx::make_header("str(menunumber,6)+str(itemnumber,4,1)", 10, 0);
@@ -325,6 +345,47 @@ TEST(DamagedTable, BothHeaderEndingsOfOtherWritersOpen) {
   r.platform().type("c\r");
   ASSERT_EQ(r.run({"sales"}), 0);
   EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+}
+
+// Other writers leave filler between the descriptors' 0x0D and the header
+// length; the records start at the header length.
+TEST(DamagedTable, FillerAfterTheDescriptorsIsRead) {
+  for (size_t filler : {size_t{3}, size_t{5}, size_t{31}, size_t{263}}) {
+    SCOPED_TRACE(std::to_string(filler) + " filler bytes");
+    test::RunnerRig r;
+    r.build(three_items());
+    const std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+    const size_t length = test::TableOffsets(table).header_length();
+    ASSERT_EQ(table.substr(length - 2, 2), std::string("\x0D\0", 2));
+    std::string padding;
+    for (size_t i = 0; i < filler; ++i) padding.push_back(static_cast<char>(i * 7));
+    std::string moved = table.substr(0, length - 1) + padding + table.substr(length);
+    bytes::set_u16(moved, test::dbf_at::kHeaderLength, static_cast<uint16_t>(length - 1 + filler));
+    r.f.tmp.write("start/sales/vrx.dbf", moved);
+    r.platform().type("c\r");
+    ASSERT_EQ(r.run({"sales"}), 0);
+    EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+  }
+}
+
+// A header length that disagrees with where the file's records lie: the
+// records were not moved with it. With or without the end byte.
+TEST(DamagedTable, AHeaderLengthThatDisagreesWithTheFileIsRefused) {
+  for (int by : {-1, 1, 32}) {
+    for (bool end_byte : {true, false}) {
+      SCOPED_TRACE("header length " + std::to_string(by) + (end_byte ? ", end byte" : ""));
+      test::RunnerRig r;
+      r.build(three_items());
+      std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+      ASSERT_EQ(table.back(), '\x1a');
+      if (!end_byte) table.pop_back();
+      const size_t length = test::TableOffsets(table).header_length();
+      bytes::set_u16(table, test::dbf_at::kHeaderLength,
+                     static_cast<uint16_t>(static_cast<int>(length) + by));
+      r.f.tmp.write("start/sales/vrx.dbf", table);
+      expect_fatal(r, {"open error VRX.DBF"});
+    }
+  }
 }
 
 // --- Fields of the wrong type ---
