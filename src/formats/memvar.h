@@ -19,7 +19,9 @@
 //                   N  8 bytes, IEEE 754 double
 //                   D  8 bytes, IEEE 754 double: Julian day number; 0.0 empty
 //                      (1.0E+99 also reads as empty)
-//                   L  1 byte, 1 true, 0 false
+//                   L  1 byte, 1 true, 0 false (read also: T, Y true and
+//                      F, N false, either case; any other byte is damage
+//                      and gives no value)
 //
 // Example: the logical XALLOWESC = true is
 //   58 41 4C 4C 4F 57 45 53 43 00 00  CC  00 00 00 00  01 00  00 x14  01
