@@ -46,12 +46,13 @@ std::string canonical(const std::string& path) {
 }
 
 // The entry of host directory `dir` that the DOS name `dos` denotes: the
-// exact name when it exists, else the first entry equal without regard to case.
+// exact name when it exists, else the first entry equal without regard to case
+// (of the ASCII letters and of the code page's letters that have both cases).
 std::optional<std::string> match_entry(const std::string& dir, const std::string& dos) {
   // The name as written, in lower case (how new names are made) and in
   // upper case cover nearly every lookup without a directory scan.
-  for (const std::string& guess :
-       {cp437::to_utf8(dos), cp437::to_utf8(ascii_lower(dos)), cp437::to_utf8(ascii_upper(dos))}) {
+  for (const std::string& guess : {cp437::to_utf8(dos), cp437::to_utf8(cp437::lower(dos)),
+                                   cp437::to_utf8(cp437::upper(dos))}) {
     if (exists(dir + "/" + guess)) return guess;
   }
   DIR* d = ::opendir(dir.c_str());
@@ -60,7 +61,7 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (ascii_iequals(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
+    if (cp437::iequals(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
   }
   ::closedir(d);
   return found;

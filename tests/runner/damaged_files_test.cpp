@@ -186,6 +186,40 @@ TEST(DamagedIndex, TreesOfTheWrongShapeAreTheIndexFailure) {
   }
 }
 
+// --- Which step failed ---
+
+// A failure while the tables are opened names the step that opens the table:
+// the item table's, or the title table's.
+TEST(DamagedFiles, TheErrorScreenNamesTheStepThatOpensTheTable) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"vrx.ntx", std::string(1024, '\xff'), "Proc INITIALIZE line 11, index file corrupted"},
+      {"vrxtitle.ntx", std::string(1024, '\xff'), "Proc INITIALIZE line 12, index file corrupted"},
+      {"vrx.dbf", std::string(40, '\x03'), "Proc INITIALIZE line 11, open error VRX.DBF"},
+      {"vrxtitle.dbf", std::string(40, '\x03'), "Proc INITIALIZE line 12, open error VRXTITLE.DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::RunnerRig r;
+    r.build(three_items());
+    r.f.tmp.write(std::string("start/sales/") + c.file, c.bytes);
+    expect_fatal(r, {c.shown});
+  }
+}
+
+// A set named with letters of the code page in another case opens.
+TEST(SetNames, MatchWithoutRegardToTheCaseOfCodePageLetters) {
+  test::RunnerRig r("\xC3\xA4rger");  // ärger on the host
+  r.build(three_items());
+  r.platform().type("c\r");
+  ASSERT_EQ(r.run({"\x8ERGER"}), 0);  // ÄRGER in code page 437
+  EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+}
+
 // --- Memo files ---
 
 // Menu 1: two commands whose texts lie in the memo file; the second is
