@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/host_file.h"
 #include "platform/split.h"
 
 namespace qv {
@@ -64,15 +65,7 @@ int report_fd_from(const char* value) {
 
 void send_report(int fd, const HandoffReport& r) {
   if (fd < 0) return;
-  std::string_view bytes;
-  const std::string text = encode_report(r);
-  bytes = text;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  write_all(fd, encode_report(r));
 }
 
 }  // namespace qv

@@ -143,7 +143,7 @@ bool CHGTOLOCAL(Session& s, std::string_view mdir) {
 // (a settings file that cannot be written fails here).
 constexpr int kResetstuffSave = 4;
 
-bool RESETSTUFF(Session& s, int fromeditor) {
+void RESETSTUFF(Session& s, int fromeditor) {
   ProcFrame frame(s.rt.procs, "RESETSTUFF");
   Display& scr = s.rt.display;
   scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
@@ -158,7 +158,6 @@ bool RESETSTUFF(Session& s, int fromeditor) {
   scr.set_standard(15);
   scr.set_cursor(true);
   scr.present();
-  return true;
 }
 
 void hand_off(Session& s, int fromeditor, const std::string& choice1,

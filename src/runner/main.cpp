@@ -8,11 +8,9 @@
 // else the LAN batch directory of the set's settings, else the start
 // directory when it is the user's own and nobody else can write it, else a
 // private directory of the user's (platform/user_dirs.h).
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
 #include "platform/handoff_report.h"
+#include "platform/prologue.h"
 #include "platform/terminal.h"
 #include "platform/terminal/settings.h"
 #include "platform/user_dirs.h"
@@ -46,40 +45,6 @@ constexpr const char* kUsage =
     "Environment: QUORVANE_SETS (the directory of the sets), QUORVANE_BATCHDIR,\n"
     "QUORVANE_NETWORK=1, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
     "QUORVANE_PRINTER, QUORVANE_CONTACT. See vrx(1).\n";
-
-// The start directory: QUORVANE_SETS, else the current directory. A
-// current directory that the system cannot name is not replaced by another:
-// the runner stops and says so.
-std::optional<std::string> start_directory() {
-  if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) {
-    if (::chdir(sets) != 0) {
-      std::fprintf(stderr, "vrx: QUORVANE_SETS %s: %s\n", sets, std::strerror(errno));
-      return std::nullopt;
-    }
-  }
-  // A name longer than PATH_MAX (glibc can still work one out) would be of
-  // no use: no file below it could be opened by its path.
-  char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof buf)) {
-    std::fprintf(stderr,
-                 "vrx: the current directory has no name the system can give (%s); "
-                 "start in another directory or set QUORVANE_SETS\n",
-                 std::strerror(errno));
-    return std::nullopt;
-  }
-  return std::string(buf);
-}
-
-std::optional<qv::DosFs> make_fs(const std::string& start) {
-  const char* spec = std::getenv("QUORVANE_DRIVES");
-  std::string error;
-  auto drives = qv::DosFs::parse_drives(spec ? spec : "", start, &error);
-  if (!drives) {
-    std::fprintf(stderr, "vrx: QUORVANE_DRIVES: %s\n", error.c_str());
-    return std::nullopt;
-  }
-  return qv::DosFs(*drives, start);
-}
 
 // Where the files of this run go; false (with the reason printed) when no
 // batch directory of the user's can be found or made.
@@ -113,21 +78,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::signal(SIGCHLD, SIG_DFL);  // the printer's exit status must be learnt
-  const auto start = start_directory();
-  if (!start) return 2;
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "vrx: standard input and output must be a terminal\n");
-    return 2;
-  }
-  // A terminal that cannot address the cursor gets not one byte of the screen.
-  const char* term = std::getenv("TERM");
-  if (!qv::term::term_is_full_screen(term)) {
-    std::fprintf(stderr, "vrx: a full-screen terminal is needed (TERM is %s)\n",
-                 term && *term ? term : "not set");
-    return 2;
-  }
-  auto fs = make_fs(*start);
-  if (!fs) return 2;
+  const auto start = qv::prologue::enter_start_directory("vrx", "", "set QUORVANE_SETS");
+  if (!start || !qv::prologue::terminal_ready("vrx")) return 2;
+  const auto drives = qv::prologue::drives_from_environment("vrx");
+  if (!drives) return 2;
+  qv::DosFs fs(*drives, *start);
   std::vector<std::string> words;
   // Command-line words come in the terminal's encoding; the runner works in CP437.
   for (int i = 1; i < argc; ++i) words.push_back(qv::cp437::from_utf8(argv[i]));
@@ -140,7 +95,7 @@ int main(int argc, char** argv) {
   if (!make_placement(*start, &place)) return 2;
 
   qv::TerminalPlatform platform(qv::term::settings_from_environment());
-  qv::Runtime rt(platform, *fs);
+  qv::Runtime rt(platform, fs);
   qv::Publics pub;
   qv::Session session(rt, pub);
   session.place = place;

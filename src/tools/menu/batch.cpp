@@ -10,15 +10,12 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/split.h"
+#include "platform/trim.h"
 
 namespace qv::batch {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return qv::trim(s, kSpacesAndTabs); }
 
 bool is_delimiter(char c) { return c == ' ' || c == ',' || c == ';' || c == '=' || c == '\t'; }
 

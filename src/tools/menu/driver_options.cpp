@@ -7,6 +7,7 @@
 
 #include "platform/host_file.h"
 #include "platform/split.h"
+#include "platform/trim.h"
 
 namespace qv::driver {
 namespace {
@@ -22,12 +23,8 @@ bool known_name(std::string_view name) {
   return false;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
+// A line of the defaults file may end in CR LF.
+std::string_view trim(std::string_view s) { return qv::trim(s, kLineBlanks); }
 
 }  // namespace
 

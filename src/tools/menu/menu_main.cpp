@@ -36,6 +36,7 @@
 #include "platform/dos_fs.h"
 #include "platform/handoff_report.h"
 #include "platform/host_file.h"
+#include "platform/prologue.h"
 #include "platform/user_dirs.h"
 #include "tools/menu/audit_line.h"
 #include "tools/menu/batch.h"
@@ -111,31 +112,6 @@ qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir,
 std::vector<std::string> restart_words(const std::vector<std::string>& words) {
   if (words.empty() || words[0].empty() || words[0][0] == '/' || words[0][0] == '-') return {};
   return {words[0]};
-}
-
-// The start directory, made current; nullopt (message printed) when it
-// cannot be entered or named. A directory without a name is never replaced
-// by another one.
-std::optional<std::string> enter_start_dir(const Options& o) {
-  std::string dir = o.sets;
-  if (dir.empty())
-    if (const char* v = std::getenv("QUORVANE_SETS"); v && *v) dir = v;
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
-    std::fprintf(stderr, "menu: cannot enter the directory of the sets %s: %s\n", dir.c_str(),
-                 std::strerror(errno));
-    return std::nullopt;
-  }
-  // A name longer than PATH_MAX (glibc can still work one out) would be of
-  // no use: no file below it could be opened by its path.
-  char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof buf)) {
-    std::fprintf(stderr,
-                 "menu: the current directory has no name the system can give (%s); "
-                 "start in another directory or use --sets DIR\n",
-                 std::strerror(errno));
-    return std::nullopt;
-  }
-  return std::string(buf);
 }
 
 // Reads what the runner reported, without waiting: it has ended.
@@ -264,7 +240,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   complete_environment();
 
   Cycle c;
-  const auto start = enter_start_dir(o);
+  const auto start = qv::prologue::enter_start_directory("menu", o.sets, "use --sets DIR");
   if (!start) return 1;
   c.start = *start;
   ::setenv("QUORVANE_SETS", c.start.c_str(), 1);  // the runner starts from the same place
@@ -280,13 +256,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     }
     c.expected_dir = *dir;
   }
-  std::string error;
-  const char* spec = std::getenv("QUORVANE_DRIVES");
-  auto drives = qv::DosFs::parse_drives(spec ? spec : "", c.start, &error);
-  if (!drives) {
-    std::fprintf(stderr, "menu: QUORVANE_DRIVES: %s\n", error.c_str());
-    return 2;
-  }
+  const auto drives = qv::prologue::drives_from_environment("menu");
+  if (!drives) return 2;
   c.drives = *drives;
   c.vrx = runner_path(o.login);
   c.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
