@@ -33,6 +33,8 @@ std::string read_name(std::string_view header) {
   return name;
 }
 
+}  // namespace
+
 // A logical's byte: 1 or 0 as SAVE writes it, or a letter of the table
 // logicals (T, Y true; F, N false; either case) as other writers leave it.
 // Any other byte is damage, not a true: one changed bit must not switch a
@@ -52,8 +54,6 @@ std::optional<bool> logical_byte(char c) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::string encode(const std::vector<Record>& records) {
   std::string out;
@@ -130,8 +130,8 @@ Decoded decode(std::string_view file) {
       case 'L': {
         r.type = Type::kLogical;
         const std::optional<bool> b = logical_byte(v[0]);
-        if (!b) continue;  // a damaged byte: no value, the default stands
-        r.logical = *b;
+        r.logical = b ? *b : v[0] != 0;
+        if (!b) d.damaged.push_back(d.records.size());
         break;
       }
     }

@@ -73,7 +73,7 @@ TEST(MemVar, TypeCodesWithoutTheHighBitReadLikeTheLetter) {
 }
 
 // A logical is written as 1 or 0; other writers use the letters of table
-// logicals. Any other byte is damage: the record gives no value.
+// logicals. Any other byte is damage, and the record is marked so.
 TEST(MemVar, ALogicalByteOfNoKnownFormGivesNoValue) {
   struct Case {
     char byte;
@@ -102,11 +102,13 @@ TEST(MemVar, ALogicalByteOfNoKnownFormGivesNoValue) {
     const std::string file =
         header("XA", 0xCC, 1, 0) + std::string(1, c.byte) + header("XB", 0xCC, 1, 0) + "\x01\x1a";
     const Decoded d = decode(file);
-    ASSERT_EQ(d.records.size(), c.value ? 2u : 1u);
+    ASSERT_EQ(d.records.size(), 2u);  // the records after it still read
+    EXPECT_TRUE(d.records[1].logical);
     if (c.value) {
       EXPECT_EQ(d.records[0].logical, *c.value);
+      EXPECT_EQ(d.damaged, std::vector<size_t>{});
     } else {
-      EXPECT_EQ(d.records[0].name, "XB");  // the records after it still read
+      EXPECT_EQ(d.damaged, std::vector<size_t>{0});
     }
   }
 }
