@@ -28,36 +28,35 @@ class MemoFile {
   MemoFile(std::unique_ptr<TableFile> file, std::string name, RuntimeStatus& status)
       : file_(std::move(file)), name_(std::move(name)), status_(status) {}
 
+  // The text of the memo at `block` (0: none). A block that names no memo
+  // of the file, or a text that the end of the file cuts before its end
+  // byte, is a damaged memo file, never a shorter text.
   std::string read(uint32_t block) {
     if (block == 0) return {};
     const uint64_t size = file_->size();
+    check_block(block, size);
     const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
-    // A memo starts inside the file; a block number past its end is damage.
-    if (at >= size) damaged(at, "memo block past the end of the memo file");
     std::string text;
-    for (uint64_t pos = at; pos < size;) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(size - pos, 8 * dbt::kBlockSize));
-      const std::string chunk = file_->read(pos, want);
-      if (chunk.empty()) break;
+    for (uint64_t pos = at;;) {
+      const size_t want =
+          pos < size ? static_cast<size_t>(std::min<uint64_t>(size - pos, 8 * dbt::kBlockSize)) : 0;
+      const std::string chunk = want ? file_->read(pos, want) : std::string();
+      if (chunk.empty()) damaged(at, "memo cut short by the end of the file before its end byte");
       const dbt::MemoText m = dbt::memo_text(chunk);
       text += m.text;
-      if (m.ended) break;
+      if (m.ended) return text;
       // Texts of the runner are short; a megabyte without an end byte is
       // not a memo but bytes that lost it.
       if (text.size() > kMaxMemo) damaged(at, "memo runs past 1 MiB without its end byte");
       pos += chunk.size();
     }
-    return text;
   }
 
   uint32_t write(uint32_t current_block, std::string_view text) {
     const uint64_t size = file_->size();
-    uint32_t next_free = 0;
-    try {
-      next_free = dbt::parse_next_free(file_->read(0, 4));
-    } catch (const formats::Corrupt& c) {
-      raise_damage(status_, "USE", name_, c);
-    }
+    const uint32_t next_free = read_next_free();
+    // A text is rewritten in place only over a memo the file holds.
+    if (current_block != 0) check_block(current_block, size);
     const dbt::WritePlan plan = dbt::plan_write(current_block, text.size(), size, next_free);
     if (plan.block == 0) return 0;
     const uint64_t at = static_cast<uint64_t>(plan.block) * dbt::kBlockSize;
@@ -66,6 +65,7 @@ class MemoFile {
       failed(errno);
     if (!file_->write(at, dbt::memo_bytes(text))) failed(errno);
     if (!plan.in_place) {
+      next_free_ = plan.next_free;
       std::string head;
       head.resize(4);
       head[0] = static_cast<char>(plan.next_free & 0xFF);
@@ -77,15 +77,25 @@ class MemoFile {
     return plan.block;
   }
 
-  void check_header() {
+  void check_header() { next_free_ = read_next_free(); }
+
+ private:
+  uint32_t read_next_free() {
     try {
-      dbt::parse_next_free(file_->read(0, 4));
+      return dbt::parse_next_free(file_->read(0, 4));
     } catch (const formats::Corrupt& c) {
       raise_damage(status_, "USE", name_, c);
     }
   }
-
- private:
+  void check_block(uint32_t block, uint64_t size) {
+    const char* why = dbt::block_fault(block, next_free_, size);
+    // Another opener may have added memos since the header was read.
+    if (why && file_->access() == Access::kShared) {
+      next_free_ = read_next_free();
+      why = dbt::block_fault(block, next_free_, size);
+    }
+    if (why) damaged(static_cast<uint64_t>(block) * dbt::kBlockSize, why);
+  }
   [[noreturn]] void damaged(uint64_t at, const char* why) {
     try {
       formats::corrupt(formats::FileKind::kMemo, at, why);
@@ -98,6 +108,7 @@ class MemoFile {
   std::unique_ptr<TableFile> file_;
   std::string name_;
   RuntimeStatus& status_;
+  uint32_t next_free_ = 0;  // as the header said when last read
 };
 
 namespace {
@@ -127,11 +138,15 @@ std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access, Runt
   try {
     const uint64_t size = t->file_->size();
     const dbf::Header prefix = dbf::parse_prefix(t->file_->read(0, dbf::kPrefixSize), size);
-    t->header_ = dbf::parse_header(t->file_->read(0, prefix.header_length), size);
-    // The first record's flag shows a header that lies about where the
-    // records begin; every other record is checked when it is read.
-    if (t->header_.record_count > 0)
-      check_flag(t->file_->read(t->header_.record_offset(1), 1), t->header_.record_offset(1));
+    // Where the records end shows whether the header length is true: one
+    // byte read where the counted records end (the last one, too, when
+    // records follow them). Every record's flag is checked when it is read.
+    const auto byte_at = [&](uint64_t at) -> std::optional<char> {
+      const std::string b = at < size ? t->file_->read(at, 1) : std::string();
+      if (b.empty()) return std::nullopt;
+      return b[0];
+    };
+    t->header_ = dbf::parse_header(t->file_->read(0, prefix.header_length), size, byte_at);
   } catch (const formats::Corrupt& c) {
     raise_damage(status, "USE", names.name, c);
   }
@@ -249,8 +264,21 @@ Value plain_field_value(char type, std::string_view b, int width, int decimals) 
 
 Value DbfTable::value(const dbf::Field& f, std::string_view rec) {
   const std::string_view b = rec.substr(f.offset, f.width);
-  if (f.type == 'M') return memo_ ? Value(memo_->read(dbf::decode_memo_block(b))) : Value("");
+  if (f.type == 'M') return memo_ ? Value(memo_->read(memo_block(f, b))) : Value("");
   return plain_field_value(f.type, b, f.width, f.decimals);  // other types have no value
+}
+
+uint32_t DbfTable::memo_block(const dbf::Field& f, std::string_view bytes) const {
+  const uint32_t block = dbf::decode_memo_block(bytes);
+  if (block != dbf::kBadMemoBlock) return block;
+  // The field's bytes are no block number: the record is damaged.
+  const uint64_t at = cached_recno_ ? header_.record_offset(cached_recno_) + f.offset : 0;
+  try {
+    formats::corrupt(formats::FileKind::kTable, at,
+                     "memo field " + f.name + " holds no block number");
+  } catch (const formats::Corrupt& c) {
+    raise_damage(*status_, "USE", name_, c);
+  }
 }
 
 void DbfTable::write_field(uint32_t recno, const dbf::Field& f, const Value& v) {
@@ -284,7 +312,7 @@ void DbfTable::write_field(uint32_t recno, const dbf::Field& f, const Value& v) 
     case 'M': {
       if (!v.is_char()) mismatch();
       const std::string_view old = std::string_view(rec).substr(f.offset, f.width);
-      const uint32_t block = memo_->write(dbf::decode_memo_block(old), v.chr());
+      const uint32_t block = memo_->write(memo_block(f, old), v.chr());
       bytes = dbf::encode_memo_block(block, f.width);
       break;
     }

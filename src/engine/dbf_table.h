@@ -84,6 +84,9 @@ class DbfTable {
  private:
   DbfTable() = default;
   void write_record(uint32_t recno, const std::string& bytes);
+  // The block number in memo field `f`'s bytes of the current record; bytes
+  // that are no number are a damaged table.
+  uint32_t memo_block(const dbf::Field& f, std::string_view bytes) const;
   void write_prefix();
   [[noreturn]] void write_failed(int err);
 

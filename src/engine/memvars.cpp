@@ -117,8 +117,12 @@ std::vector<NamedValue> restore_variables(const DosFs& fs, RuntimeStatus& status
   auto bytes = read_whole_file(*host);
   if (!bytes) open_error(status, "RESTORE", name, errno);
   std::vector<NamedValue> out;
-  for (const memvar::Record& r : memvar::decode(*bytes).records)
-    out.push_back(NamedValue{r.name, from_record(r)});
+  const memvar::Decoded d = memvar::decode(*bytes);
+  for (size_t i = 0; i < d.records.size(); ++i) {
+    // A damaged value is none: the variable keeps the value it has.
+    if (std::find(d.damaged.begin(), d.damaged.end(), i) != d.damaged.end()) continue;
+    out.push_back(NamedValue{d.records[i].name, from_record(d.records[i])});
+  }
   return out;
 }
 

@@ -205,7 +205,31 @@ void write_index(int fd, DbfTable& table, const KeyExpr& expr, const std::string
 
 }  // namespace
 
+namespace {
+
+// The record count of the table an index orders, refreshed from the file
+// when asked anew (shared access).
+class TableRecords : public ntx::RecordCount {
+ public:
+  explicit TableRecords(DbfTable& table) : table_(table) {}
+  uint32_t known() override { return table_.record_count(); }
+  uint32_t current() override {
+    table_.refresh_count();
+    return table_.record_count();
+  }
+
+ private:
+  DbfTable& table_;
+};
+
+}  // namespace
+
 NtxIndex::~NtxIndex() = default;
+
+void NtxIndex::bound_records(DbfTable& table) {
+  records_ = std::make_unique<TableRecords>(table);
+  tree_->bound_records(records_.get());
+}
 
 std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& host, const std::string& name,
                                          Access access, RuntimeStatus& status,

@@ -32,6 +32,9 @@ class NtxIndex {
   static void build(DbfTable& table, std::string_view key_expression, const KeyFieldLookup& lookup,
                     const std::string& host, const std::string& name, RuntimeStatus& status);
   ~NtxIndex();
+  // The table this index orders: from now on each page read has every
+  // entry checked for a record that `table` has. `table` outlives it.
+  void bound_records(DbfTable& table);
 
   const std::string& name() const { return name_; }
   const ntx::Header& header() const { return tree_->header(); }
@@ -63,6 +66,7 @@ class NtxIndex {
   std::unique_ptr<TableFile> file_;
   std::unique_ptr<FilePageStore> store_;
   std::unique_ptr<ntx::Tree> tree_;
+  std::unique_ptr<ntx::RecordCount> records_;
   std::optional<KeyExpr> expr_;
   std::string name_;
   RuntimeStatus* status_ = nullptr;

@@ -174,6 +174,7 @@ void Tables::open_index(Area& a, std::string_view name, std::string_view model) 
   const Access access = a.table->shared() ? Access::kShared : Access::kExclusive;
   a.indexes.push_back(NtxIndex::open(host, tried, access, status_,
                                      lookup_for(a.alias, a.number, a.table->header()), model));
+  a.indexes.back()->bound_records(*a.table);
 }
 
 void Tables::index_on(std::string_view key, std::string_view name, const std::string& host_path) {
@@ -187,6 +188,7 @@ void Tables::index_on(std::string_view key, std::string_view name, const std::st
   const KeyFieldLookup lookup = lookup_for(a.alias, a.number, a.table->header());
   NtxIndex::build(*a.table, key, lookup, *host, tried, status_);
   a.indexes.push_back(NtxIndex::open(*host, tried, access, status_, lookup, "INDEX ON"));
+  a.indexes.back()->bound_records(*a.table);
   go_top();
 }
 

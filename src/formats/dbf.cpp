@@ -68,7 +68,28 @@ Header parse_prefix(std::string_view first32, uint64_t file_size) {
   return h;
 }
 
-Header parse_header(std::string_view bytes, uint64_t file_size) {
+namespace {
+
+// Whether the file shows its records where `h` puts them. The counted
+// records end at the end byte (other writers may leave bytes after it), or
+// at the end of a file that has no end byte; or whole records follow them
+// up to the end of the file, less a last end byte, as a writer that died
+// before it counted its last appends leaves them.
+bool agrees_with_file(const Header& h, uint64_t file_size, const ByteAt& byte_at) {
+  const uint64_t counted =
+      h.header_length + static_cast<uint64_t>(h.record_count) * h.record_length;
+  if (counted < file_size) {
+    if (byte_at(counted) == kEndOfFile) return true;
+  }
+  const bool end_byte = file_size > 0 && byte_at(file_size - 1) == kEndOfFile;
+  if (counted == file_size) return !end_byte;
+  const uint64_t data = file_size - (end_byte ? 1 : 0);
+  return data > counted && (data - h.header_length) % h.record_length == 0;
+}
+
+}  // namespace
+
+Header parse_header(std::string_view bytes, uint64_t file_size, const ByteAt& byte_at) {
   Header h = parse_prefix(bytes, file_size);
   if (bytes.size() < h.header_length) damaged(8, "header shorter than its length");
   const size_t slots = (h.header_length - kPrefixSize) / kDescriptorSize;
@@ -83,14 +104,20 @@ Header parse_header(std::string_view bytes, uint64_t file_size) {
     if (offset > h.record_length) damaged(at + 16, "fields wider than the record length");
     h.fields.push_back(std::move(f));
   }
-  // The descriptors end with 0x0D, and the header with it (a header length
-  // one past it) or with one 0x00 after it (two past). Any other length
-  // would shift every record: a deleted record would show as live.
+  // The descriptors end with 0x0D within the header length.
   const size_t end = kPrefixSize + h.fields.size() * kDescriptorSize;
-  const bool form1 = h.header_length == end + 1;
-  const bool form2 = h.header_length == end + 2 && bytes[end + 1] == '\0';
-  if (end >= bytes.size() || bytes[end] != '\x0D' || !(form1 || form2))
-    damaged(8, "header length does not end at the descriptors' 0x0D");
+  if (end >= h.header_length || bytes[end] != '\x0D')
+    damaged(end, "descriptors not ended by 0x0D within the header length");
+  if (byte_at) {
+    // A header length that lies would shift every record: a deleted record
+    // would show as live, a field would read its neighbour's bytes.
+    if (!agrees_with_file(h, file_size, byte_at))
+      damaged(8, "header length disagrees with the length of the file");
+  } else {
+    const bool form1 = h.header_length == end + 1;
+    const bool form2 = h.header_length == end + 2 && bytes[end + 1] == '\0';
+    if (!(form1 || form2)) damaged(8, "header length does not end at the descriptors' 0x0D");
+  }
   return h;
 }
 
@@ -212,12 +239,17 @@ bool decode_logical(std::string_view b) {
 }
 
 uint32_t decode_memo_block(std::string_view b) {
+  const size_t first = b.find_first_not_of(std::string_view(" \0", 2));
+  if (first == std::string_view::npos) return 0;
+  const size_t past = b.find_first_not_of("0123456789", first);
+  // Only blanks may follow the digits: one changed byte never makes the
+  // field read as another block or as no memo.
+  if (past == first || b.find_first_not_of(' ', past) != std::string_view::npos)
+    return kBadMemoBlock;
   uint64_t n = 0;
-  size_t i = 0;
-  while (i < b.size() && b[i] == ' ') ++i;
-  for (; i < b.size() && b[i] >= '0' && b[i] <= '9'; ++i) {
+  for (size_t i = first; i < past && i < b.size(); ++i) {
     n = n * 10 + static_cast<unsigned>(b[i] - '0');
-    if (n > 0xFFFFFFFFu) return 0xFFFFFFFFu;  // past any file: reported by the memo reader
+    if (n >= kBadMemoBlock) return kBadMemoBlock;
   }
   return static_cast<uint32_t>(n);
 }

@@ -27,9 +27,14 @@
 //       16     1  width; for C its low byte
 //       17     1  N: decimals; C: high byte of the width (up to 65535)
 //       18    14  zero
-// The descriptors end at the header length or at a byte 0x0D, whichever
-// comes first; the header ends right after that 0x0D, or after one 0x00
-// that follows it. Any other header length is damage.
+// The descriptors end at a byte 0x0D within the header length; bytes after
+// it up to the header length are filler (usually one 0x00, none, or a
+// longer block from other writers). The records begin at the header length,
+// so the file must agree with it: the counted records end at the end byte
+// 0x1A (other writers may leave bytes after it) or at the end of a file
+// without it, or whole records follow them (appended, not yet counted) and
+// then one byte 0x1A or none. A missing 0x0D or a header length that
+// disagrees with the file is damage.
 //
 // Record n (from 1) at header length + (n - 1) x record length: byte 0 the
 // deletion flag (blank live, "*" deleted; anything else is damage), then
@@ -39,7 +44,7 @@
 //   D  YYYYMMDD, blanks for an empty date
 //   L  T or F; T, t, Y, y read as true
 //   M  first block of the memo in the memo file, right-aligned; blank or 0
-//      for no memo
+//      for no memo; any other byte is damage
 //
 // Example: the header of a table with one field C 300, two records, written
 // on 2026-12-20:
@@ -49,6 +54,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,8 +97,17 @@ struct Header {
 // `file_size` is the size of the file they came from.
 Header parse_prefix(std::string_view first32, uint64_t file_size);
 
-// The whole header (`bytes` holds header_length bytes).
-Header parse_header(std::string_view bytes, uint64_t file_size);
+// One byte of the file at an offset; nullopt past its end.
+using ByteAt = std::function<std::optional<char>(uint64_t offset)>;
+
+// The whole header (`bytes` holds header_length bytes) of a file of
+// `file_size` bytes. Given `byte_at`, the header may end with filler of any
+// length after the 0x0D, and the header length must agree with the file:
+// the counted records end at an end byte 0x1A or at the end of a file
+// without one, or the file's length, less a last byte 0x1A, is the header
+// length plus whole records (appended, not yet counted). Without it only
+// the two usual endings (0x0D, 0x0D 0x00) are taken.
+Header parse_header(std::string_view bytes, uint64_t file_size, const ByteAt& byte_at = {});
 
 // A field for a new table; checks name, type and width.
 struct FieldDef {
@@ -123,7 +138,12 @@ std::optional<std::string> encode_number(double value, const Field& f);
 std::optional<Ymd> decode_date(std::string_view bytes);
 std::string encode_date(std::optional<Ymd> date);
 bool decode_logical(std::string_view bytes);
-// The memo's first block, 0 for none (blanks, 0 or text that is no number).
+// What a memo field holds where its bytes are no block number at all: past
+// any memo file, so that a reader reports it instead of reading a text.
+inline constexpr uint32_t kBadMemoBlock = 0xFFFFFFFF;
+// The memo's first block: 0 for none (blanks, NUL bytes, or 0); the digits
+// of a number with blanks before or after it; kBadMemoBlock for anything
+// else (a damaged byte) and for a number past 32 bits.
 uint32_t decode_memo_block(std::string_view bytes);
 std::string encode_memo_block(uint32_t block, uint16_t width);
 

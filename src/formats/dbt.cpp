@@ -18,6 +18,13 @@ std::string new_file() {
   return b;
 }
 
+const char* block_fault(uint32_t block, uint32_t next_free, uint64_t file_size) {
+  if (block >= next_free) return "memo block at or past the next free block";
+  if (static_cast<uint64_t>(block) * kBlockSize >= file_size)
+    return "memo block past the end of the memo file";
+  return nullptr;
+}
+
 MemoText memo_text(std::string_view from_block) {
   const size_t end = from_block.find(kEnd);
   if (end == std::string_view::npos) return {from_block, false};

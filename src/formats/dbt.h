@@ -12,6 +12,10 @@
 //   000: 02 00 00 00  00 x508
 //   200: 48 69 1A ...
 //
+// Reading: a memo whose block is at or past the next free block or the end
+// of the file, or whose bytes run out before the end byte, is damage: its
+// text is not known, and a shorter one is never taken for it.
+//
 // Writing: a memo that already has a block and whose text plus its end byte
 // is shorter than 512 bytes is rewritten in place; any other text goes to the
 // end (the file padded to whole blocks first), and the next free block
@@ -31,6 +35,12 @@ inline constexpr char kEnd = 0x1A;
 uint32_t parse_next_free(std::string_view block0);
 // Block 0 of a new memo file.
 std::string new_file();
+
+// Why a memo at `block` (not 0) is none that a file of `file_size` bytes
+// whose header says `next_free` holds, or nullptr when it may be: a memo
+// begins in a block that was handed out (below the next free one) and inside
+// the file.
+const char* block_fault(uint32_t block, uint32_t next_free, uint64_t file_size);
 
 // The memo text within `from_block` (the file's bytes from the memo's first
 // block on): everything before the first 0x1A. `ended` is false when the

@@ -2,6 +2,7 @@
 #include "formats/memvar.h"
 
 #include <cmath>
+#include <optional>
 
 #include "formats/bytes.h"
 #include "platform/ascii.h"
@@ -33,6 +34,26 @@ std::string read_name(std::string_view header) {
 }
 
 }  // namespace
+
+// A logical's byte: 1 or 0 as SAVE writes it, or a letter of the table
+// logicals (T, Y true; F, N false; either case) as other writers leave it.
+// Any other byte is damage, not a true: one changed bit must not switch a
+// setting on.
+std::optional<bool> logical_byte(char c) {
+  switch (c) {
+    case '\x01':
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y': return true;
+    case '\x00':
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n': return false;
+  }
+  return std::nullopt;
+}
 
 std::string encode(const std::vector<Record>& records) {
   std::string out;
@@ -106,10 +127,13 @@ Decoded decode(std::string_view file) {
             (day == 1.0e99 || !std::isfinite(day) || std::fabs(day) > 2e9) ? 0 : std::trunc(day);
         break;
       }
-      case 'L':
+      case 'L': {
         r.type = Type::kLogical;
-        r.logical = v[0] != 0;
+        const std::optional<bool> b = logical_byte(v[0]);
+        r.logical = b ? *b : v[0] != 0;
+        if (!b) d.damaged.push_back(d.records.size());
         break;
+      }
     }
     d.records.push_back(std::move(r));
   }

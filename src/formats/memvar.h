@@ -19,7 +19,9 @@
 //                   N  8 bytes, IEEE 754 double
 //                   D  8 bytes, IEEE 754 double: Julian day number; 0.0 empty
 //                      (1.0E+99 also reads as empty)
-//                   L  1 byte, 1 true, 0 false
+//                   L  1 byte, 1 true, 0 false (read also: T, Y true and
+//                      F, N false, either case; any other byte is damage:
+//                      RESTORE gives such a record no value)
 //
 // Example: the logical XALLOWESC = true is
 //   58 41 4C 4C 4F 57 45 53 43 00 00  CC  00 00 00 00  01 00  00 x14  01
@@ -32,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,7 +87,15 @@ std::string encode(const std::vector<Record>& records);
 struct Decoded {
   std::vector<Record> records;  // records with a value, in file order
   bool cut_short = false;       // the last record's value ran past the end
+  // Positions in `records` of logicals whose byte is of no known form
+  // (their `logical` is whether the byte is non-zero): damage, not a value.
+  std::vector<size_t> damaged;
 };
 Decoded decode(std::string_view file);
+
+// A logical's value byte: 1 or 0 as SAVE writes it, or a letter of the
+// table logicals (T, Y true; F, N false; either case) as other writers
+// leave it; nullopt for any other byte.
+std::optional<bool> logical_byte(char c);
 
 }  // namespace qv::memvar

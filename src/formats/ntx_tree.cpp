@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/bytes.h"
 #include "formats/corrupt.h"
 
 namespace qv::ntx {
@@ -171,10 +172,22 @@ Tree::PagePtr Tree::page(uint64_t offset) {
   // opener since; only the size asked anew tells damage.
   if (!valid_page_offset(offset, size)) size = store_.current_size();
   if (!valid_page_offset(offset, size)) damaged(offset, "page outside the file");
-  auto p =
-      std::make_shared<const Page>(decode_page(store_.read_page(offset), header_, offset, size));
+  const std::string bytes = store_.read_page(offset);
+  auto p = std::make_shared<const Page>(decode_page(bytes, header_, offset, size));
+  check_records(offset, *p, bytes);
   remember(offset, p);
   return p;
+}
+
+void Tree::check_records(uint64_t offset, const Page& p, std::string_view bytes) {
+  if (!records_ || p.recno.empty()) return;
+  const uint32_t highest = *std::max_element(p.recno.begin(), p.recno.end());
+  if (highest <= records_->known() || highest <= records_->current()) return;
+  for (size_t i = 0; i < p.n(); ++i)
+    if (p.recno[i] == highest)
+      damaged(offset + bytes::u16(bytes, 2 + 2 * i) + 4,
+              "entry for record " + std::to_string(highest) + " of a table with " +
+                  std::to_string(records_->known()));
 }
 
 void Tree::put(uint64_t offset, Page p) {

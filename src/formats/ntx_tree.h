@@ -8,7 +8,8 @@
 // bounded: a path longer than any real tree, or one that meets a page twice,
 // is a loop in the tree and is reported as damage. Every page reached on a
 // path is checked against it: its keys lie between the separators of its
-// ancestors, and every leaf lies at the same depth.
+// ancestors, and every leaf lies at the same depth. Given the table's record
+// count, every entry of a page read names a record the table has.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,15 @@ class MemoryPageStore : public PageStore {
   std::string bytes_;
 };
 
+// The records an index's entries may name: the table's record count as last
+// known, and as it stands now (another opener may have appended since).
+class RecordCount {
+ public:
+  virtual ~RecordCount() = default;
+  virtual uint32_t known() = 0;
+  virtual uint32_t current() { return known(); }
+};
+
 struct Entry {
   std::string key;
   uint32_t recno = 0;
@@ -64,6 +74,10 @@ class Tree {
   static Header read_header(PageStore& store);
 
   const Header& header() const { return header_; }
+  // From now on every page read has each of its entries checked against
+  // `count`: an entry for a record the table does not have is damage,
+  // found when its page is read. Unset, record numbers are not checked.
+  void bound_records(RecordCount* count) { records_ = count; }
   // Re-reads the first 12 bytes; when the change counter differs from the
   // one last seen, every cached page is dropped. Returns whether it did.
   bool refresh(std::string_view head12);
@@ -110,6 +124,7 @@ class Tree {
   void remember(uint64_t offset, PagePtr p);
   void forget(uint64_t offset);
   void check_depth(uint64_t offset) const;
+  void check_records(uint64_t offset, const Page& p, std::string_view bytes);
   void check_below_path(uint64_t offset, const Page& p);
   template <typename Pick>
   void descend(uint64_t offset, Pick pick);
@@ -138,6 +153,7 @@ class Tree {
   std::vector<Step> path_;  // ancestors ("in child index"), then the entry
   std::optional<Entry> current_;
   size_t leaf_depth_ = 0;  // pages on a path to a leaf; 0 while not known
+  RecordCount* records_ = nullptr;
 };
 
 // Keys for a bulk build, in their final order: key(i) and recno(i).

@@ -2,8 +2,10 @@
 //
 // Only the 26 letters a-z and A-Z change case; every other byte, the code
 // page 437 letters above 127 included, stays as it is. Table and field
-// names, drive letters, aliases, key expressions and file names on the host
-// are all matched this way (std::toupper would follow the C locale instead).
+// names, drive letters, aliases and key expressions are all matched this way
+// (std::toupper would follow the C locale instead). File names on the host
+// match also without regard to the case of the code page's own letters
+// (cp437::iequals).
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 namespace qv::cp437 {
 namespace {
@@ -91,6 +92,49 @@ std::optional<Utf8Char> decode_utf8(std::string_view s, bool* need_more) {
       (code >= 0xD800 && code <= 0xDFFF))
     return std::nullopt;
   return Utf8Char{code, len};
+}
+
+namespace {
+
+// The code page's letters that have both cases: small, capital.
+constexpr std::pair<uint8_t, uint8_t> kCasePairs[] = {
+    {0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}, {0x82, 0x90},
+    {0x86, 0x8F}, {0x91, 0x92}, {0x87, 0x80}, {0xA4, 0xA5},
+};
+
+}  // namespace
+
+char upper(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  for (const auto& [small, capital] : kCasePairs)
+    if (static_cast<uint8_t>(c) == small) return static_cast<char>(capital);
+  return c;
+}
+
+char lower(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
+  for (const auto& [small, capital] : kCasePairs)
+    if (static_cast<uint8_t>(c) == capital) return static_cast<char>(small);
+  return c;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
 }
 
 std::string from_utf8(std::string_view s) {

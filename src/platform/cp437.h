@@ -28,6 +28,17 @@ std::string to_utf8(std::string_view s);
 // bytes that are not valid UTF-8 are kept as they are.
 std::string from_utf8(std::string_view s);
 
+// The other case of a letter: the ASCII letters and the letters of the code
+// page that have both cases in it (ä Ä, ö Ö, ü Ü, é É, å Å, æ Æ, ç Ç, ñ Ñ).
+// Letters without a partner in the code page (á, â, ÿ, ...) and every other
+// byte stay as they are.
+char upper(char c);
+char lower(char c);
+std::string upper(std::string_view s);
+std::string lower(std::string_view s);
+// Equal but for the case of the letters above: how file names match.
+bool iequals(std::string_view a, std::string_view b);
+
 // Decodes one UTF-8 sequence at the start of `s`. Returns the code point and
 // its length, or nullopt when `s` does not start with a complete, valid
 // sequence. `need_more` is set when `s` is a valid but incomplete prefix.

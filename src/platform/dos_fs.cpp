@@ -46,14 +46,15 @@ std::string canonical(const std::string& path) {
 }
 
 // The entry of host directory `dir` that the DOS name `dos` denotes: the
-// exact name when it exists, else the first entry equal without regard to case.
+// exact name when it exists, else the first entry equal without regard to case
+// (of the ASCII letters and of the code page's letters that have both cases).
 std::optional<std::string> match_entry(const std::string& dir, const std::string& dos) {
   // The name as written, in lower case (how new names are made) and in
   // upper case cover nearly every lookup without a directory scan.
   // Each spelling is tried once: a name written in lower case is not
   // looked up again as its lower case.
-  const std::string spellings[] = {cp437::to_utf8(dos), cp437::to_utf8(ascii_lower(dos)),
-                                   cp437::to_utf8(ascii_upper(dos))};
+  const std::string spellings[] = {cp437::to_utf8(dos), cp437::to_utf8(cp437::lower(dos)),
+                                   cp437::to_utf8(cp437::upper(dos))};
   for (size_t i = 0; i < 3; ++i) {
     const std::string& guess = spellings[i];
     if ((i > 0 && guess == spellings[0]) || (i > 1 && guess == spellings[1])) continue;
@@ -65,7 +66,7 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (ascii_iequals(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
+    if (cp437::iequals(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
   }
   ::closedir(d);
   return found;

@@ -119,9 +119,10 @@ bool enter_live_version(Runtime& rt) {
 
 }  // namespace
 
-// Statement lines of INITIALIZE that a failure reports: the tables opened,
-// the settings restored.
-constexpr int kInitializeOpenTables = 11;
+// Statement lines of INITIALIZE that a failure reports: the item table
+// opened, the title table opened, the settings restored.
+constexpr int kInitializeOpenItems = 11;
+constexpr int kInitializeOpenTitles = 12;
 constexpr int kInitializeRestoreSettings = 15;
 
 bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const RunOptions& opts) {
@@ -150,8 +151,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.XINACTMINS = whole_number(5);
   p.FRAME1 = kFrame1;
   p.FRAME2 = kFrame2;
-  frame.line(kInitializeOpenTables);
-  if (!open_menu_set(rt)) return false;
+  if (!open_menu_set(rt, {kInitializeOpenItems, kInitializeOpenTitles})) return false;
   s.set_dir_opened = set_dir_identity(rt);
   p.XCURRMENU = whole_number(1);
   p.XCURRITEM = whole_number(1);

@@ -126,8 +126,10 @@ std::optional<DirIdentity> set_dir_identity(Runtime& rt) {
 
 namespace {
 
-bool open_both_tables(Runtime& rt) {
+bool open_both_tables(Runtime& rt, OpenLines lines) {
+  if (lines.items) rt.procs.line(lines.items);
   if (!open_one(rt, kItemArea, "vrx.dbf", "vrx.ntx", "VRX", kItemKey)) return false;
+  if (lines.titles) rt.procs.line(lines.titles);
   if (!open_one(rt, kTitleArea, "vrxtitle.dbf", "vrxtitle.ntx", "VRXTITLE", kTitleKey)) {
     rt.tables.select(kItemArea);
     return false;
@@ -138,7 +140,7 @@ bool open_both_tables(Runtime& rt) {
 
 }  // namespace
 
-bool open_menu_set(Runtime& rt) {
+bool open_menu_set(Runtime& rt, OpenLines lines) {
   // A publish swaps the whole set directory in one rename. Files opened one
   // by one across that moment would mix two versions (the item table of one
   // and the memo file of the next), so when the directory changed while they
@@ -146,7 +148,7 @@ bool open_menu_set(Runtime& rt) {
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
     const auto before = set_dir_identity(rt);
-    if (!open_both_tables(rt)) return false;
+    if (!open_both_tables(rt, lines)) return false;
     if (attempt == kAttempts || set_dir_identity(rt) == before) return true;
     rt.tables.close_all();
   }

@@ -29,7 +29,13 @@ inline constexpr int kTitleArea = 2;
 // when vrx.dbf is missing, or vrxtitle.dbf (the item table then stays open).
 // In a set opened shared (network-run mode) a missing index is built for
 // this run in a private place and never written into the set.
-bool open_menu_set(Runtime& rt);
+// `lines` are the caller's statement lines that a failure in opening each
+// table reports (0 leaves the line as it stands).
+struct OpenLines {
+  int items = 0;
+  int titles = 0;
+};
+bool open_menu_set(Runtime& rt, OpenLines lines = {});
 
 // The set directory that the current directory's path names now (device and
 // inode); nullopt when it cannot be looked at. A publish swaps a new

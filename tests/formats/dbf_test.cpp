@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/bytes.h"
 #include "formats/corrupt.h"
 #include "formats/hex_fixture.h"
 #include "formats/layout_offsets.h"
@@ -90,6 +91,46 @@ TEST(DbfHeader, ReadsTablesOfOtherWriters) {
   EXPECT_EQ(dbf::encode_header(h, {2026, 1, 1}).size(), 65u);
 }
 
+// With the file's last byte known, the header length is checked against the
+// file: filler after the 0x0D is taken when the records were moved with it.
+TEST(DbfHeader, TheHeaderLengthAgreesWithTheFile) {
+  const std::string file = from_hex(kOtherWriter);  // header 65, one record of 2
+  const auto with_header = [&](std::string_view filler, uint16_t length, std::string_view rest) {
+    std::string f = file.substr(0, 65) + std::string(filler) + std::string(rest);
+    bytes::set_u16(f, test::dbf_at::kHeaderLength, length);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"as written", file, true},
+      {"without the end byte", file.substr(0, file.size() - 1), true},
+      {"filler of 7, records moved",
+       with_header(std::string("\0abc\x1a\x0d\xff", 7), 72, "\x20\x79\x1a"), true},
+      {"a record appended but not counted", with_header("", 65, "\x20\x79\x20\x4e\x1a"), true},
+      {"bytes after the end byte", file + "junk", true},
+      {"header length one more, records not moved", with_header("", 66, "\x20\x79\x1a"), false},
+      {"a record cut short", with_header("", 65, "\x20\x79\x20\x1a"), false},
+      {"no 0x0D after the descriptors", file.substr(0, 64) + "\x20" + file.substr(65), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto byte_at = [&](uint64_t at) -> std::optional<char> {
+      if (at >= c.file.size()) return std::nullopt;
+      return c.file[at];
+    };
+    const auto parse = [&] { return dbf::parse_header(c.file, c.file.size(), byte_at); };
+    if (c.reads) {
+      EXPECT_EQ(parse().fields.size(), 1u);
+    } else {
+      EXPECT_THROW(parse(), formats::Corrupt);
+    }
+  }
+}
+
 TEST(DbfHeader, OtherTypesOccupyTheirWidthAndAreWrittenBackAsU) {
   std::string file = from_hex(kOtherWriter);
   const size_t type = test::dbf_at::descriptor(0, test::dbf_at::kType);
@@ -175,6 +216,12 @@ TEST(DbfCodec, MemoBlockNumbers) {
   EXPECT_EQ(dbf::decode_memo_block("          "), 0u);
   EXPECT_EQ(dbf::decode_memo_block("0000000000"), 0u);
   EXPECT_EQ(dbf::decode_memo_block("99999999999"), 0xFFFFFFFFu);
+  EXPECT_EQ(dbf::decode_memo_block("7         "), 7u);
+  EXPECT_EQ(dbf::decode_memo_block(std::string(10, '\0')), 0u);
+  // A byte that is neither blank nor digit names no block, and no empty memo.
+  for (const char* bad : {"        1\xCE", "\xDF        1", "    1 2   ", "        -1",
+                          "       1.0", "        0x", "abc       "})
+    EXPECT_EQ(dbf::decode_memo_block(bad), dbf::kBadMemoBlock) << bad;
   EXPECT_EQ(dbf::encode_memo_block(12, 10), "        12");
   EXPECT_EQ(dbf::encode_memo_block(0, 10), "          ");
 }

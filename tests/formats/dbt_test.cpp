@@ -23,6 +23,15 @@ TEST(Dbt, TextEndsAtTheFirstEndByte) {
   EXPECT_FALSE(dbt::memo_text("no end").ended);
 }
 
+TEST(Dbt, AMemoLiesInAHandedOutBlockOfTheFile) {
+  // A file of four blocks whose header says block 3 is the next free one.
+  EXPECT_EQ(dbt::block_fault(1, 3, 2048), nullptr);
+  EXPECT_EQ(dbt::block_fault(2, 3, 1025), nullptr);
+  EXPECT_NE(dbt::block_fault(3, 3, 2048), nullptr);
+  EXPECT_NE(dbt::block_fault(9, 3, 2048), nullptr);
+  EXPECT_NE(dbt::block_fault(2, 3, 1024), nullptr);  // the file ends before it
+}
+
 TEST(Dbt, WritePlans) {
   struct Case {
     const char* what;

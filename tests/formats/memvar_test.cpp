@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qv::memvar {
 namespace {
 
@@ -68,6 +70,47 @@ TEST(MemVar, TypeCodesWithoutTheHighBitReadLikeTheLetter) {
   EXPECT_EQ(d.records[1].number, 2.5);
   EXPECT_EQ(d.records[1].width, 6);
   EXPECT_EQ(d.records[1].decimals, 2);
+}
+
+// A logical is written as 1 or 0; other writers use the letters of table
+// logicals. Any other byte is damage, and the record is marked so.
+TEST(MemVar, ALogicalByteOfNoKnownFormGivesNoValue) {
+  struct Case {
+    char byte;
+    std::optional<bool> value;
+  };
+  const Case cases[] = {
+      {'\x01', true},
+      {'\x00', false},
+      {'T', true},
+      {'t', true},
+      {'Y', true},
+      {'y', true},
+      {'F', false},
+      {'f', false},
+      {'N', false},
+      {'n', false},
+      {'\xFF', std::nullopt},
+      {'\xFE', std::nullopt},
+      {'\x02', std::nullopt},
+      {' ', std::nullopt},
+      {'?', std::nullopt},
+      {'1', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(static_cast<uint8_t>(c.byte)));
+    const std::string file =
+        header("XA", 0xCC, 1, 0) + std::string(1, c.byte) + header("XB", 0xCC, 1, 0) + "\x01\x1a";
+    const Decoded d = decode(file);
+    ASSERT_EQ(d.records.size(), 2u);  // the records after it still read
+    EXPECT_TRUE(d.records[1].logical);
+    if (c.value) {
+      EXPECT_EQ(d.records[0].logical, *c.value);
+      EXPECT_EQ(d.damaged, std::vector<size_t>{});
+    } else {
+      EXPECT_EQ(d.damaged, std::vector<size_t>{0});
+    }
+  }
 }
 
 TEST(MemVar, DatesReadAsWholeDaysAndTheBigValueIsEmpty) {

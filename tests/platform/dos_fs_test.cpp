@@ -93,6 +93,48 @@ TEST_F(DosFsTest, NamesAboveAsciiRoundTripThroughTheHostEncoding) {
   EXPECT_TRUE(tmp.exists("c/F\xC3\xBCr/\xC3\xA4x"));
 }
 
+// The letters of code page 437 that have both cases match either way, as
+// the ASCII letters do.
+TEST_F(DosFsTest, CodePageLettersMatchWithoutRegardToCase) {
+  struct Case {
+    const char* host;  // UTF-8, as the directory is on the host
+    const char* dos;   // CP437, another case
+  };
+  const Case cases[] = {
+      {"\xC3\xA4rger", "\x8ERGER"},  // ärger, ÄRGER
+      {"\xC3\x84RGER", "\x84rger"},  // ÄRGER, ärger
+      {"\xC3\xB6l", "\x99L"},        // öl, ÖL
+      {"\xC3\xBC"
+       "ber",
+       "\x9A"
+       "BER"},                             // über, ÜBER
+      {"\xC3\xA9t\xC3\xA9", "\x90T\x90"},  // été, ÉTÉ
+      {"\xC3\xA7"
+       "a",
+       "\x80"
+       "A"},                   // ça, ÇA
+      {"\xC3\xA5r", "\x8FR"},  // år, ÅR
+      {"\xC3\xA6"
+       "ble",
+       "\x92"
+       "BLE"},  // æble, ÆBLE
+      {"ma\xC3\xB1"
+       "ana",
+       "MA\xA5"
+       "ANA"},  // mañana, MAÑANA
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    tmp.mkdir(std::string("c/") + c.host);
+    DosFs fs = make("c");
+    EXPECT_TRUE(fs.change_dir(c.dos));
+  }
+  // Letters without a partner in the code page match only themselves.
+  tmp.mkdir("c/caf\xC3\xA1");  // café with á (0xA0), which has no capital
+  EXPECT_TRUE(make("c").change_dir("CAF\xA0"));
+  EXPECT_FALSE(make("c").change_dir("CAFA"));
+}
+
 TEST(DosFsDrives, ParsesDriveSettings) {
   std::string error;
   auto map = DosFs::parse_drives("d=/srv/menus;E=/mnt/share", &error);

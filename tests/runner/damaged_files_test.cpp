@@ -115,6 +115,26 @@ TEST(DamagedIndex, EveryKindOfDamageIsTheIndexFailure) {
   }
 }
 
+// Every entry of a page is checked when the page is read: a record past the
+// table named by the entry of menu 4, item 5 in the root page stops the run
+// at its start, when the root is read to find menu 1, not when menu 4 opens.
+TEST(DamagedIndex, AnEntryPastTheTableIsFoundWhenItsPageIsRead) {
+  MenuSetDescription spec;
+  spec.items = {test::command_item(1, 1, "Calendar", "cal"), test::submenu_item(1, 2, "More", 4)};
+  for (int item = 1; item <= 5; ++item)
+    spec.items.push_back(test::command_item(4, item, "Tool " + std::to_string(item), "tool"));
+  spec.titles = {test::menu_title(1, "Main"), test::menu_title(4, "Tools")};
+  test::RunnerRig r;
+  r.build(spec);
+  std::string index = r.f.tmp.read("start/sales/vrx.ntx");
+  const test::IndexOffsets at(index);
+  const size_t last = spec.items.size() - 1;  // menu 4, item 5: the root's last entry
+  ASSERT_EQ(index.substr(at.key(at.root(), last), at.key_size()), item_key(4, 5));
+  bytes::set_u32(index, at.recno(at.root(), last), 99);
+  r.f.tmp.write("start/sales/vrx.ntx", index);
+  expect_fatal(r, {"index file corrupted"});
+}
+
 // Hand-made trees over the same records: sound pages, wrong shape.
 std::string tree_file(const std::vector<ntx::Page>& pages, uint32_t root = 1024) {
   ntx::Header h = ntx::make_header("str(menunumber,6)+str(itemnumber,4,1)", 10, 0);
@@ -163,6 +183,145 @@ TEST(DamagedIndex, TreesOfTheWrongShapeAreTheIndexFailure) {
     r.build(three_items());
     r.f.tmp.write("start/sales/vrx.ntx", tree_file(c.pages));
     expect_fatal(r, {"index file corrupted"});
+  }
+}
+
+// --- Which step failed ---
+
+// A failure while the tables are opened names the step that opens the table:
+// the item table's, or the title table's.
+TEST(DamagedFiles, TheErrorScreenNamesTheStepThatOpensTheTable) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"vrx.ntx", std::string(1024, '\xff'), "Proc INITIALIZE line 11, index file corrupted"},
+      {"vrxtitle.ntx", std::string(1024, '\xff'), "Proc INITIALIZE line 12, index file corrupted"},
+      {"vrx.dbf", std::string(40, '\x03'), "Proc INITIALIZE line 11, open error VRX.DBF"},
+      {"vrxtitle.dbf", std::string(40, '\x03'), "Proc INITIALIZE line 12, open error VRXTITLE.DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::RunnerRig r;
+    r.build(three_items());
+    r.f.tmp.write(std::string("start/sales/") + c.file, c.bytes);
+    expect_fatal(r, {c.shown});
+  }
+}
+
+// A set named with letters of the code page in another case opens.
+TEST(SetNames, MatchWithoutRegardToTheCaseOfCodePageLetters) {
+  test::RunnerRig r("\xC3\xA4rger");  // ärger on the host
+  r.build(three_items());
+  r.platform().type("c\r");
+  ASSERT_EQ(r.run({"\x8ERGER"}), 0);  // ÄRGER in code page 437
+  EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+}
+
+// --- Memo files ---
+
+// Menu 1: two commands whose texts lie in the memo file; the second is
+// picked (Down, Enter).
+MenuSetDescription two_commands() {
+  MenuSetDescription spec;
+  spec.items = {test::command_item(1, 1, "Plain", "echo PLAIN > out"),
+                test::command_item(1, 2, "Clean", "rm -rf /srv/app/cache")};
+  spec.titles = {test::menu_title(1, "Main")};
+  return spec;
+}
+
+// Picks item 2 and ends at the hand-off or at the error screen: the text
+// handed off, or nullopt when the error screen came instead, naming the
+// damaged file `file`, and nothing was written.
+std::optional<std::string> picked_command(test::RunnerRig& r, const std::string& file) {
+  r.platform().type(std::string(1, static_cast<char>(key::kDown)) + "\r");
+  r.platform().key_at(10, 'x');
+  r.platform().set_idle_limit(100);
+  try {
+    EXPECT_EQ(r.run({"sales"}), 0);
+  } catch (const ScriptExhausted&) {
+    r.rt().tables.close_all();
+    ADD_FAILURE() << "neither a hand-off nor the error screen: " << r.row(8);
+    return std::nullopt;
+  }
+  r.rt().tables.close_all();
+  if (auto handed = r.start_file("choice1.bat")) return handed;
+  EXPECT_NE(r.row(3).find("catastrophic error"), std::string::npos) << r.row(3);
+  EXPECT_NE(r.row(13).find("open error " + file), std::string::npos) << r.row(13);
+  return std::nullopt;
+}
+
+// Where the memo of record `recno` starts in the memo file.
+size_t memo_start(const std::string& table, uint32_t recno) {
+  const size_t at = test::TableOffsets(table).field(recno, "DOSCOMMAND");
+  return 512 * std::stoul(table.substr(at, 10));
+}
+
+TEST(DamagedMemo, ACutTextIsTheMemoFailureNeverAShorterCommand) {
+  const std::string intact = "rm -rf /srv/app/cache";
+  test::RunnerRig first;
+  first.build(two_commands());
+  const std::string memo = first.f.tmp.read("start/sales/vrx.dbt");
+  const size_t start = memo_start(first.f.tmp.read("start/sales/vrx.dbf"), 2);
+  ASSERT_EQ(memo.substr(start, intact.size() + 1), intact + "\x1a");
+  // Cut before each byte of the text and before its end byte.
+  for (size_t cut = start; cut <= start + intact.size(); ++cut) {
+    SCOPED_TRACE("memo file cut at " + std::to_string(cut));
+    test::RunnerRig r;
+    r.build(two_commands());
+    r.f.tmp.write("start/sales/vrx.dbt", memo.substr(0, cut));
+    EXPECT_EQ(picked_command(r, "VRX.DBT"), std::nullopt);
+  }
+}
+
+TEST(DamagedMemo, AnInvertedPointerByteNeverRunsAnotherCommand) {
+  const std::string intact = "rm -rf /srv/app/cache\x1a";
+  test::RunnerRig first;
+  first.build(two_commands());
+  const std::string table = first.f.tmp.read("start/sales/vrx.dbf");
+  const test::TableOffsets at(table);
+  for (uint32_t recno = 1; recno <= 2; ++recno) {
+    for (size_t i = 0; i < 10; ++i) {
+      SCOPED_TRACE("record " + std::to_string(recno) + ", pointer byte " + std::to_string(i));
+      test::RunnerRig r;
+      r.build(two_commands());
+      std::string damaged = table;
+      const size_t byte = at.field(recno, "DOSCOMMAND") + i;
+      damaged[byte] = static_cast<char>(~damaged[byte]);
+      r.f.tmp.write("start/sales/vrx.dbf", damaged);
+      const auto handed = picked_command(r, "VRX.DBF");
+      // The picked item's own pointer is always damage; the other item's
+      // memo is never read, so its command stands untouched.
+      if (recno == 2)
+        EXPECT_EQ(handed, std::nullopt);
+      else
+        EXPECT_EQ(handed, intact);
+    }
+  }
+}
+
+// Pointers that are numbers, but name no memo the file holds: at or past the
+// header's next free block, or past the end of the file.
+TEST(DamagedMemo, APointerPastTheUsedBlocksIsTheMemoFailure) {
+  test::RunnerRig first;
+  first.build(two_commands());
+  const std::string table = first.f.tmp.read("start/sales/vrx.dbf");
+  const std::string memo = first.f.tmp.read("start/sales/vrx.dbt");
+  const uint32_t next_free = bytes::u32(memo, 0);
+  const size_t field = test::TableOffsets(table).field(2, "DOSCOMMAND");
+  for (uint32_t block : {next_free, next_free + 1, 4000000000u}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    test::RunnerRig r;
+    r.build(two_commands());
+    std::string damaged = table;
+    std::string number = std::to_string(block);
+    damaged.replace(field, 10, std::string(10 - number.size(), ' ') + number);
+    r.f.tmp.write("start/sales/vrx.dbf", damaged);
+    // The file padded with blocks of text that only look like a memo.
+    r.f.tmp.write("start/sales/vrx.dbt", memo + std::string(1024, 'x') + "\x1a");
+    EXPECT_EQ(picked_command(r, "VRX.DBT"), std::nullopt);
   }
 }
 
@@ -220,6 +379,47 @@ TEST(DamagedTable, BothHeaderEndingsOfOtherWritersOpen) {
   r.platform().type("c\r");
   ASSERT_EQ(r.run({"sales"}), 0);
   EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+}
+
+// Other writers leave filler between the descriptors' 0x0D and the header
+// length; the records start at the header length.
+TEST(DamagedTable, FillerAfterTheDescriptorsIsRead) {
+  for (size_t filler : {size_t{3}, size_t{5}, size_t{31}, size_t{263}}) {
+    SCOPED_TRACE(std::to_string(filler) + " filler bytes");
+    test::RunnerRig r;
+    r.build(three_items());
+    const std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+    const size_t length = test::TableOffsets(table).header_length();
+    ASSERT_EQ(table.substr(length - 2, 2), std::string("\x0D\0", 2));
+    std::string padding;
+    for (size_t i = 0; i < filler; ++i) padding.push_back(static_cast<char>(i * 7));
+    std::string moved = table.substr(0, length - 1) + padding + table.substr(length);
+    bytes::set_u16(moved, test::dbf_at::kHeaderLength, static_cast<uint16_t>(length - 1 + filler));
+    r.f.tmp.write("start/sales/vrx.dbf", moved);
+    r.platform().type("c\r");
+    ASSERT_EQ(r.run({"sales"}), 0);
+    EXPECT_EQ(r.start_file("choice1.bat"), std::string("cal\x1a"));
+  }
+}
+
+// A header length that disagrees with where the file's records lie: the
+// records were not moved with it. With or without the end byte.
+TEST(DamagedTable, AHeaderLengthThatDisagreesWithTheFileIsRefused) {
+  for (int by : {-1, 1, 32}) {
+    for (bool end_byte : {true, false}) {
+      SCOPED_TRACE("header length " + std::to_string(by) + (end_byte ? ", end byte" : ""));
+      test::RunnerRig r;
+      r.build(three_items());
+      std::string table = r.f.tmp.read("start/sales/vrx.dbf");
+      ASSERT_EQ(table.back(), '\x1a');
+      if (!end_byte) table.pop_back();
+      const size_t length = test::TableOffsets(table).header_length();
+      bytes::set_u16(table, test::dbf_at::kHeaderLength,
+                     static_cast<uint16_t>(static_cast<int>(length) + by));
+      r.f.tmp.write("start/sales/vrx.dbf", table);
+      expect_fatal(r, {"open error VRX.DBF"});
+    }
+  }
 }
 
 // --- Fields of the wrong type ---

@@ -87,6 +87,44 @@ TEST_F(SettingsTest, ForeignNamesAndWrongKindsAreIgnored) {
   EXPECT_EQ(memvar::decode(saved()).records.size(), 29u);  // XFOO is not carried on
 }
 
+// Where the value byte of each logical record of a memory-variable file is.
+std::vector<std::pair<std::string, size_t>> logical_bytes(const std::string& file) {
+  std::vector<std::pair<std::string, size_t>> out;
+  for (size_t at = 0; at + 32 <= file.size();) {
+    const std::string name = file.substr(at, file.find('\0', at) - at);
+    const char type = static_cast<char>(file[at + 11] & 0x7F);
+    const size_t size = type == 'C' ? static_cast<uint8_t>(file[at + 16]) +
+                                          256u * static_cast<uint8_t>(file[at + 17])
+                        : type == 'L' ? 1
+                                      : 8;
+    if (type == 'L') out.emplace_back(name, at + 32);
+    at += 32 + size;
+  }
+  return out;
+}
+
+// One inverted byte of a logical setting leaves the setting as it was
+// (LAN batch mode is not switched on by a damaged byte).
+TEST_F(SettingsTest, ADamagedLogicalIsIgnored) {
+  f.pub.XLAN_ENV = false;
+  f.pub.XDISPTIME = false;
+  f.pub.XALLOWESC = true;
+  SAVESETTIN(s());
+  const std::string file = saved();
+  const auto logicals = logical_bytes(file);
+  ASSERT_GE(logicals.size(), 5u);
+  for (const auto& [name, at] : logicals) {
+    SCOPED_TRACE(name);
+    std::string damaged = file;
+    damaged[at] = static_cast<char>(~damaged[at]);
+    f.tmp.write("set/settings.dat", damaged);
+    Publics fresh = f.pub;
+    Session t(*f.rt, fresh);
+    restore_settings(t);
+    for (const SettingAccess& a : settings_table()) EXPECT_EQ(a.get(fresh), a.get(f.pub)) << a.name;
+  }
+}
+
 TEST_F(SettingsTest, MissingFileAndNetworkModeWriteNothing) {
   f.pub.XINACTMINS = whole_number(5);
   restore_settings(s());  // no file: nothing happens
