@@ -1,4 +1,4 @@
-// DOS drives and paths over a POSIX file system.
+// DOS drives and paths over the host file system (POSIX or Windows).
 //
 // Each drive letter maps to a host directory (QUORVANE_DRIVES, for example
 // "D=/srv/menus;E=/mnt/share"; drive C is "/" unless mapped). The layer keeps
