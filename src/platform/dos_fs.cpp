@@ -10,7 +10,6 @@
 namespace qv {
 namespace {
 
-using host::exists;
 using host::is_directory;
 
 // Host components of an absolute host path, "." and ".." folded.
@@ -40,7 +39,7 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
   for (size_t i = 0; i < 3; ++i) {
     const std::string& guess = spellings[i];
     if ((i > 0 && guess == spellings[0]) || (i > 1 && guess == spellings[1])) continue;
-    if (exists(dir + "/" + guess)) return guess;
+    if (auto entry = host::entry_name(dir, guess)) return entry;
   }
   std::optional<std::string> found;
   host::list_directory(dir, [&](const std::string& name) {
@@ -70,7 +69,7 @@ DosPath parse_dos_path(std::string_view path) {
 }  // namespace
 
 DosFs::DosFs(DriveMap drives, const std::string& host_start_dir) {
-  drives.try_emplace('C', std::string(1, '/'));
+  for (auto& [letter, root] : host::native_drives()) drives.try_emplace(letter, std::move(root));
   for (auto& [letter, root] : drives) {
     Drive d;
     d.root = canonical(root);

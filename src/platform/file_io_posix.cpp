@@ -119,7 +119,9 @@ bool HostFile::write_at(uint64_t at, std::string_view bytes) {
 
 bool HostFile::flush_data() { return ::fdatasync(state_->fd) == 0; }
 
-bool HostFile::set_mode(unsigned mode) { return ::fchmod(state_->fd, static_cast<mode_t>(mode)) == 0; }
+bool HostFile::set_mode(unsigned mode) {
+  return ::fchmod(state_->fd, static_cast<mode_t>(mode)) == 0;
+}
 
 bool HostFile::try_lock(uint64_t at, LockKind kind) {
   if (set_lock(state_->fd, lock_type(kind), at, false) == 0) return true;

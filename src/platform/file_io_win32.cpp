@@ -56,8 +56,7 @@ void unlock_byte(HANDLE h, uint64_t at) {
 }
 
 char random_alnum(std::mt19937& gen) {
-  static constexpr char kChars[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   return kChars[std::uniform_int_distribution<size_t>(0, sizeof kChars - 2)(gen)];
 }
 

@@ -98,8 +98,8 @@ std::optional<std::string> read_whole_file(const std::string& host_path) {
   std::string out;
   // Whatever the file holds by the time it is read, not only its size then.
   for (uint64_t at = 0;;) {
-    const size_t want = size > at ? static_cast<size_t>(std::min<uint64_t>(size - at, 1u << 20))
-                                  : size_t{65536};
+    const size_t want =
+        size > at ? static_cast<size_t>(std::min<uint64_t>(size - at, 1u << 20)) : size_t{65536};
     std::string chunk = file->read_at(at, want);
     if (chunk.empty()) break;
     at += chunk.size();

@@ -5,11 +5,17 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv::host {
 
+// The drives the host itself has, as (letter, root directory): on POSIX
+// drive C at "/"; on Windows every drive letter the system has, at "X:/".
+std::vector<std::pair<char, std::string>> native_drives();
 // Whether `path` is an absolute host path ("/srv", and on Windows "C:/srv",
 // "C:\srv" or "\\server\share").
 bool is_absolute(std::string_view path);
@@ -17,6 +23,10 @@ bool is_absolute(std::string_view path);
 bool is_directory(const std::string& path);
 // Whether there is an entry at `path` (a link itself counts).
 bool exists(const std::string& path);
+// The name as the directory `dir` holds it of an entry called `name`
+// there: `name` itself on a file system that tells case apart; on one that
+// does not (Windows), the entry's own spelling. nullopt: no such entry.
+std::optional<std::string> entry_name(const std::string& dir, const std::string& name);
 // Whether the directory `path` may be entered.
 bool searchable(const std::string& path);
 // `path` absolute, with links resolved where the system can, "/" between

@@ -10,6 +10,8 @@
 
 namespace qv::host {
 
+std::vector<std::pair<char, std::string>> native_drives() { return {{'C', "/"}}; }
+
 bool is_absolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
 bool is_directory(const std::string& path) {
@@ -20,6 +22,11 @@ bool is_directory(const std::string& path) {
 bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> entry_name(const std::string& dir, const std::string& name) {
+  if (!exists(dir + "/" + name)) return std::nullopt;
+  return name;
 }
 
 bool searchable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }

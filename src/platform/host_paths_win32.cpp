@@ -21,6 +21,19 @@ bool separator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
+std::vector<std::pair<char, std::string>> native_drives() {
+  std::vector<std::pair<char, std::string>> out;
+  const DWORD mask = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask & (1u << i))) continue;
+    const char letter = static_cast<char>('A' + i);
+    out.emplace_back(letter, std::string(1, letter) + ":/");
+  }
+  // Drive C is there even where the system has none of that letter.
+  if (!(mask & (1u << 2))) out.emplace_back('C', "C:/");
+  return out;
+}
+
 bool is_absolute(std::string_view path) {
   if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && separator(path[2])) return true;
   return path.size() >= 2 && separator(path[0]) && separator(path[1]);
@@ -32,6 +45,16 @@ bool is_directory(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+std::optional<std::string> entry_name(const std::string& dir, const std::string& name) {
+  // A name with a wildcard would match other entries.
+  if (name.empty() || name.find_first_of("*?") != std::string::npos) return std::nullopt;
+  WIN32_FIND_DATAW found;
+  const HANDLE h = ::FindFirstFileW(win32::widen(dir + "/" + name).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  ::FindClose(h);
+  return win32::narrow(found.cFileName);
+}
 
 bool searchable(const std::string& path) { return is_directory(path); }
 

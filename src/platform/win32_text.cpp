@@ -1,12 +1,12 @@
 // UTF-8 and UTF-16 for the Win32 calls, and their error codes as errno.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include "platform/win32_text.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <climits>
-
-#include "platform/win32_text.h"
 
 namespace qv::win32 {
 

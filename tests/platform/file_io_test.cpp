@@ -109,11 +109,10 @@ TEST_F(FileIoTest, OpenFailuresSayWhy) {
   }
 }
 
-// A new file made beside another, written and moved over it, while the old
-// one is still open: the open keeps reading the old bytes on POSIX, and on
-// Windows the move passes it (every open shares deleting).
-TEST_F(FileIoTest, NewFileBesideMovedOverOneHeldOpen) {
-  HostFile held = open_rw();
+// A new file made beside another, written and moved over it. (Windows
+// refuses the move while somebody holds the old file open; the publishing of
+// a set takes another path there.)
+TEST_F(FileIoTest, NewFileBesideMovedOverTheOldOne) {
   std::string temp;
   auto fresh = HostFile::create_beside(path, &temp);
   ASSERT_TRUE(fresh);
