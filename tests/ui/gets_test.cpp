@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/keys.h"
 #include "runtime/failure.h"
 #include "support/headless_rig.h"
@@ -215,6 +217,41 @@ TEST_F(Gets_, TheTerminalsCtrlCEndsAsPgDnOrAbandonsTheReadThatAsksForIt) {
     EXPECT_EQ(b.chr(), c.b_after) << c.key << c.abandons;
     EXPECT_EQ(gets.abandoned(), c.abandoned) << c.key << c.abandons;
     EXPECT_EQ(r.text(1, 0, 2), c.b_after);
+  }
+}
+
+// A character that has no form on the screen never goes into a field. A
+// read that refuses it with a word takes it as a typed key, so that it
+// clears a K field when it comes first, calls the word and edits on where it
+// stood; any other read ignores it.
+TEST_F(Gets_, AForeignCharacterIsRefusedByTheReadsThatSayHow) {
+  constexpr int F = key::kForeignChar;
+  struct Case {
+    std::vector<int> keys;
+    const char* picture;
+    bool refuses;
+    const char* after;
+    int refusals;
+  };
+  const Case cases[] = {
+      {{F, key::kEnter}, "@K", true, "        ", 1},
+      {{F, key::kEnter}, "@K", false, "old text", 0},
+      {{F, key::kEnter}, "", true, "old text", 1},
+      {{'a', 'b', F, 'c', F, key::kEnter}, "@K", true, "abc     ", 2},
+      {{'a', 'b', F, 'c', key::kEnter}, "@K", false, "abc     ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys.size() << c.picture << c.refuses);
+    Value v(std::string("old text"));
+    gets.get(0, 0, v, "", c.picture);
+    for (int k : c.keys) r.platform.key(k);
+    int refusals = 0;
+    ReadOptions options;
+    if (c.refuses) options.foreign_char = [&] { ++refusals; };
+    EXPECT_EQ(gets.read(options), key::kEnter);
+    EXPECT_EQ(v.chr(), c.after);
+    EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(r.platform.keys_pending(), 0u);
   }
 }
 
