@@ -8,14 +8,14 @@
 #include "engine/table_errors.h"
 #include "formats/dbt.h"
 #include "platform/host_file.h"
+#include "platform/local_time.h"
 #include "runtime/failure.h"
 
 namespace qv {
 
 Ymd system_today() {
   const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const std::tm tm = local_time(now);
   return Ymd{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 

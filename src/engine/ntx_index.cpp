@@ -1,10 +1,6 @@
 // One open index file, and the bulk build of INDEX ON.
 #include "engine/ntx_index.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "engine/table_errors.h"
+#include "platform/file_io.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
 
@@ -113,24 +110,17 @@ class KeyTable : public ntx::SortedKeys {
 // Pages written one after another through a large buffer.
 class BufferedSink : public ntx::PageSink {
  public:
-  explicit BufferedSink(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
+  explicit BufferedSink(HostFile& file) : file_(file) { buffer_.reserve(kBuffer); }
   void append(std::string_view page) override {
     buffer_ += page;
     if (buffer_.size() >= kBuffer) flush();
   }
   void flush() {
     if (!ok_ || buffer_.empty()) return;
-    size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
-                                 static_cast<off_t>(at_ + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok_ = false;
-        err_ = n == 0 ? ENOSPC : errno;
-        return;
-      }
-      done += static_cast<size_t>(n);
+    if (!file_.write_at(at_, buffer_)) {
+      ok_ = false;
+      err_ = errno;
+      return;
     }
     at_ += buffer_.size();
     buffer_.clear();
@@ -140,7 +130,7 @@ class BufferedSink : public ntx::PageSink {
 
  private:
   static constexpr size_t kBuffer = 1 << 20;
-  int fd_;
+  HostFile& file_;
   uint64_t at_ = ntx::kPageSize;
   std::string buffer_;
   bool ok_ = true;
@@ -173,8 +163,8 @@ KeyForm key_form(const Value& v) {
   return f;
 }
 
-// Writes the whole index file to `fd`.
-void write_index(int fd, DbfTable& table, const KeyExpr& expr, const std::string& name,
+// Writes the whole index file to `file`.
+void write_index(HostFile& file, DbfTable& table, const KeyExpr& expr, const std::string& name,
                  RuntimeStatus& status) {
   const dbf::Header& h = table.header();
   const std::string& first = table.record(1);
@@ -193,14 +183,13 @@ void write_index(int fd, DbfTable& table, const KeyExpr& expr, const std::string
     keys.add(key, recno);
   });
   keys.sort();
-  BufferedSink sink(fd);
+  BufferedSink sink(file);
   head.root = ntx::build(head, keys, sink);
   sink.flush();
   const std::string page0 = ntx::encode_header(head);
-  if (!sink.ok() ||
-      ::pwrite(fd, page0.data(), page0.size(), 0) != static_cast<ssize_t>(page0.size()))
+  if (!sink.ok() || !file.write_at(0, page0))
     raise_host_error(status, "INDEX ON", name, sink.ok() ? errno : sink.error());
-  if (::fdatasync(fd) != 0) raise_host_error(status, "INDEX ON", name, errno);
+  if (!file.flush_data()) raise_host_error(status, "INDEX ON", name, errno);
 }
 
 }  // namespace
@@ -265,26 +254,21 @@ void NtxIndex::build(DbfTable& table, std::string_view key_expression, const Key
     if (result == TableFile::OpenResult::kLocked) raise_open_error(status, "INDEX ON", name, 32);
   }
   remove_stale_temps_beside(host);
-  std::string temp = host + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) raise_host_error(status, "INDEX ON", name, errno);
-  ::fchmod(
-      fd, 0666 & ~[] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-      }());
+  std::string temp;
+  auto file = HostFile::create_beside(host, &temp);
+  if (!file) raise_host_error(status, "INDEX ON", name, errno);
+  file->set_mode(default_file_mode());
   try {
-    write_index(fd, table, expr, name, status);
+    write_index(*file, table, expr, name, status);
   } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+    file->close();
+    remove_host_file(temp);
     throw;
   }
-  ::close(fd);
-  if (::rename(temp.c_str(), host.c_str()) != 0) {
+  file->close();
+  if (!rename_over(temp, host)) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    remove_host_file(temp);
     raise_host_error(status, "INDEX ON", name, err);
   }
 }

@@ -1,18 +1,22 @@
 // An open table, memo or index file: positioned reads and writes, its size,
-// and the fcntl locks that keep openers apart.
+// and the locks that keep openers apart.
 //
-// Locks are open-file-description locks (F_OFD_SETLK) on bytes far past any
-// data, so that two opens in one process conflict just as two programs do:
+// Locks are the host file's byte locks (platform/file_io.h: fcntl on POSIX,
+// LockFileEx on Windows) on bytes far past any data, held by the open file,
+// so that two opens in one process conflict just as two programs do:
 //   byte kOpenLock          exclusive open: write lock; shared open: read lock
 //   kOpenLock + recno       RLOCK of one record (shared access)
 //   kUpdateLock             held while one opener updates header or index
-// Network file systems honour these locks as they do any fcntl lock.
+// Network file systems and file shares honour these locks.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/file_io.h"
 
 namespace qv {
 
@@ -43,11 +47,12 @@ class TableFile {
 
  private:
   friend class UpdateLock;
-  TableFile(int fd, bool writable, Access access) : fd_(fd), writable_(writable), access_(access) {}
+  TableFile(HostFile file, bool writable, Access access)
+      : file_(std::move(file)), writable_(writable), access_(access) {}
   // Waits for the update lock; another opener holds it only briefly.
   void lock_update();
   void unlock_update();
-  int fd_;
+  HostFile file_;
   bool writable_;
   Access access_;
 };

@@ -1,30 +1,16 @@
-// DOS drives and paths over POSIX: resolution, current directories, creation.
+// DOS drives and paths over the host's directories: resolution, current
+// directories, creation.
 #include "platform/dos_fs.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/host_paths.h"
 #include "platform/split.h"
 
 namespace qv {
 namespace {
 
-bool is_directory(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& host) {
-  struct stat st;
-  return ::lstat(host.c_str(), &st) == 0;
-}
+using host::is_directory;
 
 // Host components of an absolute host path, "." and ".." folded.
 std::vector<std::string> split_host(const std::string& path) {
@@ -39,11 +25,7 @@ std::vector<std::string> split_host(const std::string& path) {
   return parts;
 }
 
-std::string canonical(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf)) return buf;
-  return path;
-}
+using host::canonical;
 
 // The entry of host directory `dir` that the DOS name `dos` denotes: the
 // exact name when it exists, else the first entry equal without regard to case
@@ -58,17 +40,12 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
   for (size_t i = 0; i < 3; ++i) {
     const std::string& guess = spellings[i];
     if ((i > 0 && guess == spellings[0]) || (i > 1 && guess == spellings[1])) continue;
-    if (exists(dir + "/" + guess)) return guess;
+    if (auto entry = host::entry_name(dir, guess)) return entry;
   }
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return std::nullopt;
   std::optional<std::string> found;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+  host::list_directory(dir, [&](const std::string& name) {
     if (cp437::iequals(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
-  }
-  ::closedir(d);
+  });
   return found;
 }
 
@@ -93,7 +70,7 @@ DosPath parse_dos_path(std::string_view path) {
 }  // namespace
 
 DosFs::DosFs(DriveMap drives, const std::string& host_start_dir) {
-  drives.try_emplace('C', std::string(1, '/'));
+  for (auto& [letter, root] : host::native_drives()) drives.try_emplace(letter, std::move(root));
   for (auto& [letter, root] : drives) {
     Drive d;
     d.root = canonical(root);
@@ -137,7 +114,7 @@ std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, std::s
     const char letter = ascii_upper(entry[0]);
     if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z')
       return refuse("malformed drive entry " + quoted + " (want X=/path)");
-    if (entry[2] != '/')
+    if (!host::is_absolute(entry.substr(2)))
       return refuse("drive entry " + quoted + " names a relative host path (want X=/path)");
     if (!map.emplace(letter, std::string(entry.substr(2))).second)
       return refuse("drive entry " + quoted + " gives drive " + letter + " a second time");
@@ -169,9 +146,13 @@ std::optional<std::string> DosFs::current_dir(char letter) const {
 }
 
 std::string DosFs::host_path(const Drive& d, const std::vector<std::string>& parts) {
-  std::string out = d.root == "/" ? "" : d.root;
+  // A root ending in "/" ("/", or a Windows drive's "C:/") is itself only
+  // with nothing below it.
+  if (parts.empty()) return d.root;
+  std::string out = d.root;
+  if (!out.empty() && out.back() == '/') out.pop_back();
   for (const auto& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
+  return out;
 }
 
 std::string DosFs::host_cwd() const {
@@ -226,13 +207,13 @@ bool DosFs::is_dir(std::string_view path) const {
   auto r = resolve(path);
   if (!r || !r->last_exists) return false;
   const std::string host = host_path(drives_.at(r->letter), r->parts);
-  return is_directory(host) && ::access(host.c_str(), X_OK) == 0;
+  return is_directory(host) && host::searchable(host);
 }
 
 bool DosFs::make_dir(std::string_view path) {
   auto r = resolve(path);
   if (!r || r->last_exists || r->parts.empty()) return false;
-  return ::mkdir(host_path(drives_.at(r->letter), r->parts).c_str(), 0777) == 0;
+  return host::make_directory(host_path(drives_.at(r->letter), r->parts));
 }
 
 std::optional<std::string> DosFs::find(std::string_view path) const {

@@ -1,7 +1,8 @@
-// DOS drives and paths over a POSIX file system.
+// DOS drives and paths over the host file system (POSIX or Windows).
 //
 // Each drive letter maps to a host directory (QUORVANE_DRIVES, for example
-// "D=/srv/menus;E=/mnt/share"; drive C is "/" unless mapped). The layer keeps
+// "D=/srv/menus;E=/mnt/share"; drive C is "/" unless mapped; on Windows every
+// drive the system has is itself unless mapped, "D=E:/menus"). The layer keeps
 // a current directory for every drive and a current drive, accepts "\" and
 // "/" as separators, and matches every path component without regard to
 // case, as DOS does. A path can never leave its drive's host directory: ".."

@@ -1,4 +1,4 @@
-// Whole-file reads and atomic replacement.
+// Whole-file reads and atomic replacement on POSIX.
 #include "platform/host_file.h"
 
 #include <dirent.h>
@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-
-#include "platform/ascii.h"
 
 namespace qv {
 
@@ -38,21 +36,6 @@ mode_t mode_for(const std::string& host_path) {
 // another run's writes in progress.
 const std::time_t kRunStart = std::time(nullptr);
 
-bool alnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// "<one of our files>.XXXXXX", as mkstemp makes them.
-bool leftover_name(std::string_view name) {
-  if (name.size() < 8 || name[name.size() - 7] != '.') return false;
-  for (char c : name.substr(name.size() - 6))
-    if (!alnum(c)) return false;
-  const std::string_view base = name.substr(0, name.size() - 7);
-  for (const char* ours : kReplacedFiles)
-    if (ascii_iequals(base, ours)) return true;
-  return false;
-}
-
 }  // namespace
 
 void remove_stale_temps_beside(const std::string& host_path) {
@@ -62,7 +45,7 @@ void remove_stale_temps_beside(const std::string& host_path) {
   if (!d) return;
   const uid_t me = ::geteuid();
   while (const dirent* e = ::readdir(d)) {
-    if (!leftover_name(e->d_name)) continue;
+    if (!replaced_file_leftover(e->d_name)) continue;
     struct stat st;
     // Only our own regular files (never a link), and only old ones.
     if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -1,4 +1,5 @@
-// Whole-file reads and writes on the host, never leaving a file half-written.
+// Whole-file reads and writes on the host, never leaving a file half-written
+// (host_file.cpp on POSIX, host_file_win32.cpp on Windows).
 #pragma once
 
 #include <optional>
@@ -43,6 +44,8 @@ void remove_stale_temps_beside(const std::string& host_path);
 // without regard to case).
 inline constexpr const char* kReplacedFiles[] = {"choice1.bat", "choice2.bat", "settings.dat",
                                                  "vrx.ntx", "vrxtitle.ntx"};
+// Whether `name` is "<one of kReplacedFiles>.XXXXXX" (six letters or digits).
+bool replaced_file_leftover(std::string_view name);
 
 // The whole content of `host_path`, or nullopt when it cannot be read.
 std::optional<std::string> read_whole_file(const std::string& host_path);

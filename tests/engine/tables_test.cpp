@@ -2,16 +2,14 @@
 // navigation, DELETED, shared and exclusive access, and damaged files.
 #include "engine/tables.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
 
 #include "formats/bytes.h"
 #include "formats/layout_offsets.h"
+#include "platform/file_io.h"
 #include "runtime/failure.h"
 #include "support/temp_dir.h"
 
@@ -410,18 +408,13 @@ TEST_F(TablesTest, SharedAppendThatCannotLockSetsNetErr) {
   t.use("ITEMS");
   // Another opener holds the lock of the record an append would add (the
   // record locks sit at byte 0x40000000 + record number).
-  const int fd = ::open(dir.at("items.dbf").c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0x40000000 + 2;
-  fl.l_len = 1;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  auto other = HostFile::open(dir.at("items.dbf"), HostFile::Mode::kReadWrite);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->try_lock(0x40000000 + 2, LockKind::kExclusive));
   t.append_blank();
   EXPECT_TRUE(status.net_error);
   EXPECT_EQ(t.reccount(), 1u);
-  ::close(fd);
+  other->close();
   t.append_blank();
   EXPECT_FALSE(status.net_error);
   EXPECT_EQ(t.reccount(), 2u);
@@ -432,16 +425,8 @@ TEST_F(TablesTest, SharedAppendThatCannotLockSetsNetErr) {
 // Whether another opener could take the update lock of a file now (it
 // sits at byte 0x3FFFFFFF).
 bool update_lock_free(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR);
-  if (fd < 0) return false;
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0x3FFFFFFF;
-  fl.l_len = 1;
-  const bool free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
-  ::close(fd);
-  return free;
+  const auto other = HostFile::open(path, HostFile::Mode::kReadWrite);
+  return other && !other->locked_elsewhere(0x3FFFFFFF);
 }
 
 // An append that finds a file damaged under it (by another writer) fails,
