@@ -1,7 +1,7 @@
 // DOS drives and paths over a POSIX file system.
 //
 // Each drive letter maps to a host directory (QUORVANE_DRIVES, for example
-// "D=/srv/menus;E=/mnt/share"; drive C is "/" unless mapped). The layer keeps
+// "D=/srv/quorvane;E=/mnt/share"; drive C is "/" unless mapped). The layer keeps
 // a current directory for every drive and a current drive, accepts "\" and
 // "/" as separators, and matches every path component without regard to
 // case, as DOS does. A path can never leave its drive's host directory: ".."
@@ -29,7 +29,7 @@ class DosFs {
   // holds it (the longest match), and that drive becomes current.
   DosFs(DriveMap drives, const std::string& host_start_dir);
 
-  // Parses "D=/srv/menus;E=/mnt/share". Returns nullopt and sets `error` on
+  // Parses "D=/srv/quorvane;E=/mnt/share". Returns nullopt and sets `error` on
   // a malformed entry. Relative host paths are taken from `base`.
   static std::optional<DriveMap> parse_drives(std::string_view spec, const std::string& base,
                                               std::string* error);

@@ -95,9 +95,9 @@ TEST_F(DosFsTest, NamesAboveAsciiRoundTripThroughTheHostEncoding) {
 
 TEST(DosFsDrives, ParsesDriveSettings) {
   std::string error;
-  auto map = DosFs::parse_drives("d=/srv/menus;E=rel;;", "/base", &error);
+  auto map = DosFs::parse_drives("d=/srv/quorvane;E=rel;;", "/base", &error);
   ASSERT_TRUE(map);
-  EXPECT_EQ(map->at('D'), "/srv/menus");
+  EXPECT_EQ(map->at('D'), "/srv/quorvane");
   EXPECT_EQ(map->at('E'), "/base/rel");
   EXPECT_FALSE(DosFs::parse_drives("D:/srv", "/", &error));
   EXPECT_NE(error.find("D:/srv"), std::string::npos);
