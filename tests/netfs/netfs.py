@@ -218,6 +218,7 @@ class Tools:
         self.vrx = os.path.join(bin_dir, "src/runner/vrx")
         self.top = top
         self.count = 0
+        self.misses = []  # what the starts that found no set showed
 
     def toml(self, version):
         self.count += 1
@@ -241,6 +242,7 @@ class Tools:
                        env={"QUORVANE_MOUSE": "0", "QUORVANE_NETWORK": "1",
                             "QUORVANE_BATCHDIR": batch, "QUORVANE_SETS": sets,
                             "XDG_STATE_HOME": os.path.join(batch, "state")})
+        t0 = time.time()
         try:
             shown = set()
             if p.wait_for(b"Team menu", 20):
@@ -250,6 +252,12 @@ class Tools:
             p.wait(20)
         finally:
             p.close()
+        if not shown:
+            # What the runner showed instead, for the report: its last
+            # screen text and how long it was given.
+            screen = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b" ", bytes(p.out))
+            text = " ".join(screen.decode("utf-8", "replace").split())[-160:]
+            self.misses.append("%.1f s, status %s: %s" % (time.time() - t0, p.status, text))
         text = b""
         for name in ("choice1.bat", "choice2.bat"):
             try:
@@ -336,6 +344,9 @@ def soak(tools, m, runners, seconds, report):
     print(line)
     for f in failures[:3]:
         report.append("%s: publish failed: %s" % (m.kind, f))
+    for miss in tools.misses[:3]:
+        report.append("%s: a start found no set: %s" % (m.kind, miss))
+    tools.misses.clear()
     return wrong == 0 and noset == 0 and not failures and len(published) > 1
 
 
