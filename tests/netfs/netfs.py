@@ -50,8 +50,13 @@ class Skip(Exception):
     pass
 
 
-def run(argv, **kw):
-    return subprocess.run(argv, capture_output=True, text=True, **kw)
+def run(argv, timeout=120, **kw):
+    """A command's result; one that does not end within `timeout` s is
+    killed and fails with "timed out" (nothing here waits forever)."""
+    try:
+        return subprocess.run(argv, capture_output=True, text=True, timeout=timeout, **kw)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(argv, -9, "", "%s timed out" % os.path.basename(argv[0]))
 
 
 def free_port():
@@ -171,7 +176,8 @@ class Mount:
                     " force user = {me}\n".format(d=d, src=self.src, me=me))
         p = subprocess.Popen(["/usr/sbin/smbd", "--foreground", "--no-process-group",
                               "--configfile=" + conf],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True)  # its stop signals its group
         self.procs.append(p)
         if not wait_port(445, p):
             raise Skip("smbd cannot start on 127.0.0.1:445")
@@ -196,12 +202,12 @@ class Mount:
 
     def stop(self):
         for m in reversed(self.mounts):
-            for _ in range(20):
-                if run(["fusermount3", "-u", m]).returncode == 0:
+            for _ in range(10):
+                if run(["fusermount3", "-u", m], timeout=5).returncode == 0:
                     break
                 time.sleep(0.2)
             else:
-                run(["fusermount3", "-uz", m])
+                run(["fusermount3", "-uz", m], timeout=10)
         for p in self.procs:
             if p.poll() is None:
                 p.terminate()
