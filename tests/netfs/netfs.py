@@ -222,6 +222,7 @@ class Tools:
     def __init__(self, bin_dir, top):
         self.vrxset = os.path.join(bin_dir, "src/tools/vrxset")
         self.vrx = os.path.join(bin_dir, "src/runner/vrx")
+        self.vrxedit = os.path.join(bin_dir, "src/tools/vrxedit")
         self.top = top
         self.count = 0
         self.misses = []  # what the starts that found no set showed
@@ -275,6 +276,31 @@ class Tools:
         return shown, ran.group(1) if ran else None, not shown
 
 
+def edit_new_set(tools, sets, name):
+    """vrxedit on a pty: creates the set `name` (a publish) and adds an item
+    with a command (another). None when it went through, else what failed."""
+    p = ptyrun.Pty([tools.vrxedit, name], cwd=sets,
+                   env={"QUORVANE_MOUSE": "0", "XDG_STATE_HOME": os.path.join(tools.top, "edit")})
+    try:
+        for needle, keys in ((b"Create it?", "Y"), (b"Empty menu", "/a"),
+                             (b"Add an item", "Paste\r\r1\r\r\r\r"),
+                             (b"Ctrl-W keeps", "echo edited\x17"), (b"echo edited", "\x17")):
+            if not p.wait_for(needle, 20, start=len(p.out)):
+                return "vrxedit did not show %r" % needle
+            p.send(keys)
+        p.quiet(0.3, 5)
+        p.send("/q")
+        status = p.wait(20)
+    finally:
+        p.close()
+    if status is None or not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        return "vrxedit ended with status %s" % status
+    dump = run([tools.vrxset, "dump", os.path.join(sets, name)])
+    if dump.returncode != 0 or "echo edited" not in dump.stdout or "Paste" not in dump.stdout:
+        return "the edited set does not hold the new item: " + (dump.stderr or dump.stdout)[-200:]
+    return None
+
+
 def commands(tools, m, report):
     sets = m.sets
     checks = [
@@ -283,10 +309,15 @@ def commands(tools, m, report):
         ("build --replace", tools.build(sets, 2)),
         ("rollback", run([tools.vrxset, "rollback", os.path.join(sets, "team")])),
     ]
+    edited = edit_new_set(tools, sets, "edited")
+    if edited:
+        report.append("%s: vrxedit publish: %s" % (m.kind, edited))
+    checks.append(("check of the edited set",
+                   run([tools.vrxset, "check", "--no-commands", os.path.join(sets, "edited")])))
     batch = os.path.join(m.top, "batch0")
     os.makedirs(batch)
     shown, ran, _ = tools.start(sets, batch)
-    ok = True
+    ok = edited is None
     for name, r in checks:
         if r.returncode != 0:
             report.append("%s: vrxset %s failed: %s" % (m.kind, name, (r.stderr or r.stdout).strip()))
@@ -356,29 +387,90 @@ def soak(tools, m, runners, seconds, report):
     return wrong == 0 and noset == 0 and not failures and len(published) > 1
 
 
+# The system calls that change what is on the share (or may: openat with
+# O_CREAT). A kill at any other call leaves the share as a kill at the next
+# of these does, so killing at each invocation of each of them reaches every
+# state a killed publish can leave.
+KILL_CALLS = ("mkdir", "rename", "renameat", "renameat2", "openat", "write", "pwrite64", "fsync",
+              "fdatasync", "ftruncate", "fchmod", "chmod", "chown", "fchown", "unlink",
+              "unlinkat", "rmdir")
+
+
+def killed_build(tools, sets, version, call, k, replace):
+    """A publish killed (SIGKILL) at its k-th `call`; False when it made
+    fewer such calls and ran to its end."""
+    r = tools.build(sets, version, replace=replace, prefix=[
+        "strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=" + call,
+        "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k)])
+    return r.returncode != 0
+
+
+def clear_set(sets):
+    for name in os.listdir(sets):
+        if name == "team" or name.startswith(".team."):
+            path = os.path.join(sets, name)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            else:
+                os.unlink(path)
+
+
 def kill_points(tools, m, report):
-    """SIGKILL at each system call of a publish, then a runner's start."""
+    """SIGKILL at each invocation of each call of KILL_CALLS, of a publish
+    replacing the set and of one making a new set; a runner's start after
+    each. After a replacing publish the start must show the version before
+    or the new one; after a new set's, it must show the new set wherever the
+    set's directory exists. Then a publish must go through."""
     if not shutil.which("strace"):
         report.append("%s: kill test skipped: no strace" % m.kind)
         return True
     sets = m.sets
     batch = os.path.join(m.top, "batchk")
     os.makedirs(batch, exist_ok=True)
-    points = noset = 0
+    points = noset = wrong = 0
     version = 100
-    for k in range(1, 2000):
-        version += 1
-        r = tools.build(sets, version, prefix=[
-            "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=all:signal=SIGKILL:when=%d" % k])
-        points += 1
-        shown, ran, n = tools.start(sets, batch)
-        if n:
-            noset += 1
-            report.append("%s: no set after a kill at system call %d" % (m.kind, k))
-        if r.returncode == 0 and "killed" not in (r.stderr or ""):
-            break  # the publish ran to its end before the k-th call
-    print("%s: kill points %d, no-set starts %d" % (m.kind, points, noset))
-    return noset == 0
+    if tools.build(sets, version).returncode != 0:
+        report.append("%s: kill test: the first publish failed" % m.kind)
+        return False
+    live = str(version).encode()
+    for replace in (True, False):
+        for call in KILL_CALLS:
+            for k in range(1, 10000):
+                version += 1
+                if not replace:
+                    clear_set(sets)
+                if not killed_build(tools, sets, version, call, k, replace):
+                    break
+                points += 1
+                shown, ran, n = tools.start(sets, batch)
+                new = str(version).encode()
+                if not replace and not os.path.isdir(os.path.join(sets, "team")):
+                    continue  # killed before the set's name was claimed: no set yet
+                if n:
+                    noset += 1
+                    report.append("%s: no set after a kill at %s #%d (%s)"
+                                  % (m.kind, call, k, "replace" if replace else "new set"))
+                elif len(shown) != 1 or ran not in shown or (
+                        replace and shown != {live} and shown != {new}):
+                    wrong += 1
+                    report.append("%s: %s after a kill at %s #%d, live was %s"
+                                  % (m.kind, shown, call, k, live))
+                else:
+                    live = next(iter(shown))
+    version += 1
+    after = tools.build(sets, version, replace=True)
+    check = run([tools.vrxset, "check", "--no-commands", os.path.join(sets, "team")])
+    shown, _, _ = tools.start(sets, batch)
+    line = ("%s: kill points %d, no-set starts %d, wrong versions %d, publish after them %s"
+            % (m.kind, points, noset, wrong, "ok" if after.returncode == 0 and
+               shown == {str(version).encode()} else "FAILED"))
+    print(line, flush=True)
+    for r, what in ((after, "publish"), (check, "check")):
+        if r.returncode != 0:
+            report.append("%s: %s after the kills failed: %s" % (m.kind, what,
+                                                                (r.stderr or r.stdout).strip()))
+    return noset == 0 and wrong == 0 and after.returncode == 0 and check.returncode == 0 and \
+        shown == {str(version).encode()}
 
 
 def main():
@@ -404,7 +496,8 @@ def main():
                 continue
             ran_any = True
             good = commands(tools, m, report)
-            good = soak(tools, m, args.runners, args.seconds, report) and good
+            if args.seconds > 0:
+                good = soak(tools, m, args.runners, args.seconds, report) and good
             if args.kill:
                 good = kill_points(tools, m, report) and good
             ok = ok and good
