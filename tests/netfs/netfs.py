@@ -5,7 +5,7 @@ For each file system asked for, a share is made in a temporary directory and
 mounted through the file system under test:
   bindfs   bindfs SRC MNT (FUSE, no rename flags)
   sshfs    an sshd started on 127.0.0.1 with a host key and a user key made
-           for the run; sshfs -o cache=no over it
+           for the run; sshfs -o cache=no over it (--sshfs-cache)
   smbnetfs an smbd started on 127.0.0.1:445 with its own smb.conf and its
            own private, lock and state directories; smbnetfs mounted on it,
            the share at MNT/127.0.0.1/SHARE
@@ -24,7 +24,7 @@ A file system whose server or FUSE cannot start is skipped with its reason;
 the exit status is 77 when all were skipped.
 
     netfs.py --bin BUILD_DIR [--fs bindfs,sshfs,smbnetfs] [--runners 16]
-             [--seconds 60] [--kill]
+             [--seconds 60] [--kill] [--sshfs-cache OPTIONS]
 """
 
 import argparse
@@ -44,6 +44,10 @@ import ptyrun  # noqa: E402
 import users  # noqa: E402
 
 SKIP = 77
+
+# sshfs's cache options (--sshfs-cache): "cache=no" by default; "" for
+# sshfs's own defaults (directory entries and attributes kept for 20 s).
+SSHFS_OPTIONS = ["cache=no"]
 
 
 class Skip(Exception):
@@ -144,7 +148,7 @@ class Mount:
         r = run(["sshfs", "%s@127.0.0.1:%s" % (me, self.src), self.mnt, "-p", str(port),
                  "-o", "IdentityFile=" + user, "-o", "StrictHostKeyChecking=no",
                  "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes",
-                 "-o", "cache=no", "-o", "reconnect"])
+                 "-o", "reconnect"] + sum((["-o", o] for o in SSHFS_OPTIONS if o), []))
         if r.returncode != 0 or not wait_mounted(self.mnt):
             raise Skip("sshfs cannot mount: " + r.stderr.strip())
         self.mounts.append(self.mnt)
@@ -390,7 +394,8 @@ def soak(tools, m, runners, seconds, report):
 # The system calls that change what is on the share (or may: openat with
 # O_CREAT). A kill at any other call leaves the share as a kill at the next
 # of these does, so killing at each invocation of each of them reaches every
-# state a killed publish can leave.
+# state a killed publish can leave. (strace counts the calls of each thread
+# apart: the k-th of a call is the k-th of whichever thread makes it first.)
 KILL_CALLS = ("mkdir", "rename", "renameat", "renameat2", "openat", "write", "pwrite64", "fsync",
               "fdatasync", "ftruncate", "fchmod", "chmod", "chown", "fchown", "unlink",
               "unlinkat", "rmdir")
@@ -400,7 +405,7 @@ def killed_build(tools, sets, version, call, k, replace):
     """A publish killed (SIGKILL) at its k-th `call`; False when it made
     fewer such calls and ran to its end."""
     r = tools.build(sets, version, replace=replace, prefix=[
-        "strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=" + call,
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
         "-e", "inject=%s:signal=SIGKILL:when=%d" % (call, k)])
     return r.returncode != 0
 
@@ -418,9 +423,11 @@ def clear_set(sets):
 def kill_points(tools, m, report):
     """SIGKILL at each invocation of each call of KILL_CALLS, of a publish
     replacing the set and of one making a new set; a runner's start after
-    each. After a replacing publish the start must show the version before
-    or the new one; after a new set's, it must show the new set wherever the
-    set's directory exists. Then a publish must go through."""
+    each. After a replacing publish the start must show one whole version,
+    never one older than a start showed before (a version an earlier killed
+    publish marked whole may be made live by the next one), never one newer
+    than this publish's; after a new set's, it must show the new set wherever
+    the set's directory exists. Then a publish must go through."""
     if not shutil.which("strace"):
         report.append("%s: kill test skipped: no strace" % m.kind)
         return True
@@ -440,6 +447,7 @@ def kill_points(tools, m, report):
                 if not replace:
                     clear_set(sets)
                 if not killed_build(tools, sets, version, call, k, replace):
+                    live = str(version).encode()  # it ran to its end
                     break
                 points += 1
                 shown, ran, n = tools.start(sets, batch)
@@ -451,10 +459,10 @@ def kill_points(tools, m, report):
                     report.append("%s: no set after a kill at %s #%d (%s)"
                                   % (m.kind, call, k, "replace" if replace else "new set"))
                 elif len(shown) != 1 or ran not in shown or (
-                        replace and shown != {live} and shown != {new}):
+                        replace and not int(live) <= int(next(iter(shown))) <= int(new)):
                     wrong += 1
-                    report.append("%s: %s after a kill at %s #%d, live was %s"
-                                  % (m.kind, shown, call, k, live))
+                    report.append("%s: showed %s, ran %s after a kill at %s #%d, live was %s"
+                                  % (m.kind, shown, ran, call, k, live))
                 else:
                     live = next(iter(shown))
     version += 1
@@ -480,7 +488,10 @@ def main():
     ap.add_argument("--runners", type=int, default=16)
     ap.add_argument("--seconds", type=int, default=60)
     ap.add_argument("--kill", action="store_true")
+    ap.add_argument("--sshfs-cache", default="cache=no",
+                    help='sshfs options for its caches, comma-separated ("" for its defaults)')
     args = ap.parse_args()
+    SSHFS_OPTIONS[:] = [o for o in args.sshfs_cache.split(",") if o]
     tools = None
     ran_any, ok = False, True
     report = []
