@@ -24,7 +24,8 @@ A file system whose server or FUSE cannot start is skipped with its reason;
 the exit status is 77 when all were skipped.
 
     netfs.py --bin BUILD_DIR [--fs bindfs,sshfs,smbnetfs] [--runners 16]
-             [--seconds 60] [--kill] [--sshfs-cache OPTIONS]
+             [--seconds 60] [--kill [--kill-calls mkdir,rename] [--kill-fs bindfs]]
+             [--sshfs-cache OPTIONS]
 """
 
 import argparse
@@ -420,7 +421,7 @@ def clear_set(sets):
                 os.unlink(path)
 
 
-def kill_points(tools, m, report):
+def kill_points(tools, m, report, calls=KILL_CALLS):
     """SIGKILL at each invocation of each call of KILL_CALLS, of a publish
     replacing the set and of one making a new set; a runner's start after
     each. After a replacing publish the start must show one whole version,
@@ -441,7 +442,7 @@ def kill_points(tools, m, report):
         return False
     live = str(version).encode()
     for replace in (True, False):
-        for call in KILL_CALLS:
+        for call in calls:
             for k in range(1, 10000):
                 version += 1
                 if not replace:
@@ -488,6 +489,10 @@ def main():
     ap.add_argument("--runners", type=int, default=16)
     ap.add_argument("--seconds", type=int, default=60)
     ap.add_argument("--kill", action="store_true")
+    ap.add_argument("--kill-calls", default=",".join(KILL_CALLS),
+                    help="the system calls the kill test kills at, comma-separated")
+    ap.add_argument("--kill-fs", default="bindfs,sshfs,smbnetfs",
+                    help="the file systems the kill test runs on")
     ap.add_argument("--sshfs-cache", default="cache=no",
                     help='sshfs options for its caches, comma-separated ("" for its defaults)')
     args = ap.parse_args()
@@ -509,8 +514,8 @@ def main():
             good = commands(tools, m, report)
             if args.seconds > 0:
                 good = soak(tools, m, args.runners, args.seconds, report) and good
-            if args.kill:
-                good = kill_points(tools, m, report) and good
+            if args.kill and kind in args.kill_fs.split(","):
+                good = kill_points(tools, m, report, args.kill_calls.split(",")) and good
             ok = ok and good
         finally:
             if m:
