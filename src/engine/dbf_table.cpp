@@ -1,6 +1,7 @@
 // One open table and its memo file.
 #include "engine/dbf_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -168,7 +169,7 @@ void DbfTable::refresh_count() {
     const dbf::Header h = dbf::parse_prefix(file_->read(0, dbf::kPrefixSize), file_->size());
     // Another opener may have changed any record since it was read.
     header_.record_count = h.record_count;
-    cached_recno_ = 0;
+    forget_block();
   } catch (const formats::Corrupt& c) {
     raise_damage(*status_, "USE", name_, c);
   }
@@ -179,14 +180,34 @@ void DbfTable::check_flag(std::string_view flag, uint64_t at) {
     formats::corrupt(formats::FileKind::kTable, at, "deletion flag neither blank nor *");
 }
 
+// About 8 kB of records a read (at least one record).
+constexpr size_t kBlockBytes = 8192;
+
+bool DbfTable::from_block(uint32_t recno) {
+  const size_t length = header_.record_length;
+  if (block_.empty() || recno < block_first_) return false;
+  const size_t at = static_cast<size_t>(recno - block_first_) * length;
+  if (at + length > block_.size()) return false;
+  cached_.assign(block_, at, length);
+  return true;
+}
+
 const std::string& DbfTable::record(uint32_t recno) {
   if (recno == cached_recno_ && !cached_.empty()) return cached_;
   if (recno < 1 || recno > header_.record_count) {
     cached_ = dbf::blank_record(header_);
-  } else {
-    cached_ = file_->read(header_.record_offset(recno), header_.record_length);
+  } else if (!from_block(recno)) {
+    const uint32_t per_block =
+        static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / header_.record_length));
+    const uint32_t first = (recno - 1) / per_block * per_block + 1;
+    const uint32_t count = std::min(per_block, header_.record_count - first + 1);
+    std::string block = file_->read(header_.record_offset(first),
+                                    static_cast<size_t>(count) * header_.record_length);
+    block_first_ = first;
+    block_ = std::move(block);
     // The header counted this record when the file was opened.
-    if (cached_.size() != header_.record_length) {
+    if (!from_block(recno)) {
+      block_.clear();
       cached_.clear();
       try {
         formats::corrupt(formats::FileKind::kTable, header_.record_offset(recno),
@@ -280,9 +301,15 @@ void DbfTable::set_deleted(uint32_t recno, bool deleted) {
 }
 
 void DbfTable::write_record(uint32_t recno, const std::string& bytes) {
-  if (!file_->write(header_.record_offset(recno), bytes)) write_failed(errno);
+  if (!file_->write(header_.record_offset(recno), bytes)) {
+    forget_block();
+    write_failed(errno);
+  }
   cached_ = bytes;
   cached_recno_ = recno;
+  const size_t at = static_cast<size_t>(recno - block_first_) * header_.record_length;
+  if (!block_.empty() && recno >= block_first_ && at + bytes.size() <= block_.size())
+    block_.replace(at, bytes.size(), bytes);
   changed_ = true;
   write_prefix();
 }
@@ -301,7 +328,7 @@ uint32_t DbfTable::append_blank() {
   if (!file_->write(header_.record_offset(recno), bytes)) write_failed(errno);
   header_.record_count = recno;
   changed_ = true;
-  cached_recno_ = 0;
+  forget_block();
   if (!file_->write(0, dbf::encode_prefix12(header_, today_()))) write_failed(errno);
   return recno;
 }

@@ -69,7 +69,11 @@ class DbfTable {
   // APPEND BLANK: the new record's number, or 0 when shared access could not
   // lock it.
   uint32_t append_blank();
-  bool try_lock(uint32_t recno) { return file_->try_lock_record(recno); }
+  // A record locked is read again: another opener may have changed it.
+  bool try_lock(uint32_t recno) {
+    forget_block();
+    return file_->try_lock_record(recno);
+  }
   void unlock(uint32_t recno) { file_->unlock_record(recno); }
   // Streams every record, in record order, reading the file in large chunks.
   void scan(const std::function<void(uint32_t recno, std::string_view record)>& visit);
@@ -92,8 +96,19 @@ class DbfTable {
   bool changed_ = false;
   // A record's deletion flag: a blank or "*", else the table is damaged.
   static void check_flag(std::string_view flag, uint64_t at);
+  // The record last asked for, and the block of records read with it: the
+  // records of one aligned block come in one read, so a menu that goes over
+  // its records again while it is built reads each from the file once.
+  // Forgotten wherever another opener may have changed them.
+  void forget_block() {
+    cached_recno_ = 0;
+    block_.clear();
+  }
+  bool from_block(uint32_t recno);
   uint32_t cached_recno_ = 0;
   std::string cached_;
+  uint32_t block_first_ = 0;  // the record number of block_'s first byte
+  std::string block_;
 };
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include "formats/ntx.h"
 #include "formats/number_text.h"
 #include "platform/ascii.h"
+#include "platform/trim.h"
 #include "runtime/failure.h"
 
 namespace qv {
@@ -301,16 +302,8 @@ class Evaluator {
     switch (n.fn) {
       case Fn::kStr: return str(n);
       case Fn::kUpper: return Value(ascii_upper(text_arg(n, 0, hold)));
-      case Fn::kTrim: {
-        const std::string& s = text_arg(n, 0, hold);
-        const size_t end = s.find_last_not_of(' ');
-        return Value(end == std::string::npos ? std::string() : s.substr(0, end + 1));
-      }
-      case Fn::kLtrim: {
-        const std::string& s = text_arg(n, 0, hold);
-        const size_t start = s.find_first_not_of(' ');
-        return Value(start == std::string::npos ? std::string() : s.substr(start));
-      }
+      case Fn::kTrim: return Value(std::string(trim_right(text_arg(n, 0, hold))));
+      case Fn::kLtrim: return Value(std::string(trim_left(text_arg(n, 0, hold))));
       case Fn::kDtos: {
         const Value d = eval(*n.args[0]);
         if (!d.is_date()) mismatch("date expected", {d});

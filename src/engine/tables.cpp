@@ -6,6 +6,7 @@
 #include "engine/ntx_index.h"
 #include "engine/table_errors.h"
 #include "platform/ascii.h"
+#include "platform/trim.h"
 #include "runtime/failure.h"
 
 namespace qv {
@@ -47,13 +48,6 @@ std::string replace_extension(std::string_view name, std::string_view ext) {
 std::string alias_of(std::string_view name) {
   std::string_view base = name.substr(base_start(name));
   return ascii_upper(base.substr(0, base.find('.')));
-}
-
-std::string trim_blanks(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
 }
 
 [[noreturn]] void undefined(std::string name) {
@@ -141,7 +135,7 @@ void Tables::use(std::string_view name, const std::vector<std::string>& indexes)
   close_area();
   status_.dos_error = 0;
   status_.net_error = false;
-  if (trim_blanks(name).empty()) return;
+  if (trim(name).empty()) return;
   const std::string tried = with_extension(name, ".DBF");
   DbfTable::Names names;
   names.name = tried;

@@ -166,8 +166,9 @@ void ERRORSYS(Session& s, std::vector<std::string> contact) {
 }
 
 bool ERRORSETUP(Session& s) {
+  // Formatted output always goes to the screen (the printer is reached only
+  // through print-screen), so nothing needs to send it back there first.
   Display& scr = s.rt.display;
-  scr.set_device_screen();
   scr.set_standard(15);
   scr.cls(15);
   scr.single_border(1, 1, 23, 78);

@@ -50,8 +50,13 @@ std::string canonical(const std::string& path) {
 std::optional<std::string> match_entry(const std::string& dir, const std::string& dos) {
   // The name as written, in lower case (how new names are made) and in
   // upper case cover nearly every lookup without a directory scan.
-  for (const std::string& guess :
-       {cp437::to_utf8(dos), cp437::to_utf8(ascii_lower(dos)), cp437::to_utf8(ascii_upper(dos))}) {
+  // Each spelling is tried once: a name written in lower case is not
+  // looked up again as its lower case.
+  const std::string spellings[] = {cp437::to_utf8(dos), cp437::to_utf8(ascii_lower(dos)),
+                                   cp437::to_utf8(ascii_upper(dos))};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& guess = spellings[i];
+    if ((i > 0 && guess == spellings[0]) || (i > 1 && guess == spellings[1])) continue;
     if (exists(dir + "/" + guess)) return guess;
   }
   DIR* d = ::opendir(dir.c_str());
@@ -114,19 +119,27 @@ DosFs::DosFs(DriveMap drives, const std::string& host_start_dir) {
   }
 }
 
-std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, const std::string& base,
-                                                   std::string* error) {
+std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, std::string* error) {
   DriveMap map;
+  if (spec.empty()) return map;
+  const auto refuse = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  for (const char c : spec)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      return refuse("a control character in the drive map");
   for (std::string_view entry : split(spec, ";")) {
-    if (entry.empty()) continue;
+    if (entry.empty()) return refuse("an empty drive entry (two ';' together, or one at an end)");
+    std::string quoted(1, '"');
+    quoted.append(entry).push_back('"');
     const char letter = ascii_upper(entry[0]);
-    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
-      if (error) *error = "malformed drive entry \"" + std::string(entry) + "\" (want X=/path)";
-      return std::nullopt;
-    }
-    std::string host(entry.substr(2));
-    if (host[0] != '/') host = base + "/" + host;
-    map[letter] = host;
+    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z')
+      return refuse("malformed drive entry " + quoted + " (want X=/path)");
+    if (entry[2] != '/')
+      return refuse("drive entry " + quoted + " names a relative host path (want X=/path)");
+    if (!map.emplace(letter, std::string(entry.substr(2))).second)
+      return refuse("drive entry " + quoted + " gives drive " + letter + " a second time");
   }
   return map;
 }
@@ -169,8 +182,12 @@ std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
   if (path.empty()) return std::nullopt;
   DosPath p = parse_dos_path(path);
   const char letter = p.drive.value_or(current_);
-  if (!drive_exists(letter)) return std::nullopt;
-  const Drive& d = drives_.at(letter);
+  const auto drive = drives_.find(letter);
+  if (drive == drives_.end()) return std::nullopt;
+  const Drive& d = drive->second;
+  // The drive's directory is looked at only where nothing was found below
+  // it: an entry found there shows that it is one.
+  bool found = false;
   Resolved r{letter, p.absolute ? std::vector<std::string>{} : d.cwd, true};
   for (size_t i = 0; i < p.parts.size(); ++i) {
     const std::string& part = p.parts[i];
@@ -183,15 +200,17 @@ std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
     const std::string dir = host_path(d, r.parts);
     auto entry = match_entry(dir, part);
     if (!entry) {
-      if (!last) return std::nullopt;
+      if (!last || !is_directory(d.root)) return std::nullopt;
       // A new name: lower case, in the host's encoding.
       r.parts.push_back(cp437::to_utf8(ascii_lower(part)));
       r.last_exists = false;
       return r;
     }
+    found = true;
     r.parts.push_back(*entry);
     if (!last && !is_directory(host_path(d, r.parts))) return std::nullopt;
   }
+  if (!found && !is_directory(d.root)) return std::nullopt;
   return r;
 }
 

@@ -29,10 +29,12 @@ class DosFs {
   // holds it (the longest match), and that drive becomes current.
   DosFs(DriveMap drives, const std::string& host_start_dir);
 
-  // Parses "D=/srv/quorvane;E=/mnt/share". Returns nullopt and sets `error` on
-  // a malformed entry. Relative host paths are taken from `base`.
-  static std::optional<DriveMap> parse_drives(std::string_view spec, const std::string& base,
-                                              std::string* error);
+  // Parses "D=/srv/quorvane;E=/mnt/share" (an empty text: no drive mapped).
+  // Returns nullopt and sets `error` on a malformed entry: not "X=/path"
+  // with X a letter, a host path that is not absolute (it would depend on
+  // where a program was started), a letter given twice, an empty entry, or
+  // a control character anywhere.
+  static std::optional<DriveMap> parse_drives(std::string_view spec, std::string* error);
 
   // Whether the host start directory lay on a drive (false: no mapped drive
   // holds it, and the current directory is the root of drive C).

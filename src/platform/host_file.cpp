@@ -13,17 +13,18 @@
 #include "platform/ascii.h"
 
 namespace qv {
-namespace {
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
+
+namespace {
 
 mode_t mode_for(const std::string& host_path) {
   struct stat st;
@@ -71,24 +72,31 @@ void remove_stale_temps_beside(const std::string& host_path) {
   ::closedir(d);
 }
 
-WriteResult replace_file(const std::string& host_path, std::string_view bytes,
-                         bool remove_on_failure) {
-  remove_stale_temps_beside(host_path);
+WriteResult write_replacing(const std::string& host_path, std::string_view bytes, unsigned mode) {
   std::string temp = host_path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    const int err = errno;
-    if (remove_on_failure) ::unlink(host_path.c_str());
-    errno = err;
-    return WriteResult::kCannotCreate;
-  }
-  bool ok = ::fchmod(fd, mode_for(host_path)) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return WriteResult::kCannotCreate;
+  bool ok =
+      ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), host_path.c_str()) == 0;
   if (ok) return WriteResult::kWritten;
+  const int err = errno;
   ::unlink(temp.c_str());
-  if (remove_on_failure) ::unlink(host_path.c_str());
+  errno = err;
   return WriteResult::kFailed;
+}
+
+WriteResult replace_file(const std::string& host_path, std::string_view bytes,
+                         bool remove_on_failure) {
+  remove_stale_temps_beside(host_path);
+  const WriteResult result = write_replacing(host_path, bytes, mode_for(host_path));
+  if (result != WriteResult::kWritten && remove_on_failure) {
+    const int err = errno;
+    ::unlink(host_path.c_str());
+    errno = err;
+  }
+  return result;
 }
 
 std::optional<std::string> read_whole_file(const std::string& host_path) {

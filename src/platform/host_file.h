@@ -7,6 +7,10 @@
 
 namespace qv {
 
+// Writes all of `bytes` to `fd`, again after an interruption or a short
+// write; false when the descriptor takes no more.
+bool write_all(int fd, std::string_view bytes);
+
 // Replaces (or creates) `host_path` with `bytes`: the bytes go to a new file
 // beside it, which is flushed and renamed over the old one, so the path
 // always holds either its old content or all of the new. When that fails and
@@ -19,6 +23,12 @@ enum class WriteResult {
 };
 WriteResult replace_file(const std::string& host_path, std::string_view bytes,
                          bool remove_on_failure);
+
+// The step of replace_file that does the replacing: a new file beside
+// `host_path` with access `mode`, written, flushed to the disk, and renamed
+// over it. On any failure the new file is removed and `host_path` is as it
+// was.
+WriteResult write_replacing(const std::string& host_path, std::string_view bytes, unsigned mode);
 
 // Removes the new files that replace_file (and
 // the index builder) leave beside their target when a run is killed

@@ -2,17 +2,12 @@
 #include "routines/strings.h"
 
 #include "platform/ascii.h"
+#include "platform/trim.h"
 #include "routines/arguments.h"
 
 namespace qv {
 
-std::string alltrim(std::string_view t) {
-  size_t e = t.size();
-  while (e > 0 && t[e - 1] == ' ') --e;
-  size_t b = 0;
-  while (b < e && t[b] == ' ') ++b;
-  return std::string(t.substr(b, e - b));
-}
+std::string alltrim(std::string_view t) { return std::string(trim(t)); }
 
 std::string upper(std::string_view t) { return ascii_upper(t); }
 
@@ -60,40 +55,5 @@ int amaxstrlen(const ValueArray& array) {
 }
 
 Value ALLTRIM(Args a) { return Value(alltrim(args::text(a, 1))); }
-
-Value LEFT(Args a) {
-  return Value(left(args::text(a, 1), static_cast<uint16_t>(args::whole(a, 2))));
-}
-
-Value RIGHT(Args a) {
-  return Value(right(args::text(a, 1), static_cast<uint16_t>(args::whole(a, 2))));
-}
-
-Value UNTRIM(Args a) {
-  char pad = ' ';
-  if (a.size() >= 3 && args::first_char(a, 3) != 0) pad = static_cast<char>(args::first_char(a, 3));
-  return Value(untrim(args::text(a, 1), args::long_whole(a, 2), pad));
-}
-
-Value STRCENTER(Args a, int screen_cols) {
-  char fill = ' ';
-  int width = screen_cols;
-  if (a.size() == 3) fill = static_cast<char>(args::first_char(a, 3));
-  if (a.size() == 2 || a.size() == 3) {
-    const int w = args::whole(a, 2);
-    if (w != 0) width = w;
-  }
-  return Value(strcenter(args::text(a, 1), width, fill));
-}
-
-Value ATLAST(Args a) {
-  return args::number(atlast(static_cast<char>(args::first_char(a, 1)), args::text(a, 2)));
-}
-
-Value AMAXSTRLEN(Args a) {
-  const Value* v = args::arg(a, 1);
-  if (!v || !v->is_array() || !v->arr()) return args::number(0);
-  return args::number(amaxstrlen(*v->arr()));
-}
 
 }  // namespace qv

@@ -32,13 +32,7 @@ int atlast(char ch, std::string_view text);
 // elements count as 0.
 int amaxstrlen(const ValueArray& array);
 
-// Frame forms.
+// The frame form (the others are called in their typed forms only).
 Value ALLTRIM(Args a);
-Value LEFT(Args a);
-Value RIGHT(Args a);
-Value UNTRIM(Args a);
-Value STRCENTER(Args a, int screen_cols);
-Value ATLAST(Args a);
-Value AMAXSTRLEN(Args a);
 
 }  // namespace qv

@@ -40,16 +40,4 @@ void setdrive_routine(DosFs& fs, std::string_view drive_arg) {
 
 int cputype_routine() { return 80386; }
 
-Value CHDIR(DosFs& fs, Args a) { return Value(chdir_routine(fs, args::text(a, 1))); }
-Value MKDIR(DosFs& fs, Args a) { return Value(mkdir_routine(fs, args::text(a, 1))); }
-Value ISDIR(const DosFs& fs, Args a) { return Value(isdir_routine(fs, args::text(a, 1))); }
-Value CURDIR(const DosFs& fs, Args a) { return Value(curdir_routine(fs, args::text(a, 1))); }
-
-Value SETDRIVE(DosFs& fs, Args a) {
-  setdrive_routine(fs, args::text(a, 1));
-  return args::none();
-}
-
-Value CPUTYPE(Args) { return args::number(cputype_routine()); }
-
 }  // namespace qv

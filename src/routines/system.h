@@ -25,11 +25,4 @@ void setdrive_routine(DosFs& fs, std::string_view drive_arg);
 // CPUTYPE: every processor this runs on falls into the last class.
 int cputype_routine();
 
-Value CHDIR(DosFs& fs, Args a);
-Value MKDIR(DosFs& fs, Args a);
-Value ISDIR(const DosFs& fs, Args a);
-Value CURDIR(const DosFs& fs, Args a);
-Value SETDRIVE(DosFs& fs, Args a);
-Value CPUTYPE(Args a);
-
 }  // namespace qv

@@ -58,7 +58,7 @@ bool CHGTOLOCAL(Session& s, std::string_view mdir);
 
 // RESETSTUFF: the wait notice, the mouse translator stopped and the
 // settings saved (not in network-run mode).
-bool RESETSTUFF(Session& s, int fromeditor);
+void RESETSTUFF(Session& s, int fromeditor);
 
 // A whole hand-off from the menu loop: RESETSTUFF, CHGTOLOCAL(".."),
 // choice1.bat (and choice2.bat when given), tables closed, the end.

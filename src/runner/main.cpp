@@ -8,11 +8,9 @@
 // else the LAN batch directory of the set's settings, else the start
 // directory when it is the user's own and nobody else can write it, else a
 // private directory of the user's (platform/user_dirs.h).
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
 #include "platform/handoff_report.h"
+#include "platform/prologue.h"
 #include "platform/terminal.h"
 #include "platform/terminal/settings.h"
 #include "platform/user_dirs.h"
@@ -44,41 +43,19 @@ constexpr const char* kUsage =
     "starts at the top menu, else where the last run left off. It is started by\n"
     "the driver, menu, which runs the command picked and starts it again.\n"
     "Environment: QUORVANE_SETS (the directory of the sets), QUORVANE_BATCHDIR,\n"
-    "QUORVANE_NETWORK=1, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
+    "QUORVANE_NETWORK=1 or 0, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
     "QUORVANE_PRINTER, QUORVANE_CONTACT. See vrx(1).\n";
 
-// The start directory: QUORVANE_SETS, else the current directory. A
-// current directory that the system cannot name is not replaced by another:
-// the runner stops and says so.
-std::optional<std::string> start_directory() {
-  if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) {
-    if (::chdir(sets) != 0) {
-      std::fprintf(stderr, "vrx: QUORVANE_SETS %s: %s\n", sets, std::strerror(errno));
-      return std::nullopt;
-    }
+// The driver runs batches only from a directory owned by the user or root
+// that nobody else can write and that is no symbolic link; a batch written
+// anywhere else would be refused, and would lie there with its command for
+// anyone to read or change. False (with the reason printed) for such a one.
+bool batch_dir_is_runnable(const std::string& dir, uid_t uid) {
+  if (const auto why = qv::unsafe_dir_reason(dir, uid)) {
+    std::fprintf(stderr, "vrx: not writing batches into %s: %s\n", dir.c_str(), why->c_str());
+    return false;
   }
-  // A name longer than PATH_MAX (glibc can still work one out) would be of
-  // no use: no file below it could be opened by its path.
-  char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof buf)) {
-    std::fprintf(stderr,
-                 "vrx: the current directory has no name the system can give (%s); "
-                 "start in another directory or set QUORVANE_SETS\n",
-                 std::strerror(errno));
-    return std::nullopt;
-  }
-  return std::string(buf);
-}
-
-std::optional<qv::DosFs> make_fs(const std::string& start) {
-  const char* spec = std::getenv("QUORVANE_DRIVES");
-  std::string error;
-  auto drives = qv::DosFs::parse_drives(spec ? spec : "", start, &error);
-  if (!drives) {
-    std::fprintf(stderr, "vrx: QUORVANE_DRIVES: %s\n", error.c_str());
-    return std::nullopt;
-  }
-  return qv::DosFs(*drives, start);
+  return true;
 }
 
 // Where the files of this run go; false (with the reason printed) when no
@@ -89,7 +66,7 @@ bool make_placement(const std::string& start, qv::Placement* place) {
   place->state_dir = qv::state_dir(env);
   if (const char* bd = std::getenv("QUORVANE_BATCHDIR"); bd && *bd) {
     place->batch_dir = bd[0] == '/' ? bd : start + "/" + bd;
-    return true;
+    return batch_dir_is_runnable(place->batch_dir, env.uid);
   }
   std::string error;
   auto dir = qv::default_batch_dir(start, env, &error);
@@ -99,6 +76,13 @@ bool make_placement(const std::string& start, qv::Placement* place) {
   }
   place->default_batch = *dir;
   return true;
+}
+
+// The one line of a run that ended with status 1 because its batch could
+// not be written, once the terminal is itself again.
+void report_unwritten_handoff(const qv::Session& s, int status) {
+  if (status == 1 && !s.handoff_failure.empty())
+    std::fprintf(stderr, "vrx: cannot write %s\n", s.handoff_failure.c_str());
 }
 
 }  // namespace
@@ -113,39 +97,31 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::signal(SIGCHLD, SIG_DFL);  // the printer's exit status must be learnt
-  const auto start = start_directory();
-  if (!start) return 2;
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "vrx: standard input and output must be a terminal\n");
-    return 2;
-  }
-  // A terminal that cannot address the cursor gets not one byte of the screen.
-  const char* term = std::getenv("TERM");
-  if (!qv::term::term_is_full_screen(term)) {
-    std::fprintf(stderr, "vrx: a full-screen terminal is needed (TERM is %s)\n",
-                 term && *term ? term : "not set");
-    return 2;
-  }
-  auto fs = make_fs(*start);
-  if (!fs) return 2;
+  const auto start = qv::prologue::enter_start_directory("vrx", "", "set QUORVANE_SETS");
+  if (!start || !qv::prologue::terminal_ready("vrx")) return 2;
+  const auto drives = qv::prologue::drives_from_environment("vrx");
+  if (!drives) return 2;
+  qv::DosFs fs(*drives, *start);
   std::vector<std::string> words;
   // Command-line words come in the terminal's encoding; the runner works in CP437.
   for (int i = 1; i < argc; ++i) words.push_back(qv::cp437::from_utf8(argv[i]));
   qv::RunOptions opts;
   const char* net = std::getenv("QUORVANE_NETWORK");
   opts.network = net && std::string(net) == "1";
+  opts.network_refused = net && std::string(net) == "0";
   opts.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
 
   qv::Placement place;
   if (!make_placement(*start, &place)) return 2;
 
   qv::TerminalPlatform platform(qv::term::settings_from_environment());
-  qv::Runtime rt(platform, *fs);
+  qv::Runtime rt(platform, fs);
   qv::Publics pub;
   qv::Session session(rt, pub);
   session.place = place;
   const int status =
       qv::run_program(session, words, opts, qv::contact_lines(std::getenv("QUORVANE_CONTACT")));
   platform.shutdown();
+  report_unwritten_handoff(session, status);
   return status;
 }

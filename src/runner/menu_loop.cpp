@@ -218,6 +218,10 @@ void DISPLAYMEN(Session& s, int fromeditor, const PassHook& after_redisplay) {
   for (;;) {
     frame.line(kDisplaymenRedisplay);
     REDISPLAY(s, fromeditor);
+    // REDISPLAY ends with the picker, so LASTKEY() is the key that ended
+    // the pick: Esc goes back a menu (or leaves at the top), Enter acts on
+    // the item picked, and any other key shows the menu again. It is read
+    // before the hook, which may read keys of its own.
     const int prev_key = s.rt.keyboard.lastkey();
     if (after_redisplay) after_redisplay();
     if (prev_key == key::kEsc) {

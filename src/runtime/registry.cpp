@@ -2,6 +2,7 @@
 #include "runtime/registry.h"
 
 #include "platform/ascii.h"
+#include "platform/trim.h"
 
 namespace qv {
 
@@ -9,10 +10,7 @@ std::string Registry::key(std::string_view name) { return ascii_upper(name.subst
 
 std::string Registry::call_name(std::string_view expression) {
   size_t end = expression.find('(');
-  std::string_view name = expression.substr(0, end);
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return std::string(name);
+  return std::string(trim(expression.substr(0, end)));
 }
 
 void Registry::define(std::string_view name, Procedure proc) {

@@ -25,7 +25,7 @@ TextWindow text_window(double dtwidth, double dtlines) {
 }
 
 int MDISPFUNC(Session& s, const TextWindow& w, double dtlines, int mode) {
-  if (mode != 3) return 0;
+  if (mode != memo::kStarting) return memo::kDefault;
   Display& scr = s.rt.display;
   const uint8_t kept = scr.standard();
   scr.set_standard(static_cast<uint8_t>(s.pub.MMFRAMECLR));
@@ -34,7 +34,7 @@ int MDISPFUNC(Session& s, const TextWindow& w, double dtlines, int mode) {
   else
     scr.say(w.bottom + 1, 27, kShortFooter);
   scr.set_standard(kept);
-  return 0;
+  return memo::kDefault;
 }
 
 void show_text_item(Session& s, const std::string& text, double dtwidth, double dtlines) {

@@ -25,6 +25,7 @@
 #include "platform/ascii.h"
 #include "platform/host_file.h"
 #include "platform/split.h"
+#include "platform/trim.h"
 #include "runtime/failure.h"
 #include "sets/live_version.h"
 #include "sets/publics.h"
@@ -46,13 +47,6 @@ constexpr int kMaxColour = 255;
 constexpr int kDosSharingViolation = 32;
 constexpr double kMaxMenu =
     static_cast<double>(largest_whole(record_field(kItemFields, "MENUNUMBER")));
-
-std::string trimmed(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
 
 // A whole number in its digits, any other one as a number with a decimal;
 // the range is tested first, since a number beyond a long long's cannot be
@@ -324,13 +318,13 @@ class Checker {
       if (r.ITEMTYPE != type || type < kCommandItem || type > kTextItem)
         fault("vrx.dbf", recno,
               "unknown item type " + number_text(r.ITEMTYPE) + ": picking the item does nothing");
-      const size_t prompt = trimmed(r.NAME).size() + 1;
+      const size_t prompt = trim(r.NAME).size() + 1;
       if (prompt > kMaxPrompt)
         fault("vrx.dbf", recno,
               "item text of " + std::to_string(prompt) +
                   " characters with its leading blank; the menu window holds " +
                   std::to_string(kMaxPrompt));
-      const size_t help = trimmed(r.HELPMSG).size();
+      const size_t help = trim(r.HELPMSG).size();
       if (help > kMaxHelp)
         fault("vrx.dbf", recno,
               "help text of " + std::to_string(help) + " characters; the menu window holds " +
@@ -425,7 +419,7 @@ class Checker {
                 std::string(f.name) + " " + number_text(v) + " is no colour attribute (0 to " +
                     std::to_string(kMaxColour) + ")");
       }
-      const size_t len = trimmed(r.TITLE).size();
+      const size_t len = trim(r.TITLE).size();
       if (len > kMaxTitle)
         fault("vrxtitle.dbf", recno,
               "title of " + std::to_string(len) + " characters; the menu window holds " +
@@ -658,8 +652,8 @@ class Checker {
   void check_command(uint32_t recno, const std::string& text) {
     std::set<std::string> warned;
     for (std::string_view piece : split(text, "\r\n\x1a")) {
-      std::string line = trimmed(piece);
-      if (!line.empty() && line[0] == '@') line = trimmed(line.substr(1));
+      std::string line(trim(piece));
+      if (!line.empty() && line[0] == '@') line = std::string(trim(std::string_view(line).substr(1)));
       const std::string word = program_of(line);
       if (word.empty()) continue;
       const std::string low = ascii_lower(word);

@@ -11,6 +11,7 @@
 
 #include "formats/memvar.h"
 #include "formats/number_text.h"
+#include "platform/host_file.h"
 #include "platform/user_dirs.h"
 
 namespace qv {
@@ -59,16 +60,6 @@ std::optional<std::string> read_own_file(const std::string& path, uid_t uid) {
   }
   ::close(fd);
   return out;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 using memvar::number_record;
@@ -168,14 +159,7 @@ bool UserState::save() const {
   std::string error;
   if (slash == std::string::npos || !make_private_dir(path_.substr(0, slash), uid_, &error))
     return false;
-  std::string temp = path_ + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());  // mode 0600
-  if (fd < 0) return false;
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path_.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return write_replacing(path_, bytes, 0600) == WriteResult::kWritten;
 }
 
 std::optional<std::string> UserState::args_for(double menu, double item, std::string_view prompt,

@@ -7,16 +7,13 @@
 
 #include "platform/ascii.h"
 #include "platform/keys.h"
+#include "platform/trim.h"
 #include "runtime/bounded.h"
 
 namespace qv {
 namespace {
 
-std::string trim_upper(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return ascii_upper(s);
-}
+std::string trim_upper(std::string_view s) { return ascii_upper(trim(s)); }
 
 // A character element of the selectable array, as the expression it holds.
 bool eval_flag(const Registry& registry, std::string_view text) {

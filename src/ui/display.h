@@ -83,9 +83,6 @@ class Display {
   // writes `text` at the cursor. "??": writes at the cursor without the move.
   void qout(std::string_view text);
   void qqout(std::string_view text);
-  // SET DEVICE TO SCREEN. Formatted output always goes to the screen; the
-  // printer is reached only through print-screen.
-  void set_device_screen() {}
 
   // --- Rectangles ---
   // SETATTR: recolours rows top..bottom, columns left..right; with a fill

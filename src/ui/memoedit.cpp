@@ -11,10 +11,6 @@
 namespace qv {
 namespace {
 
-constexpr int kToggleInsert = 22;
-constexpr int kToggleWrap = 34;
-constexpr int kToggleScroll = 35;
-
 bool is_own_key(int key) {
   switch (key) {
     case key::kHome:
@@ -110,12 +106,12 @@ int Editor::call(int mode) {
 void Editor::startup_calls() {
   if (!callback_) return;
   for (;;) {
-    const int r = call(3);
-    if (r == kToggleInsert)
+    const int r = call(memo::kStarting);
+    if (r == memo::kToggleInsert)
       keyboard_.set_insert_mode(!keyboard_.insert_mode());
-    else if (r == kToggleWrap)
+    else if (r == memo::kToggleWrap)
       wrap_ = !wrap_;
-    else if (r == kToggleScroll)
+    else if (r == memo::kToggleScroll)
       scroll_ = !scroll_;
     else
       break;
@@ -266,7 +262,7 @@ After Editor::perform(int key, bool from_callback) {
     return After::kGoOn;
   }
   if (callback_ && !from_callback) {
-    const int r = call(changed_ ? 2 : 1);
+    const int r = call(changed_ ? memo::kKeyChanged : memo::kKeyUnchanged);
     if (r != 0) return perform(r, true);
   }
   return other_key(key);
@@ -332,7 +328,7 @@ std::string Editor::run() {
     after = perform(key, false);
     if (after == After::kGoOn && is_own_key(key) && callback_ && !keyboard_.poll()) {
       draw();
-      call(0);
+      call(memo::kIdle);
     }
   }
   if (after == After::kSave) return text_;

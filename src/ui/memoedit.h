@@ -35,6 +35,19 @@
 
 namespace qv {
 
+// The modes the callback is called with, and the replies it may give
+// besides a key code to act as.
+namespace memo {
+inline constexpr int kIdle = 0;           // after a key of the viewer's own set
+inline constexpr int kKeyUnchanged = 1;   // another key, the text unchanged so far
+inline constexpr int kKeyChanged = 2;     // another key, the text changed
+inline constexpr int kStarting = 3;       // before the first key, until a plain reply
+inline constexpr int kDefault = 0;        // reply: the key's normal action
+inline constexpr int kToggleInsert = 22;  // reply: insert mode on or off
+inline constexpr int kToggleWrap = 34;    // reply: word wrap on or off
+inline constexpr int kToggleScroll = 35;  // reply: scrolling on or off
+}  // namespace memo
+
 struct MemoeditRequest {
   std::string_view text;
   int top = 0;

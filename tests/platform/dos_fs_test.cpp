@@ -95,13 +95,41 @@ TEST_F(DosFsTest, NamesAboveAsciiRoundTripThroughTheHostEncoding) {
 
 TEST(DosFsDrives, ParsesDriveSettings) {
   std::string error;
-  auto map = DosFs::parse_drives("d=/srv/quorvane;E=rel;;", "/base", &error);
+  auto map = DosFs::parse_drives("d=/srv/quorvane;E=/mnt/share", &error);
   ASSERT_TRUE(map);
+  EXPECT_EQ(map->size(), 2u);
   EXPECT_EQ(map->at('D'), "/srv/quorvane");
-  EXPECT_EQ(map->at('E'), "/base/rel");
-  EXPECT_FALSE(DosFs::parse_drives("D:/srv", "/", &error));
-  EXPECT_NE(error.find("D:/srv"), std::string::npos);
-  EXPECT_FALSE(DosFs::parse_drives("1=/x", "/", &error));
+  EXPECT_EQ(map->at('E'), "/mnt/share");
+  EXPECT_TRUE(DosFs::parse_drives("", &error).value().empty());
+}
+
+// Every malformed form is refused with the entry named, never half taken.
+TEST(DosFsDrives, RefusesEveryMalformedEntry) {
+  struct Case {
+    std::string_view spec;
+    std::string_view named;  // what the error names
+  };
+  const Case cases[] = {
+      {"D:/srv", "D:/srv"},
+      {"1=/x", "1=/x"},
+      {"D=", "D="},
+      {"E=rel", "E=rel"},                         // a host path relative to what?
+      {"E=./rel", "E=./rel"},                     //
+      {"D=/srv;d=/mnt", "d=/mnt"},                // a letter given twice
+      {"D=/srv;;E=/mnt", "empty"},                // an empty entry
+      {";D=/srv", "empty"},                       //
+      {"D=/srv;", "empty"},                       //
+      {std::string_view("D=/s\trv"), "control"},  // control characters
+      {std::string_view("D=/srv\n"), "control"},  //
+      {std::string_view("D=/s\x7frv"), "control"},
+      {std::string_view("D=/s\0rv", 7), "control"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.spec));
+    std::string error;
+    EXPECT_FALSE(DosFs::parse_drives(c.spec, &error));
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  }
 }
 
 TEST(DosFsDrives, DriveCIsTheRootUnlessMapped) {

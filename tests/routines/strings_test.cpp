@@ -1,5 +1,5 @@
-// String routines through the calling frame: each row is a call as the menu
-// logic writes it and the exact result.
+// String routines: ALLTRIM through the calling frame, the others in the
+// typed forms the menu logic calls; each row a call and its exact result.
 #include "routines/strings.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,6 @@ struct Case {
   Value expected;
 };
 
-Value n(double v) { return Value::number(v); }
-Value center(Args a) { return STRCENTER(a, 80); }
-
 TEST(StringRoutines, Results) {
   const std::vector<Case> cases = {
       {"ALLTRIM('')", ALLTRIM, {""}, ""},
@@ -27,58 +24,54 @@ TEST(StringRoutines, Results) {
       {"ALLTRIM(' a b ')", ALLTRIM, {" a b "}, "a b"},
       {"ALLTRIM(tab a)", ALLTRIM, {"\ta "}, "\ta"},
       {"ALLTRIM(.T.)", ALLTRIM, {Value(true)}, ""},
-      {"LEFT('abc', 0)", LEFT, {"abc", n(0)}, ""},
-      {"LEFT('abc', 5)", LEFT, {"abc", n(5)}, "abc"},
-      {"LEFT('abc', -1)", LEFT, {"abc", n(-1)}, "abc"},
-      {"LEFT('abcdef', 2)", LEFT, {"abcdef", n(2)}, "ab"},
-      {"LEFT('', -4) (popping an empty history)", LEFT, {"", n(-4)}, ""},
-      {"RIGHT('abc', 2)", RIGHT, {"abc", n(2)}, "bc"},
-      {"RIGHT('abc', -4)", RIGHT, {"abc", n(-4)}, "abc"},
-      {"RIGHT('abc', 0)", RIGHT, {"abc", n(0)}, ""},
-      {"UNTRIM('abc', 5)", UNTRIM, {"abc", n(5)}, "abc  "},
-      {"UNTRIM('abcdef', 3)", UNTRIM, {"abcdef", n(3)}, "abc"},
-      {"UNTRIM('ab', 4, '*')", UNTRIM, {"ab", n(4), "*"}, "ab**"},
-      {"UNTRIM('ab', 4, '')", UNTRIM, {"ab", n(4), ""}, "ab  "},
-      {"UNTRIM('ab', -2)", UNTRIM, {"ab", n(-2)}, ""},
-      {"UNTRIM('ab', 100000) is a long read",
-       UNTRIM,
-       {"ab", n(70000)},
-       "ab" + std::string(69998, ' ')},
-      {"STRCENTER('ab', 5, '*')", center, {"ab", n(5), "*"}, "*ab**"},
-      {"STRCENTER('ab', 0)",
-       center,
-       {"ab", n(0)},
-       std::string(39, ' ') + "ab" + std::string(39, ' ')},
-      {"STRCENTER('abcdef', 3)", center, {"abcdef", n(3)}, "bcd"},
-      {"STRCENTER('', 4)", center, {"", n(4)}, "    "},
-      {"STRCENTER('ab', 4, '')", center, {"ab", n(4), ""}, std::string("\0ab\0", 4)},
-      {"STRCENTER('ab', 5, '*', 1) keeps both defaults",
-       center,
-       {"ab", n(5), "*", n(1)},
-       std::string(39, ' ') + "ab" + std::string(39, ' ')},
-      {"ATLAST('\\', 'C:\\MENUS\\DEFAULT')", ATLAST, {"\\", "C:\\MENUS\\DEFAULT"}, n(9)},
-      {"ATLAST('xy', 'axbx')", ATLAST, {"xy", "axbx"}, n(4)},
-      {"ATLAST('z', 'abc')", ATLAST, {"z", "abc"}, n(0)},
-      {"ATLAST('a', '')", ATLAST, {"a", ""}, n(0)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.routine(c.args), c.expected) << c.call;
   }
 }
 
-TEST(StringRoutines, AmaxstrlenSkipsNonStringsAndStopsAtNul) {
-  auto arr = std::make_shared<ValueArray>(ValueArray{"a", "abc", Value(), "ab"});
-  EXPECT_EQ(AMAXSTRLEN(std::vector<Value>{Value(arr)}), n(3));
-  auto nul = std::make_shared<ValueArray>(ValueArray{std::string("a\0bcdef", 7), "xy"});
-  EXPECT_EQ(AMAXSTRLEN(std::vector<Value>{Value(nul)}), n(2));
-  EXPECT_EQ(AMAXSTRLEN(std::vector<Value>{Value(std::make_shared<ValueArray>())}), n(0));
-  EXPECT_EQ(AMAXSTRLEN(std::vector<Value>{Value("not an array")}), n(0));
+// The typed forms the menu logic calls: each row the call and the result.
+TEST(StringRoutines, CutPadAndCentre) {
+  struct Row {
+    const char* call;
+    std::string got, want;
+  };
+  const Row rows[] = {
+      {"left('abc', 0)", left("abc", 0), ""},
+      {"left('abc', 5)", left("abc", 5), "abc"},
+      {"left('abc', 65535) (a count of -1)", left("abc", 65535), "abc"},
+      {"left('abcdef', 2)", left("abcdef", 2), "ab"},
+      {"left('', 65532) (popping an empty history)", left("", 65532), ""},
+      {"right('abc', 2)", right("abc", 2), "bc"},
+      {"right('abc', 65532)", right("abc", 65532), "abc"},
+      {"right('abc', 0)", right("abc", 0), ""},
+      {"untrim('abc', 5)", untrim("abc", 5), "abc  "},
+      {"untrim('abcdef', 3)", untrim("abcdef", 3), "abc"},
+      {"untrim('ab', 4, '*')", untrim("ab", 4, '*'), "ab**"},
+      {"untrim('ab', -2)", untrim("ab", -2), ""},
+      {"untrim('ab', 70000) is a long read", untrim("ab", 70000), "ab" + std::string(69998, ' ')},
+      {"strcenter('ab', 5, '*')", strcenter("ab", 5, '*'), "*ab**"},
+      {"strcenter('ab', 80)", strcenter("ab", 80),
+       std::string(39, ' ') + "ab" + std::string(39, ' ')},
+      {"strcenter('abcdef', 3)", strcenter("abcdef", 3), "bcd"},
+      {"strcenter('', 4)", strcenter("", 4), "    "},
+      {"strcenter('ab', 4, NUL)", strcenter("ab", 4, '\0'), std::string("\0ab\0", 4)},
+      {"strcenter('ab', 0)", strcenter("ab", 0), ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.call;
 }
 
-TEST(StringRoutines, NumbersWrapToSixteenBits) {
-  // A count of 65,538 reads as 2; a non-number reads as 0.
-  EXPECT_EQ(LEFT(std::vector<Value>{"abcdef", n(65538)}), Value("ab"));
-  EXPECT_EQ(LEFT(std::vector<Value>{"abcdef", "3"}), Value(""));
+TEST(StringRoutines, AtlastCountsFromOne) {
+  EXPECT_EQ(atlast('\\', "C:\\MENUS\\DEFAULT"), 9);
+  EXPECT_EQ(atlast('x', "axbx"), 4);
+  EXPECT_EQ(atlast('z', "abc"), 0);
+  EXPECT_EQ(atlast('a', ""), 0);
+}
+
+TEST(StringRoutines, AmaxstrlenSkipsNonStringsAndStopsAtNul) {
+  EXPECT_EQ(amaxstrlen(ValueArray{"a", "abc", Value(), "ab"}), 3);
+  EXPECT_EQ(amaxstrlen(ValueArray{std::string("a\0bcdef", 7), "xy"}), 2);
+  EXPECT_EQ(amaxstrlen(ValueArray{}), 0);
 }
 
 }  // namespace

@@ -16,35 +16,34 @@ class SystemRoutines : public ::testing::Test {
     tmp.mkdir("d/data");
     fs.emplace(DosFs::DriveMap{{'C', tmp.at("c")}, {'D', tmp.at("d")}}, tmp.at("c"));
   }
-  Value call(Value (*r)(DosFs&, Args), Value arg) { return r(*fs, std::vector<Value>{arg}); }
   test::TempDir tmp;
   std::optional<DosFs> fs;
 };
 
 TEST_F(SystemRoutines, ChdirTakesThePathUpToTheFirstBlank) {
-  EXPECT_EQ(call(CHDIR, "  SUB  X"), Value(true));
+  EXPECT_TRUE(chdir_routine(*fs, "  SUB  X"));
   EXPECT_EQ(curdir_routine(*fs, ""), "C:\\SUB");
-  EXPECT_EQ(call(CHDIR, ""), Value(false));
-  EXPECT_EQ(call(CHDIR, "   "), Value(false));
-  EXPECT_EQ(call(CHDIR, "\\"), Value(true));
+  EXPECT_FALSE(chdir_routine(*fs, ""));
+  EXPECT_FALSE(chdir_routine(*fs, "   "));
+  EXPECT_FALSE(chdir_routine(*fs, std::string_view("\0SUB", 4)));  // ends at the NUL
+  EXPECT_TRUE(chdir_routine(*fs, "\\"));
   EXPECT_EQ(curdir_routine(*fs, ""), "C:\\");
-  EXPECT_EQ(call(CHDIR, Value::number(3)), Value(false));
 }
 
 TEST_F(SystemRoutines, MkdirCreatesOneDirectory) {
-  EXPECT_EQ(call(MKDIR, "NEW"), Value(true));
+  EXPECT_TRUE(mkdir_routine(*fs, "NEW"));
   EXPECT_TRUE(tmp.exists("c/new"));
-  EXPECT_EQ(call(MKDIR, "new"), Value(false));   // exists
-  EXPECT_EQ(call(MKDIR, "x\\y"), Value(false));  // parent missing
-  EXPECT_EQ(call(MKDIR, "D:\\vrx"), Value(true));
+  EXPECT_FALSE(mkdir_routine(*fs, "new"));   // exists
+  EXPECT_FALSE(mkdir_routine(*fs, "x\\y"));  // parent missing
+  EXPECT_TRUE(mkdir_routine(*fs, "D:\\vrx"));
   EXPECT_TRUE(tmp.exists("d/vrx"));
 }
 
 TEST_F(SystemRoutines, IsdirChangesNothing) {
   ASSERT_TRUE(chdir_routine(*fs, "D:\\DATA"));
-  EXPECT_EQ(ISDIR(*fs, std::vector<Value>{"D:\\NONE"}), Value(false));
-  EXPECT_EQ(ISDIR(*fs, std::vector<Value>{"D:\\"}), Value(true));
-  EXPECT_EQ(ISDIR(*fs, std::vector<Value>{"menus\\default"}), Value(true));
+  EXPECT_FALSE(isdir_routine(*fs, "D:\\NONE"));
+  EXPECT_TRUE(isdir_routine(*fs, "D:\\"));
+  EXPECT_TRUE(isdir_routine(*fs, "menus\\default"));
   EXPECT_EQ(fs->current_drive(), 'C');
   EXPECT_EQ(curdir_routine(*fs, "D"), "D:\\data");
   EXPECT_EQ(curdir_routine(*fs, ""), "C:\\");
@@ -52,7 +51,7 @@ TEST_F(SystemRoutines, IsdirChangesNothing) {
 
 TEST_F(SystemRoutines, CurdirNamesADrive) {
   setdrive_routine(*fs, "D");
-  EXPECT_EQ(CURDIR(*fs, std::vector<Value>{}), Value("D:\\"));
+  EXPECT_EQ(curdir_routine(*fs, ""), "D:\\");
   EXPECT_EQ(curdir_routine(*fs, "d"), curdir_routine(*fs, "D"));
   EXPECT_EQ(curdir_routine(*fs, "1"), "");
   EXPECT_EQ(curdir_routine(*fs, "E"), "");  // not mapped
@@ -60,7 +59,7 @@ TEST_F(SystemRoutines, CurdirNamesADrive) {
 }
 
 TEST_F(SystemRoutines, SetdriveTakesTheFirstNonBlankLetter) {
-  EXPECT_EQ(SETDRIVE(*fs, std::vector<Value>{"  d:"}), Value(false));  // no result: .F.
+  setdrive_routine(*fs, "  d:");
   EXPECT_EQ(fs->current_drive(), 'D');
   for (const char* arg : {"", "1", "   ", "Q"}) {
     setdrive_routine(*fs, arg);
@@ -68,9 +67,7 @@ TEST_F(SystemRoutines, SetdriveTakesTheFirstNonBlankLetter) {
   }
 }
 
-TEST(Cputype, ModernProcessorsAreNotAnEightyEightySix) {
-  EXPECT_EQ(CPUTYPE({}), Value::number(80386));
-}
+TEST(Cputype, ModernProcessorsAreNotAnEightyEightySix) { EXPECT_EQ(cputype_routine(), 80386); }
 
 }  // namespace
 }  // namespace qv

@@ -116,14 +116,14 @@ TEST_F(Achoice, UnselectableItemsAreSkippedAndShownUnselected) {
   EXPECT_EQ(r.attr(1, 0), 0x1F);
 }
 
-TEST_F(Achoice, NoSelectableItemCallsModeFourOnceAndReturnsZero) {
-  callback([](const Call&) { return 2; });
+TEST_F(Achoice, NoSelectableItemCallsTheEmptyModeOnceAndReturnsZero) {
+  callback([](const Call&) { return static_cast<int>(AchoiceReply::kContinue); });
   ValueArray a = items({"a", "b"});
   AchoiceRequest q;
   q.selectable = Value(false);
   q.callback = "CHOICEFUNC";
   EXPECT_EQ(pick(a, q), 0);
-  EXPECT_EQ(calls, (std::vector<Call>{{4, 0, 0}}));
+  EXPECT_EQ(calls, (std::vector<Call>{{static_cast<int>(AchoiceMode::kEmpty), 0, 0}}));
 }
 
 TEST_F(Achoice, InitialElementAndRow) {
@@ -182,9 +182,12 @@ TEST_F(Achoice, PendingEdgeModeIsReportedOnce) {
   EXPECT_EQ(calls, (std::vector<Call>{{1, 1, 0}, {0, 1, 0}, {0, 2, 1}, {0, 1, 0}, {3, 1, 0}}));
 }
 
-TEST_F(Achoice, ReturnThreeJumpsToTheNextItemByFirstLetter) {
+TEST_F(Achoice, TheGotoReplyJumpsToTheNextItemByFirstLetter) {
   ValueArray a = items({"Apple", "berry", "Cherry", "banana"});
-  callback([this](const Call&) { return r.keyboard.lastkey() == key::kEsc ? 0 : 3; });
+  callback([this](const Call&) {
+    return static_cast<int>(r.keyboard.lastkey() == key::kEsc ? AchoiceReply::kAbort
+                                                              : AchoiceReply::kGoto);
+  });
   r.platform.type("bBb");
   r.platform.key(key::kEsc);
   AchoiceRequest q;

@@ -21,8 +21,9 @@ class Memoedit : public ::testing::Test {
     r.registry.define("MDISPFUNC", [this, startup, answer](Args a) {
       const int mode = static_cast<int>(a[0].number_or_zero());
       modes.push_back(mode);
-      if (mode == 3 && starts < startup.size()) return Value::number(startup[starts++]);
-      return Value::number(mode == 3 ? 0 : answer);
+      if (mode == memo::kStarting && starts < startup.size())
+        return Value::number(startup[starts++]);
+      return Value::number(mode == memo::kStarting ? memo::kDefault : answer);
     });
   }
   std::string view(std::string_view text, int top, int left, int bottom, int right,
@@ -53,11 +54,11 @@ TEST_F(Memoedit, ViewShowsTheTextWrappedAtTheLineLength) {
   EXPECT_EQ(view(text, 2, 10, 4, 19, 10), text);
   EXPECT_EQ(shown(2, 10, 4, 19), (Rows{"one two   ", "three four", "five      "}));
   EXPECT_EQ(r.platform.shown().attr(2, 10), 0x1E);
-  EXPECT_EQ(modes, (std::vector<int>{3, 1}));  // start-up, then Esc
+  EXPECT_EQ(modes, (std::vector<int>{memo::kStarting, memo::kKeyUnchanged}));  // then Esc
 }
 
 TEST_F(Memoedit, StartupTogglesRepeatTheModeThreeCall) {
-  callback({34, 35, 22});  // word wrap off, scrolling off, insert on
+  callback({memo::kToggleWrap, memo::kToggleScroll, memo::kToggleInsert});
   r.platform.key(key::kEsc);
   const bool insert_before = r.keyboard.insert_mode();
   view("a b c d e f g h", 0, 0, 1, 9, 5);

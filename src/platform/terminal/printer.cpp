@@ -10,6 +10,8 @@
 #include <cerrno>
 
 #include "platform/child_wait.h"
+#include "platform/host_file.h"
+#include "platform/trim.h"
 
 // POSIX leaves declaring it to the program (glibc declares it only for
 // _GNU_SOURCE).
@@ -17,16 +19,6 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace qv::term {
 namespace {
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Spawns `/bin/sh -c command` reading from `in_fd`, writing to /dev/null.
 bool spawn_shell(const std::string& command, int in_fd, int close_fd, pid_t* pid) {
@@ -60,9 +52,7 @@ bool spawn_shell(const std::string& command, int in_fd, int close_fd, pid_t* pid
 std::string screen_text(const ScreenBuffer& screen) {
   std::string out;
   for (int r = 0; r < screen.rows(); ++r) {
-    std::string line = screen.row_utf8(r);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line;
+    out += trim_right(screen.row_utf8(r));
     out += '\n';
   }
   return out;

@@ -111,10 +111,12 @@ void block_ours(sigset_t& mask) {
   for (int s : kNoted) sigaddset(&mask, s);
 }
 
-// Installs `handler` for `sig` unless the signal was ignored at start.
+// Installs `handler` for `sig` unless the signal was ignored at start: one
+// call that installs ours and learns the old disposition, and a second only
+// where that was "ignore", which is put back. The caller blocks the signals
+// meanwhile, so none is taken by our handler in between; one that came
+// while the old "ignore" is back is discarded as it would have been.
 void take_over(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
-  struct sigaction old {};
-  if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction sa {};
   block_ours(sa.sa_mask);
   if (action) {
@@ -124,7 +126,12 @@ void take_over(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, vo
     sa.sa_handler = handler;
     sa.sa_flags = SA_RESTART;
   }
-  if (::sigaction(sig, &sa, &old_action(sig)) == 0) ours(sig) = true;
+  if (::sigaction(sig, &sa, &old_action(sig)) != 0) return;
+  if (old_action(sig).sa_handler == SIG_IGN && !(old_action(sig).sa_flags & SA_SIGINFO)) {
+    ::sigaction(sig, &old_action(sig), nullptr);
+    return;
+  }
+  ours(sig) = true;
 }
 
 void restore_at_exit() { emergency_restore(); }
@@ -140,9 +147,16 @@ bool install() {
   g_events = 0;
   g_termination = 0;
   g_signals_seen = 0;
+  sigset_t all, before;
+  sigemptyset(&all);
+  for (int s : kTerminating) sigaddset(&all, s);
+  for (int s : kNoted) sigaddset(&all, s);
+  for (int s : kFatal) sigaddset(&all, s);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
   for (int s : kTerminating) take_over(s, on_terminating, nullptr);
   for (int s : kNoted) take_over(s, on_noted, nullptr);
   for (int s : kFatal) take_over(s, nullptr, on_fatal);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
   g_installed = true;

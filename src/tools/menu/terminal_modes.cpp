@@ -6,21 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host_file.h"
+
 namespace qv::driver {
 namespace {
 
 // Cursor shown, attributes reset, mouse reports and bracketed modes off.
 constexpr char kScreenReset[] = "\x1b[0m\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?25h\r\n";
-
-void write_all(int fd, const char* s, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, s, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    s += w;
-    n -= static_cast<size_t>(w);
-  }
-}
 
 }  // namespace
 
@@ -29,12 +21,12 @@ void TerminalModes::save() { saved_ = ::tcgetattr(STDIN_FILENO, &modes_) == 0; }
 void TerminalModes::restore() const {
   if (!saved_) return;
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &modes_);
-  if (::isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, kScreenReset, sizeof kScreenReset - 1);
+  if (::isatty(STDOUT_FILENO)) qv::write_all(STDOUT_FILENO, kScreenReset);
 }
 
 void wait_for_key(const char* prompt) {
   if (!::isatty(STDIN_FILENO)) return;
-  write_all(STDOUT_FILENO, prompt, std::strlen(prompt));
+  qv::write_all(STDOUT_FILENO, prompt);
   termios old{};
   if (::tcgetattr(STDIN_FILENO, &old) != 0) return;
   termios raw = old;
@@ -46,7 +38,7 @@ void wait_for_key(const char* prompt) {
   while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
   }
   ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
-  write_all(STDOUT_FILENO, "\r\n", 2);
+  qv::write_all(STDOUT_FILENO, "\r\n");
 }
 
 }  // namespace qv::driver

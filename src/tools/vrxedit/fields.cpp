@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/keys.h"
+#include "platform/trim.h"
 #include "routines/strings.h"
 #include "runtime/registry.h"
 #include "screen/boxes.h"
@@ -11,8 +12,6 @@
 
 namespace qv::edit {
 namespace {
-
-constexpr int kToggleWordWrap = 34;
 
 FieldExit exit_of(int key) {
   switch (key) {
@@ -33,11 +32,7 @@ Value field_value(std::string_view text, size_t width) {
   return Value(std::move(v));
 }
 
-std::string field_text(const Value& v) {
-  std::string t(v.text_or_empty());
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
+std::string field_text(const Value& v) { return std::string(trim_right(v.text_or_empty())); }
 
 FieldExit read_field(Session& s, int row, int col, Value& value, const FieldLook& look) {
   Gets& gets = s.rt.gets;
@@ -60,11 +55,11 @@ std::optional<std::string> edit_memo(Session& s, const std::string& text, int to
   bool asked = false;
   ScopedProcedure callback(s.rt.registry, "EDITMEMO", [&asked, wrap](Args a) {
     // At the start (mode 3) word wrap is switched off once for a command.
-    if (!a.empty() && a[0].number_or_zero() == 3 && !wrap && !asked) {
+    if (!a.empty() && a[0].number_or_zero() == memo::kStarting && !wrap && !asked) {
       asked = true;
-      return Value::number(kToggleWordWrap);
+      return Value::number(memo::kToggleWrap);
     }
-    return Value::number(0);
+    return Value::number(memo::kDefault);
   });
   s.rt.display.set_cursor(true);
   MemoeditRequest r;

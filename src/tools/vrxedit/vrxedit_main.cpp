@@ -17,6 +17,7 @@
 #include "errors/errorsys.h"
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
+#include "platform/prologue.h"
 #include "platform/terminal.h"
 #include "platform/terminal/settings.h"
 #include "routines/runtime.h"
@@ -49,12 +50,6 @@ std::string usage_error(const std::vector<std::string>& words) {
   return "";
 }
 
-std::string start_dir() {
-  if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) return sets;
-  char buf[4096];
-  return ::getcwd(buf, sizeof buf) ? buf : "/";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,19 +66,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vrxedit: %s\nTry 'vrxedit --help'.\n", wrong.c_str());
     return 2;
   }
-  const std::string start = start_dir();
-  if (::access(start.c_str(), F_OK) != 0) {
-    std::fprintf(stderr, "vrxedit: start directory %s does not exist\n", start.c_str());
-    return 2;
-  }
-  const char* spec = std::getenv("QUORVANE_DRIVES");
-  std::string error;
-  auto drives = qv::DosFs::parse_drives(spec ? spec : "", start, &error);
-  if (!drives) {
-    std::fprintf(stderr, "vrxedit: QUORVANE_DRIVES: %s\n", error.c_str());
-    return 2;
-  }
-  qv::DosFs fs(*drives, start);
+  // Nothing is written, the set's lock included, before every check passed.
+  const auto start = qv::prologue::enter_start_directory("vrxedit", "", "set QUORVANE_SETS");
+  if (!start || !qv::prologue::terminal_ready("vrxedit")) return 2;
+  const auto drives = qv::prologue::drives_from_environment("vrxedit");
+  if (!drives) return 2;
+  qv::DosFs fs(*drives, *start);
   const std::string name = words.empty() ? "DEFAULT" : qv::cp437::from_utf8(words[0]);
   const qv::edit::SetPlace place = qv::edit::place_set(fs, name);
   std::optional<qv::edit::SetLock> lock;
@@ -92,10 +80,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), e.what());
     return 1;
-  }
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "vrxedit: standard input and output must be a terminal\n");
-    return 2;
   }
   qv::TerminalPlatform platform(qv::term::settings_from_environment());
   qv::Runtime rt(platform, fs);

@@ -7,6 +7,7 @@
 
 #include "platform/host_file.h"
 #include "platform/split.h"
+#include "platform/trim.h"
 #include "tools/vrxset/toml_reader.h"
 
 namespace qv::vrxset {
@@ -55,11 +56,7 @@ std::string quoted(const std::string& s) {
   return out + (lines ? "\"\"\"" : "\"");
 }
 
-std::string trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
+std::string trim(std::string_view s) { return std::string(qv::trim(s, kLineBlanks)); }
 
 // Characters of a UTF-8 text (its lead bytes).
 size_t characters(const std::string& s) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/trim.h"
 
 namespace qv::vrxset {
 
@@ -78,10 +79,6 @@ std::string toml_string(std::string_view bytes, bool multi_line) {
   return out;
 }
 
-std::string rtrim(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
+std::string rtrim(std::string_view s) { return std::string(trim_right(s)); }
 
 }  // namespace qv::vrxset

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/trim.h"
 #include "sets/records.h"
 #include "tools/vrxset/colours.h"
 #include "tools/vrxset/set_text.h"
@@ -42,10 +43,7 @@ std::vector<Piece> cut_pieces(std::string_view text) {
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view l = text.substr(at, end - at);
-    while (!l.empty() && (l.back() == '\r' || l.back() == ' ' || l.back() == '\t'))
-      l.remove_suffix(1);
-    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    const std::string_view l = trim(text.substr(at, end - at), kLineBlanks);
     if (l == "[[menu]]" && at - start >= want) {
       pieces.push_back({text.substr(start, at - start), start_line, {}, false});
       start = at;
