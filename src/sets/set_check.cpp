@@ -653,7 +653,8 @@ class Checker {
     std::set<std::string> warned;
     for (std::string_view piece : split(text, "\r\n\x1a")) {
       std::string line(trim(piece));
-      if (!line.empty() && line[0] == '@') line = std::string(trim(std::string_view(line).substr(1)));
+      if (!line.empty() && line[0] == '@')
+        line = std::string(trim(std::string_view(line).substr(1)));
       const std::string word = program_of(line);
       if (word.empty()) continue;
       const std::string low = ascii_lower(word);
