@@ -25,7 +25,7 @@ the exit status is 77 when all were skipped.
 
     netfs.py --bin BUILD_DIR [--fs bindfs,sshfs,smbnetfs] [--runners 16]
              [--seconds 60] [--kill [--kill-calls mkdir,rename] [--kill-fs bindfs]]
-             [--sshfs-cache OPTIONS]
+             [--sshfs-cache OPTIONS] [--second-client]
 """
 
 import argparse
@@ -49,6 +49,10 @@ SKIP = 77
 # sshfs's cache options (--sshfs-cache): "cache=no" by default; "" for
 # sshfs's own defaults (directory entries and attributes kept for 20 s).
 SSHFS_OPTIONS = ["cache=no"]
+# Whether the soak publishes through a second sshfs client (--second-client),
+# as an administrator on another workstation would: what one client caches
+# does not see the other's renames.
+SECOND_CLIENT = False
 
 
 class Skip(Exception):
@@ -106,8 +110,10 @@ class Mount:
             raise Skip("no /dev/fuse")
         getattr(self, "start_" + kind)()
 
-    # The directory on the mount that holds the sets.
+    # The directory on the mount that holds the sets, and the one the soak
+    # publishes through (a second client's mount with --second-client).
     sets = property(lambda self: self.sets_dir)
+    pub_sets = property(lambda self: getattr(self, "publish_dir", self.sets_dir))
 
     def start_bindfs(self):
         if not shutil.which("bindfs"):
@@ -146,14 +152,18 @@ class Mount:
         if not wait_port(port, p):
             raise Skip("sshd cannot start on 127.0.0.1:%d" % port)
         me = run(["id", "-un"]).stdout.strip()
-        r = run(["sshfs", "%s@127.0.0.1:%s" % (me, self.src), self.mnt, "-p", str(port),
-                 "-o", "IdentityFile=" + user, "-o", "StrictHostKeyChecking=no",
-                 "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes",
-                 "-o", "reconnect"] + sum((["-o", o] for o in SSHFS_OPTIONS if o), []))
-        if r.returncode != 0 or not wait_mounted(self.mnt):
-            raise Skip("sshfs cannot mount: " + r.stderr.strip())
-        self.mounts.append(self.mnt)
+        mounts = [self.mnt] + ([os.path.join(self.top, "mnt2")] if SECOND_CLIENT else [])
+        for mnt in mounts:
+            os.makedirs(mnt, exist_ok=True)
+            r = run(["sshfs", "%s@127.0.0.1:%s" % (me, self.src), mnt, "-p", str(port),
+                     "-o", "IdentityFile=" + user, "-o", "StrictHostKeyChecking=no",
+                     "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes",
+                     "-o", "reconnect"] + sum((["-o", o] for o in SSHFS_OPTIONS if o), []))
+            if r.returncode != 0 or not wait_mounted(mnt):
+                raise Skip("sshfs cannot mount: " + r.stderr.strip())
+            self.mounts.append(mnt)
         self.sets_dir = self.mnt
+        self.publish_dir = mounts[-1]
 
     def start_smbnetfs(self):
         for tool in ("smbnetfs", "/usr/sbin/smbd"):
@@ -346,7 +356,7 @@ def soak(tools, m, runners, seconds, report):
         while not stop.is_set():
             time.sleep(2)
             v += 1
-            r = tools.build(sets, v)
+            r = tools.build(m.pub_sets, v)
             if r.returncode != 0:
                 failures.append(r.stderr.strip())
             else:
@@ -493,10 +503,14 @@ def main():
                     help="the system calls the kill test kills at, comma-separated")
     ap.add_argument("--kill-fs", default="bindfs,sshfs,smbnetfs",
                     help="the file systems the kill test runs on")
+    ap.add_argument("--second-client", action="store_true",
+                    help="sshfs: publish in the soak through a second mount")
     ap.add_argument("--sshfs-cache", default="cache=no",
                     help='sshfs options for its caches, comma-separated ("" for its defaults)')
     args = ap.parse_args()
     SSHFS_OPTIONS[:] = [o for o in args.sshfs_cache.split(",") if o]
+    global SECOND_CLIENT
+    SECOND_CLIENT = args.second_client
     tools = None
     ran_any, ok = False, True
     report = []
