@@ -1,7 +1,7 @@
 // DOS drives and paths over the host file system (POSIX or Windows).
 //
 // Each drive letter maps to a host directory (QUORVANE_DRIVES, for example
-// "D=/srv/menus;E=/mnt/share"; drive C is "/" unless mapped; on Windows every
+// "D=/srv/quorvane;E=/mnt/share"; drive C is "/" unless mapped; on Windows every
 // drive the system has is itself unless mapped, "D=E:/menus"). The layer keeps
 // a current directory for every drive and a current drive, accepts "\" and
 // "/" as separators, and matches every path component without regard to
@@ -30,7 +30,7 @@ class DosFs {
   // holds it (the longest match), and that drive becomes current.
   DosFs(DriveMap drives, const std::string& host_start_dir);
 
-  // Parses "D=/srv/menus;E=/mnt/share" (an empty text: no drive mapped).
+  // Parses "D=/srv/quorvane;E=/mnt/share" (an empty text: no drive mapped).
   // Returns nullopt and sets `error` on a malformed entry: not "X=/path"
   // with X a letter, a host path that is not absolute (it would depend on
   // where a program was started), a letter given twice, an empty entry, or

@@ -5,8 +5,8 @@
 // report there, lines of NAME=VALUE:
 //
 //   dir=/home/ann/.local/state/quorvane/batch   where choice1.bat now is
-//   set=/srv/menus/sales                         the set directory ("" none)
-//   position=/home/ann/.local/state/quorvane/%2Fsrv%2Fmenus%2Fsales.dat
+//   set=/srv/quorvane/sales                      the set directory ("" none)
+//   position=/home/ann/.local/state/quorvane/%2Fsrv%2Fquorvane%2Fsales.dat
 //                                                the state or settings file
 //                                                just written ("" none)
 //   choice1=ba7816bf...                          the SHA-256 of the bytes of

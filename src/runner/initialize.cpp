@@ -109,12 +109,27 @@ void set_up_mouse(Session& s) {
 // directory beside the set directory: the run works in that directory, read
 // once here (one open of the pointer when the set has none). A pointer that
 // names no version is a damaged file of the set.
-bool enter_live_version(Runtime& rt) {
-  const LiveVersion live = live_version(rt.fs.host_cwd());
+bool enter_version(Runtime& rt, const LiveVersion& live) {
   if (live.kind == LiveVersion::Kind::kInPlace) return true;
   if (live.kind == LiveVersion::Kind::kBad)
     throw Failure(FailureKind::kOpenError, "", {Value(std::string(kLivePointer))}).detail(live.why);
   return rt.fs.change_dir("..\\" + std::filesystem::path(live.dir).filename().string());
+}
+
+bool enter_live_version(Runtime& rt) { return enter_version(rt, live_version(rt.fs.host_cwd())); }
+
+// The set's tables. A set directory that holds neither tables nor a pointer
+// may be a new set whose publisher died before writing the pointer, or its
+// pointer may have been out of sight for the moment of a rename: then the
+// version it names, or the one left whole, is opened (looked for only here,
+// so that a set that opens costs no more).
+bool open_set_tables(Session& s, OpenLines lines) {
+  Runtime& rt = s.rt;
+  if (open_menu_set(rt, lines)) return true;
+  if (rt.fs.host_cwd() != s.set_host_dir) return false;
+  const LiveVersion left = version_left_behind(s.set_host_dir);
+  if (left.kind == LiveVersion::Kind::kInPlace || !enter_version(rt, left)) return false;
+  return open_menu_set(rt, lines);
 }
 
 }  // namespace
@@ -151,7 +166,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.XINACTMINS = whole_number(5);
   p.FRAME1 = kFrame1;
   p.FRAME2 = kFrame2;
-  if (!open_menu_set(rt, {kInitializeOpenItems, kInitializeOpenTitles})) return false;
+  if (!open_set_tables(s, {kInitializeOpenItems, kInitializeOpenTitles})) return false;
   s.set_dir_opened = set_dir_identity(rt);
   p.XCURRMENU = whole_number(1);
   p.XCURRITEM = whole_number(1);

@@ -54,6 +54,30 @@ LiveVersion live_version(const std::string& set_dir) {
   return out;
 }
 
+LiveVersion version_left_behind(const std::string& set_dir) {
+  namespace fs = std::filesystem;
+  LiveVersion again = live_version(set_dir);
+  if (again.kind != LiveVersion::Kind::kInPlace) return again;
+  std::error_code ec;
+  fs::path real = fs::canonical(set_dir, ec);
+  if (ec) return again;
+  std::string prefix(1, '.');
+  prefix.append(real.filename().string()).append(".v");
+  long best = -1;
+  for (const auto& e : fs::directory_iterator(real.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    const auto number = version_number(name);
+    if (!number || *number <= best || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.size() != prefix.size() + std::to_string(*number).size())
+      continue;
+    if (!fs::exists(e.path() / kWholeMarker, ec)) continue;
+    best = *number;
+    again.kind = LiveVersion::Kind::kPointed;
+    again.dir = e.path().string();
+  }
+  return again;
+}
+
 std::string live_dir_of(const std::string& set_dir) {
   LiveVersion live = live_version(set_dir);
   if (live.kind == LiveVersion::Kind::kBad) throw std::runtime_error(live.why);

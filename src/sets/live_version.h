@@ -40,6 +40,14 @@ std::optional<long> version_number(const std::string& name);
 // open when the set has none.
 LiveVersion live_version(const std::string& set_dir);
 
+// For a set directory that holds neither a pointer nor tables, what a
+// runner's start opens instead: the pointer read again (a rename over it can
+// hide it for a moment on a FUSE file system), else the highest version
+// beside the set marked whole, which a publisher that died before writing
+// the pointer left (it is only read: the next publish finishes it). kInPlace
+// when there is neither.
+LiveVersion version_left_behind(const std::string& set_dir);
+
 // The directory that holds the set's tables: the live version's when the
 // set is published by pointer, else `set_dir` itself. std::runtime_error
 // when the pointer is bad.

@@ -267,7 +267,7 @@ void point_to(const std::string& target, const std::string& version_dir) {
   for (int attempt = 1;; ++attempt) {
     if (::rename(fresh.c_str(), pointer.c_str()) == 0) break;
     const int e = errno;
-    if ((e != EACCES && e != EBUSY && e != EPERM) || attempt == 50) {
+    if ((e != EACCES && e != EBUSY && e != EPERM && e != EEXIST) || attempt == 50) {
       ::unlink(fresh.c_str());
       host_failure("cannot make live", version_dir, e);
     }

@@ -33,7 +33,9 @@
 // keeps the set whole: versions are claimed by mkdir, which only one
 // publisher wins, and a version left behind by a publisher that died is
 // finished (when marked whole) or dropped (when not, after a minute) by the
-// next publisher.
+// next publisher; until then a runner's start that finds the set's directory
+// without pointer and tables reads the version marked whole (see
+// version_left_behind in live_version.h).
 #pragma once
 
 #include <functional>

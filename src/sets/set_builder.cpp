@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <span>
 #include <thread>
 
@@ -77,16 +78,36 @@ class TableImage {
     records_.push_back(dbf::kEndOfFile);
     save(fs, table, records_);
     if (!header_.has_memo()) return {};
-    const std::string host = place(fs, memo);
-    if (replace_file(host, dbt::new_file(), true) != WriteResult::kWritten) {
+    memo_host_ = place(fs, memo);
+    if (replace_file(memo_host_, dbt::new_file(), true) != WriteResult::kWritten) {
       RuntimeStatus status;
       raise_host_error(status, "CREATE", memo, errno);
     }
-    return std::thread([this, host, &memo_error] {
-      if (replace_file(host, memo_, true) != WriteResult::kWritten)
+    return std::thread([this, &memo_error] {
+      if (replace_file(memo_host_, memo_, false) != WriteResult::kWritten)
         memo_error = errno ? errno : EIO;
     });
   }
+
+  // Writes the memo file again once nothing here holds it open: a file
+  // server that refuses to replace a file another handle has open (SMB)
+  // refuses the write on the thread while the index is built over the
+  // table, and may go on refusing for a moment after the handle is closed.
+  // The errno of the failure, 0 when it was written.
+  int write_memo_again() {
+    for (int attempt = 1;; ++attempt) {
+      if (replace_file(memo_host_, memo_, attempt == kMemoAttempts) == WriteResult::kWritten)
+        return 0;
+      const int err = errno ? errno : EIO;
+      if (!refused_for_now(err) || attempt == kMemoAttempts) return err;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  static bool refused_for_now(int err) {
+    return err == EBUSY || err == EACCES || err == EPERM || err == EEXIST;
+  }
+  static constexpr int kMemoAttempts = 50;
 
  private:
   const dbf::Field& next() { return header_.fields.at(field_++); }
@@ -120,6 +141,7 @@ class TableImage {
   dbf::Header header_;
   std::string records_;  // the whole table file: header, records, end byte
   std::string record_, blank_, memo_;
+  std::string memo_host_;  // where the memo file is written
   size_t field_ = 0;
 };
 
@@ -185,6 +207,7 @@ void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool w
     throw;
   }
   if (memo.joinable()) memo.join();
+  if (TableImage::refused_for_now(memo_error)) memo_error = image.write_memo_again();
   if (memo_error) {
     RuntimeStatus status;
     raise_host_error(status, "CREATE", std::string(base) + ".DBT", memo_error);

@@ -3,7 +3,7 @@
 // In network-run mode nothing is written into the set; the user's position
 // and remembered arguments go to a file of the user's own in the state
 // directory (platform/user_dirs.h), named after the canonical absolute path
-// of the set directory: "/srv/menus/sales" gives "%2Fsrv%2Fmenus%2Fsales.dat"
+// of the set directory: "/srv/quorvane/sales" gives "%2Fsrv%2Fquorvane%2Fsales.dat"
 // ("%" itself is "%25"). The file is a memory-variable file (the layout of
 // formats/memvar.h) holding only these records:
 //

@@ -137,10 +137,10 @@ TEST_F(DosFsTest, CodePageLettersMatchWithoutRegardToCase) {
 
 TEST(DosFsDrives, ParsesDriveSettings) {
   std::string error;
-  auto map = DosFs::parse_drives("d=/srv/menus;E=/mnt/share", &error);
+  auto map = DosFs::parse_drives("d=/srv/quorvane;E=/mnt/share", &error);
   ASSERT_TRUE(map);
   EXPECT_EQ(map->size(), 2u);
-  EXPECT_EQ(map->at('D'), "/srv/menus");
+  EXPECT_EQ(map->at('D'), "/srv/quorvane");
   EXPECT_EQ(map->at('E'), "/mnt/share");
   EXPECT_TRUE(DosFs::parse_drives("", &error).value().empty());
 }

@@ -261,6 +261,38 @@ TEST(Initialize, FalseWhenTheSetCannotBeOpened) {
   }
 }
 
+// A set published by pointer: its directory holds the pointer, the versions
+// stand beside it. A publisher that died between claiming a new set's
+// directory and writing its pointer left the directory empty and a version
+// marked whole: a start opens that version; never one not marked whole.
+TEST(Initialize, AStartOpensThePointedVersionOrTheWholeOneLeftBehind) {
+  struct Case {
+    const char* pointer;                                 // SET/.live, nullptr for none
+    std::vector<std::pair<const char*, bool>> versions;  // name, marked whole
+    const char* opened;                                  // nullptr: no set
+  } cases[] = {
+      {".set.v2\n", {{".set.v2", true}, {".set.v3", true}}, ".set.v2"},
+      {nullptr, {{".set.v1", true}}, ".set.v1"},
+      {nullptr, {{".set.v1", true}, {".set.v2", false}}, ".set.v1"},
+      {nullptr, {{".set.v2", false}}, nullptr},
+      {nullptr, {{".other.v3", true}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    test::SessionFixture f;
+    f.tmp.mkdir("set");
+    if (c.pointer) f.tmp.write("set/.live", c.pointer);
+    for (const auto& [name, whole] : c.versions) {
+      build_menu_set(f.tmp.mkdir(name), small_set());
+      if (whole) f.tmp.write(std::string(name) + "/.whole", "");
+    }
+    const std::string what = c.opened ? c.opened : "no set";
+    ASSERT_EQ(INITIALIZE(*f.session, "set", kRunMode, {}), c.opened != nullptr) << what;
+    if (c.opened) {
+      EXPECT_EQ(std::filesystem::path(f.session->rt.fs.host_cwd()).filename(), c.opened);
+    }
+  }
+}
+
 // --- The whole-set reader beside the runner ---
 
 // A set with a command item (memo, password, prompt), a submenu and a text item.

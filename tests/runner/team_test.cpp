@@ -194,7 +194,7 @@ TEST(TeamRun, APublishedSetKeepsThePlaceWhileItExistsAndDropsChangedArguments) {
 }
 
 TEST(TeamRun, StateFileNamesFollowTheCanonicalSetPath) {
-  EXPECT_EQ(UserState::file_name_for("/srv/menus/sales"), "%2Fsrv%2Fmenus%2Fsales.dat");
+  EXPECT_EQ(UserState::file_name_for("/srv/quorvane/sales"), "%2Fsrv%2Fquorvane%2Fsales.dat");
   EXPECT_EQ(UserState::file_name_for("/a%2Fb"), "%2Fa%252Fb.dat");
   const std::string deep = "/" + std::string(300, 'x');
   EXPECT_LE(UserState::file_name_for(deep).size(), 255u);

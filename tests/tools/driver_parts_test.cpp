@@ -53,14 +53,14 @@ TEST(DriverOptions, TheCommandLine) {
 TEST(DriverOptions, TheDefaultsFileHoldsOnlyOurNames) {
   const auto d = parse_defaults(
       "# office menus\n"
-      "QUORVANE_SETS=/srv/menus\r\n"
+      "QUORVANE_SETS=/srv/quorvane\r\n"
       "  export QUORVANE_SET='sales'\n"
       "QUORVANE_AUDIT = \"1\"\n"
       "LD_PRELOAD=/tmp/evil.so\n"
       "PATH=/tmp\n"
       "QUORVANE_PAUSE\n"
       "QUORVANE_CONTACT=Help desk|Room 4\n");
-  const std::map<std::string, std::string> want = {{"QUORVANE_SETS", "/srv/menus"},
+  const std::map<std::string, std::string> want = {{"QUORVANE_SETS", "/srv/quorvane"},
                                                    {"QUORVANE_SET", "sales"},
                                                    {"QUORVANE_AUDIT", "1"},
                                                    {"QUORVANE_CONTACT", "Help desk|Room 4"}};
@@ -73,10 +73,10 @@ TEST(DriverOptions, ALoginTakesTheFileAndTheAuditCannotBeSwitchedOff) {
     const char* sets_after;
     const char* audit_after;
   };
-  for (const Case& c : {Case{false, "/home/ann/menus", "1"}, Case{true, "/srv/menus", "1"}}) {
+  for (const Case& c : {Case{false, "/home/ann/menus", "1"}, Case{true, "/srv/quorvane", "1"}}) {
     ::setenv("QUORVANE_SETS", "/home/ann/menus", 1);
     ::setenv("QUORVANE_AUDIT", "0", 1);
-    apply_defaults({{"QUORVANE_SETS", "/srv/menus"}, {"QUORVANE_AUDIT", "1"}}, c.login);
+    apply_defaults({{"QUORVANE_SETS", "/srv/quorvane"}, {"QUORVANE_AUDIT", "1"}}, c.login);
     EXPECT_STREQ(std::getenv("QUORVANE_SETS"), c.sets_after) << c.login;
     EXPECT_STREQ(std::getenv("QUORVANE_AUDIT"), c.audit_after) << c.login;
   }
@@ -151,16 +151,16 @@ TEST(AuditLine, NamesWhatRanButNeverTheTypedArguments) {
   const std::vector<Case> cases = {
       {{"/b", "choice2 s3cret  pass word\x1a", std::string("\r\nls -l %1 > %2\r\necho done\x1a")},
        tmp.at("state.dat"),
-       "ran: user=ann tty=/dev/pts/4 set=/srv/menus/sales menu=2 item=3 "
+       "ran: user=ann tty=/dev/pts/4 set=/srv/quorvane/sales menu=2 item=3 "
        "command=\"ls -l %1 > %2\" args=3 status=7"},
       {{"/b", "cal\r\necho more\x1a", std::nullopt},
        tmp.at("missing.dat"),
-       "ran: user=ann tty=/dev/pts/4 set=/srv/menus/sales menu=- item=- command=\"cal\" args=0 "
+       "ran: user=ann tty=/dev/pts/4 set=/srv/quorvane/sales menu=- item=- command=\"cal\" args=0 "
        "status=7"},
   };
   for (const Case& c : cases) {
     const std::string line =
-        audit_line("ann", "/dev/pts/4", "/srv/menus/sales", c.position, c.batch, 7);
+        audit_line("ann", "/dev/pts/4", "/srv/quorvane/sales", c.position, c.batch, 7);
     EXPECT_EQ(line, c.want);
     EXPECT_EQ(line.find("s3cret"), std::string::npos);
   }

@@ -125,9 +125,9 @@ TEST(MenuCycle, ABatchThatIsNotTheRunnersOwnIsNeverRun) {
                ">&$QUORVANE_HANDOFF_FD\n",
        "could not write choice1.bat in /x: Permission denied"},
       {"stopped on the error screen",
-       batch + "choice1.bat\nprintf 'error=index file corrupted\\nset=/srv/menus/sales\\n' "
+       batch + "choice1.bat\nprintf 'error=index file corrupted\\nset=/srv/quorvane/sales\\n' "
                ">&$QUORVANE_HANDOFF_FD\n",
-       "menu: the runner stopped on an error in set /srv/menus/sales: index file corrupted;"
+       "menu: the runner stopped on an error in set /srv/quorvane/sales: index file corrupted;"
        " nothing is run"},
       {"a directory others can write",
        "mkdir -m 777 ../open; chmod 777 ../open; cd ../open; " + batch +

@@ -1,6 +1,6 @@
 // The driver's audit line for one hand-off it ran:
 //
-//   ran: user=ann(1001) tty=/dev/pts/3 set=/srv/menus/sales menu=2 item=3
+//   ran: user=ann(1001) tty=/dev/pts/3 set=/srv/quorvane/sales menu=2 item=3
 //        command="ls -l %1" args=1 status=0
 //
 // (one line). The menu and item come from the state or settings file the
