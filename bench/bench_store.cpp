@@ -15,8 +15,8 @@
 #include "platform/dos_fs.h"
 #include "platform/headless.h"
 #include "routines/runtime.h"
-#include "store/menu_store.h"
 #include "sets/records.h"
+#include "store/menu_store.h"
 
 namespace qv::bench {
 namespace {

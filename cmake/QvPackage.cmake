@@ -87,6 +87,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# postinst makes the group quorvane with groupadd.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "passwd")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 configure_file(${QV_PACKAGING}/debian/postinst ${QV_STAGE}/debian/postinst COPYONLY)
 configure_file(${QV_PACKAGING}/debian/postrm ${QV_STAGE}/debian/postrm COPYONLY)

@@ -25,8 +25,8 @@
 #include "platform/keys.h"
 #include "routines/runtime.h"
 #include "sets/publics.h"
-#include "store/session.h"
 #include "sets/set_builder.h"
+#include "store/session.h"
 #include "tools/vrxedit/editor.h"
 #include "tools/vrxedit/set_io.h"
 

@@ -81,10 +81,12 @@ void MouseTranslator::put(int key) {
 void MouseTranslator::translate_motion() {
   int dx = 0, dy = 0;
   keyboard_.platform().read_motion(dx, dy);
+  const bool first = translated_ == 0;
+  translated_ = 1;
   if (dx == 0 && dy == 0) return;
   if (std::abs(dx) >= std::abs(dy))
     put(dx > 0 ? keys_.rightward : keys_.leftward);
-  else
+  else if (!first)
     put(dy > 0 ? keys_.down : keys_.up);
 }
 

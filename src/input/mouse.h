@@ -10,9 +10,11 @@
 // (|dx| = |dy| counts as sideways), after `feed rate` motion events have
 // been skipped. A key that finds the type-ahead full is dropped.
 //
-// Every translated motion event gives its key, the first one after start-up
-// included. On a terminal there is no double-speed threshold: M_SPEED only
-// records the value.
+// The first translated motion event after start-up gives no key when it is
+// mainly vertical (a hand that just touches the mouse does not move the
+// highlight); every later one is translated as above, and so is a first one
+// that is sideways. On a terminal there is no double-speed threshold:
+// M_SPEED only records the value.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +87,7 @@ class MouseTranslator {
   MouseMask registered_;
   int rate_ = 1;
   int counter_ = 0;
+  int translated_ = 0;  // motion events translated since start-up (counts to 1)
 };
 
 // Frame forms.

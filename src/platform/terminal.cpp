@@ -142,16 +142,31 @@ void TerminalPlatform::service() {
   drain_decoder();
 }
 
+// The input is read only as far as it can be held: while decoded keys fill
+// the key queue, or bytes wait undecoded for room, the rest stays in the
+// terminal's input queue and is read as room is made. Nothing typed is
+// dropped, however long a paste is.
+bool TerminalPlatform::has_room() const { return keys_.size() < kMaxKeys && mouse_.has_room(); }
+
 void TerminalPlatform::read_input() {
+  input_idle_ = false;
   // The wait has just seen that nothing is there: spare the system call.
   if (input_seen_empty_) {
     input_seen_empty_ = false;
+    input_idle_ = true;
     return;
   }
   char buf[512];
-  for (int round = 0; round < 8 && !input_closed_ && keys_.size() < kMaxKeys; ++round) {
+  // More is read only when all that was read is decoded, or its end is the
+  // start of a sequence that wants the rest.
+  for (int round = 0;
+       round < 8 && !input_closed_ && has_room() && (!decoder_.has_unread() || decoder_.stalled());
+       ++round) {
     pollfd p{settings_.in_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return;
+    if (::poll(&p, 1, 0) <= 0) {
+      input_idle_ = true;
+      return;
+    }
     if (p.revents & POLLIN) {
       const ssize_t n = ::read(settings_.in_fd, buf, sizeof buf);
       if (n > 0) {
@@ -172,12 +187,16 @@ void TerminalPlatform::close_input() {
 }
 
 void TerminalPlatform::drain_decoder() {
-  decoder_.timeout(quiet_ms());
-  while (auto ev = decoder_.next()) {
+  // The Esc timer may run out only when the terminal has nothing more to
+  // give: the rest of a sequence may still wait in its input queue.
+  if (input_idle_ || input_closed_) decoder_.timeout(quiet_ms());
+  while (has_room()) {
+    const std::optional<term::InputEvent> ev = decoder_.next();
+    if (!ev) break;
     const uint64_t stamp = next_stamp_++;
     if (ev->kind == term::InputEvent::Kind::kMouse)
       mouse_.report(ev->mouse, stamp);
-    else if (keys_.size() < kMaxKeys)
+    else
       keys_.push_back(StampedKey{stamp, ev->key});
   }
 }

@@ -76,6 +76,7 @@ class TerminalPlatform : public Platform {
   void handle_signal_events();
   void read_input();
   void drain_decoder();
+  bool has_room() const;
   void close_input();
   void suspend();
   void resume();
@@ -107,6 +108,7 @@ class TerminalPlatform : public Platform {
   bool mouse_reporting_ = false;
   bool input_closed_ = false;
   bool input_seen_empty_ = false;  // the last wait timed out with no input
+  bool input_idle_ = false;        // the last reading found no more input
   bool output_failed_ = false;
   bool shut_down_ = false;
   int termination_ = 0;

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "input/keymodes.h"
 #include "routines/attrs.h"
@@ -14,6 +15,7 @@
 #include "routines/system.h"
 #include "runtime/failure.h"
 #include "screen/colors.h"
+#include "sets/live_version.h"
 #include "store/menu_store.h"
 #include "store/settings.h"
 
@@ -66,7 +68,7 @@ bool set_is_shared(Runtime& rt) {
 // own, named after the set directory's canonical path.
 void keep_users_own_place(Session& s) {
   if (s.place.state_dir.empty()) return;
-  char* canonical = ::realpath(s.rt.fs.host_cwd().c_str(), nullptr);
+  char* canonical = ::realpath(s.set_host_dir.c_str(), nullptr);
   if (!canonical) return;
   const std::string name = UserState::file_name_for(canonical);
   std::free(canonical);
@@ -82,6 +84,18 @@ void set_up_mouse(Session& s) {
   s.mouse.trap(0, left);
   s.mouse.trap(1, right);
   s.pub.FEEDRATE = cputype_routine() == 8086 ? 1 : 2;
+}
+
+// A set published by pointer keeps its tables in its live version, a
+// directory beside the set directory: the run works in that directory, read
+// once here (one open of the pointer when the set has none). A pointer that
+// names no version is a damaged file of the set.
+bool enter_live_version(Runtime& rt) {
+  const LiveVersion live = live_version(rt.fs.host_cwd());
+  if (live.kind == LiveVersion::Kind::kInPlace) return true;
+  if (live.kind == LiveVersion::Kind::kBad)
+    throw Failure(FailureKind::kOpenError, "", {Value(std::string(kLivePointer))}).detail(live.why);
+  return rt.fs.change_dir("..\\" + std::filesystem::path(live.dir).filename().string());
 }
 
 }  // namespace
@@ -103,6 +117,8 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.XCURRSET = std::string(directory);
   if (!chdir_routine(rt.fs, p.XCURRSET)) return false;
   s.set_host_dir = rt.fs.host_cwd();
+  const std::string shown_name = display_name(rt.fs);
+  if (!enter_live_version(rt)) return false;
   if (fromeditor == kRunMode && !p.NETWORKRUN && set_is_shared(rt)) {
     p.NETWORKRUN = true;
     rt.tables.set_exclusive(false);
@@ -124,7 +140,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   frame.line(kInitializeRestoreSettings);
   restore_settings(s);
   if (p.NETWORKRUN) keep_users_own_place(s);
-  p.XCURRSET = display_name(rt.fs);
+  p.XCURRSET = shown_name;
   SETCOLORS(s);
   p.SHADOWING = p.COLORMON && p.XSHADOWING;
   set_up_mouse(s);

@@ -1,5 +1,5 @@
-// The publish lock, the build-beside-and-swap of a whole set, the kept
-// versions and the rollback.
+// The publish lock, the build beside the live version and the two ways of
+// putting it in place, the kept versions and the rollback.
 #include "sets/publish.h"
 
 #include <dirent.h>
@@ -16,9 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/table_file.h"
 #include "platform/ascii.h"
+#include "sets/carry_over.h"
+#include "sets/live_version.h"
+#include "sets/set_tables.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -29,8 +33,22 @@ struct SetPath {
   std::string base;  // the set directory's own name
 };
 
-SetPath split(const std::string& set_dir) {
+// A set name that is a symbolic link stands for the directory it points to:
+// that is where versions are published, and the link is left as it is.
+fs::path resolve_link(const std::string& set_dir) {
   fs::path p = fs::path(set_dir).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  std::error_code ec;
+  for (int hops = 0; hops < 8 && fs::is_symlink(p, ec); ++hops) {
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = (to.is_absolute() ? to : p.parent_path() / to).lexically_normal();
+  }
+  return p;
+}
+
+SetPath split(const std::string& set_dir) {
+  fs::path p = resolve_link(set_dir);
   if (!p.has_filename()) p = p.parent_path();  // a trailing slash
   SetPath s{p.parent_path(), p.filename().string()};
   if (s.parent.empty()) s.parent = ".";
@@ -179,6 +197,268 @@ void keep_version(const SetPath& s, const std::string& old_path) {
   if (::rename(old_path.c_str(), to.c_str()) != 0) host_failure("cannot rename", old_path, errno);
 }
 
+// ---- the pointer path ----
+
+// How long a version that stopped being live, or a version or pointer that
+// nobody finished, is left alone: a runner or a publisher on another
+// machine may be using it, and no lock here shows that.
+constexpr long kGraceSeconds = 60;
+
+// The two empty files the rename flags are probed with.
+constexpr const char* kProbePrefix = ".vrx-probe.";
+
+bool older_than_grace(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  return ::time(nullptr) - st.st_mtime > kGraceSeconds;
+}
+
+bool marked_whole(const std::string& version_dir) {
+  return exists((fs::path(version_dir) / kWholeMarker).string());
+}
+
+std::string name_of(const std::string& path) { return fs::path(path).filename().string(); }
+
+void write_marker(const std::string& version_dir) {
+  const std::string marker = (fs::path(version_dir) / kWholeMarker).string();
+  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) host_failure("cannot create", marker, errno);
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) host_failure("cannot write", marker, err);
+  sync_path(version_dir, true);
+}
+
+// Claims the next version number with mkdir, which only one publisher wins.
+std::string claim_version(const SetPath& s) {
+  const auto kept = versions(s);
+  long next = kept.empty() ? 1 : kept.back().first + 1;
+  for (;; ++next) {
+    const std::string dir = beside(s, ".v" + std::to_string(next));
+    if (::mkdir(dir.c_str(), 0755) == 0) return dir;
+    if (errno != EEXIST) host_failure("cannot create", dir, errno);
+  }
+}
+
+// Makes `version_dir` live: a new pointer beside the old, renamed over it.
+// A file server may refuse the rename for a moment while a runner reads the
+// old pointer; it is tried again.
+void point_to(const std::string& target, const std::string& version_dir) {
+  static std::atomic<unsigned> counter{0};
+  const std::string pointer = (fs::path(target) / kLivePointer).string();
+  const std::string fresh =
+      pointer + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+  const std::string text = name_of(version_dir) + "\n";
+  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) host_failure("cannot create", fresh, errno);
+  struct stat dir_st;
+  if (::stat(target.c_str(), &dir_st) == 0) {
+    [[maybe_unused]] const int rc = ::fchmod(fd, dir_st.st_mode & 0666);
+  }
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       (::fsync(fd) == 0 || errno == EINVAL);
+  const int err = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(fresh.c_str());
+    host_failure("cannot write", fresh, err);
+  }
+  for (int attempt = 1;; ++attempt) {
+    if (::rename(fresh.c_str(), pointer.c_str()) == 0) break;
+    const int e = errno;
+    if ((e != EACCES && e != EBUSY && e != EPERM) || attempt == 50) {
+      ::unlink(fresh.c_str());
+      host_failure("cannot make live", version_dir, e);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  sync_path(target, true);
+}
+
+long number_of_dir(const std::string& dir) { return version_number(name_of(dir)).value_or(-1); }
+
+bool holds_tables(const std::string& dir) { return find_in_dir(dir, "vrx.dbf").has_value(); }
+
+// The highest version marked whole, numbered above `above` and below `below`.
+std::string highest_whole(const SetPath& s, long above, long below) {
+  std::string found;
+  for (const auto& [number, path] : versions(s))
+    if (number > above && number < below && marked_whole(path)) found = path;
+  return found;
+}
+
+// Finishes or drops what a publisher that died left behind: a version marked
+// whole above the live one is made live (the publish had done all but the
+// last step); one not marked is dropped once it is old enough that no
+// publisher on another machine can still be writing it; so are pointers
+// written and never renamed, and probe files.
+void recover(const SetPath& s, const std::string& target) {
+  std::error_code ec;
+  const LiveVersion live = live_version(target);
+  const bool pointed_ok = live.kind == LiveVersion::Kind::kPointed && marked_whole(live.dir);
+  // Only a publish by pointer marks versions whole, so in a set kept in its
+  // own directory a marked version is one such publish's, left unfinished.
+  const std::string left = highest_whole(s, pointed_ok ? number_of_dir(live.dir) : -1, 1L << 40);
+  if (!left.empty()) point_to(target, left);
+  const LiveVersion now = live_version(target);
+  if (now.kind == LiveVersion::Kind::kPointed)
+    for (const auto& [number, path] : versions(s))
+      if (path != now.dir && !marked_whole(path) && older_than_grace(path))
+        fs::remove_all(path, ec);
+  const std::string pointers = std::string(kLivePointer) + ".";
+  for (const auto& e : fs::directory_iterator(target, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, pointers.size(), pointers) == 0 && older_than_grace(e.path().string()))
+      fs::remove(e.path(), ec);
+  }
+  for (const auto& e : fs::directory_iterator(s.parent, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, std::strlen(kProbePrefix), kProbePrefix) == 0 &&
+        older_than_grace(e.path().string()))
+      fs::remove(e.path(), ec);
+  }
+}
+
+// The tables of a set kept in its own directory become a version of their
+// own (`dir`, claimed already), marked whole, at its first publish by
+// pointer; the versions the swap path kept were whole when they were made
+// and are marked so.
+void adopt_in_place(const SetPath& s, const std::string& target, const std::string& dir) {
+  const long adopted = number_of_dir(dir);
+  try {
+    for (const auto& e : fs::directory_iterator(target))
+      if (e.is_regular_file())
+        fs::copy_file(e.path(), fs::path(dir) / e.path().filename(),
+                      fs::copy_options::overwrite_existing);
+  } catch (const fs::filesystem_error& e) {
+    throw PublishFailed("cannot keep the version in " + target + ": " + e.what());
+  }
+  keep_permissions(target, dir);
+  sync_tree(dir);
+  write_marker(dir);
+  for (const auto& [number, path] : versions(s))
+    if (number < adopted && !marked_whole(path) && holds_tables(path)) write_marker(path);
+}
+
+// The tables left in the set directory from before its first publish by
+// pointer: removed once a later publish finds the pointer in place (a
+// runner that started before the pointer came may still be opening them).
+void clear_in_place(const std::string& target) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(target, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, std::strlen(kLivePointer), kLivePointer) == 0) continue;
+    if (e.is_regular_file()) fs::remove(e.path(), ec);
+  }
+}
+
+// Versions below the previous one go once no runner here holds them and the
+// version after them has been live for a minute; the live and the previous
+// version stay.
+void prune_pointed(const SetPath& s, const std::string& live_dir) {
+  const long live = number_of_dir(live_dir);
+  const std::string previous = highest_whole(s, -1, live);
+  const long prev = previous.empty() ? -1 : number_of_dir(previous);
+  const auto kept = versions(s);
+  std::error_code ec;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const auto& [number, path] = kept[i];
+    if (number >= prev || !marked_whole(path)) continue;
+    std::string successor;
+    for (size_t j = i + 1; j < kept.size() && successor.empty(); ++j)
+      if (marked_whole(kept[j].second)) successor = kept[j].second;
+    if (successor.empty() || !older_than_grace((fs::path(successor) / kWholeMarker).string()) ||
+        set_in_use(path))
+      continue;
+    fs::remove_all(path, ec);
+  }
+}
+
+// Writes a version with `write`, carries over what runners wrote into the
+// live one, and makes it live. False when it holds what the live one holds.
+bool publish_pointed(const SetPath& s, const std::string& target, PublishMode mode,
+                     const std::function<void(const std::string&)>& write) {
+  const bool had_target = exists(target);
+  if (mode == PublishMode::kNewOnly && had_target) throw PublishRefused(target + " exists already");
+  if (had_target) recover(s, target);
+  const LiveVersion live = live_version(target);
+  if (live.kind == LiveVersion::Kind::kBad) throw PublishFailed(live.why);
+  const bool pointer_before = live.kind == LiveVersion::Kind::kPointed;
+  std::string live_dir = live.dir, adopted;
+  if (!pointer_before && had_target && holds_tables(target)) {
+    adopted = claim_version(s);  // numbered below the new version
+    live_dir = target;
+  }
+  std::string dir;
+  std::error_code ec;
+  try {
+    dir = claim_version(s);
+    write(dir);
+    if (!live_dir.empty()) {
+      carry_runner_writes(live_dir, dir);
+      keep_permissions(live_dir, dir);
+      if (same_version(live_dir, dir)) {
+        fs::remove_all(dir, ec);
+        if (!adopted.empty()) fs::remove_all(adopted, ec);
+        return false;
+      }
+    }
+    if (!adopted.empty()) adopt_in_place(s, target, adopted);
+    sync_tree(dir);
+    write_marker(dir);
+    // A new set is claimed with mkdir of its name, which only one wins.
+    if (!had_target && ::mkdir(target.c_str(), 0755) != 0) {
+      if (errno == EEXIST) throw PublishRefused(target + " exists already");
+      host_failure("cannot create", target, errno);
+    }
+    point_to(target, dir);
+  } catch (...) {
+    if (!dir.empty()) fs::remove_all(dir, ec);
+    if (!adopted.empty()) fs::remove_all(adopted, ec);
+    throw;
+  }
+  if (pointer_before) clear_in_place(target);
+  sync_path(s.parent.string(), true);
+  prune_pointed(s, dir);
+  return true;
+}
+
+void rollback_pointed(const SetPath& s, const std::string& target) {
+  recover(s, target);
+  const LiveVersion live = live_version(target);
+  if (live.kind != LiveVersion::Kind::kPointed)
+    throw PublishRefused(target + " has no previous version");
+  const std::string previous = highest_whole(s, -1, number_of_dir(live.dir));
+  if (previous.empty()) throw PublishRefused(target + " has no previous version");
+  // The previous version comes back as a new one, so that the live version
+  // becomes the previous in turn.
+  publish_pointed(s, target, PublishMode::kReplace, [&](const std::string& dir) {
+    for (const auto& e : fs::directory_iterator(previous)) {
+      if (!e.is_regular_file() || e.path().filename() == kWholeMarker) continue;
+      fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+    }
+  });
+}
+
+bool wants_pointer(const SetPath& s, const std::string& target, PublishPath path) {
+  if (path != PublishPath::kProbe) return path == PublishPath::kPointer;
+  if (live_version(target).kind != LiveVersion::Kind::kInPlace) return true;
+  return !rename_flags_work(s.parent.string());
+}
+
+// Co-administrators in the group of a set directory that its group may
+// write publish it too: the lock file takes the directory's group-write bit
+// (its owner sets it; nobody else may).
+void share_with_group(int fd, const struct stat& lock_st, const SetPath& s) {
+  struct stat dir;
+  const std::string target = (s.parent / s.base).string();
+  if (::stat(target.c_str(), &dir) != 0 && ::stat(s.parent.c_str(), &dir) != 0) return;
+  if ((dir.st_mode & S_IWGRP) == 0 || (lock_st.st_mode & S_IWGRP) != 0) return;
+  if (lock_st.st_uid != ::geteuid()) return;
+  [[maybe_unused]] const int rc = ::fchmod(fd, (lock_st.st_mode & 07777) | S_IRGRP | S_IWGRP);
+}
+
 }  // namespace
 
 PublishLock PublishLock::acquire(const std::string& set_dir) {
@@ -193,6 +473,7 @@ PublishLock PublishLock::acquire(const std::string& set_dir) {
     ::close(fd);
     throw PublishFailed("the publish lock " + path + " is not a plain file");
   }
+  share_with_group(fd, st, s);
   if (set_lock(fd, F_WRLCK) != 0) {
     const int err = errno;
     const std::string holder = holder_of(fd);
@@ -222,18 +503,27 @@ PublishLock::~PublishLock() {
   ::close(fd_);
 }
 
-void publish_set(const PublishLock& lock, const std::string& set_dir, PublishMode mode,
-                 const std::function<void(const std::string& new_dir)>& write) {
+bool publish_set(const PublishLock& lock, const std::string& set_dir, PublishMode mode,
+                 const std::function<void(const std::string& new_dir)>& write, PublishPath path) {
   check_guard(lock, set_dir);
   const SetPath s = split(set_dir);
   const std::string target = (s.parent / s.base).string();
   if (mode == PublishMode::kNewOnly && exists(target))
     throw PublishRefused(set_dir + " exists already");
+  if (wants_pointer(s, target, path)) return publish_pointed(s, target, mode, write);
   remove_stale_new(s);
   const std::string dir = fresh_dir(s);
   try {
     write(dir);
-    if (mode == PublishMode::kReplace) keep_permissions(target, dir);
+    if (mode == PublishMode::kReplace && holds_tables(target)) {
+      carry_runner_writes(target, dir);
+      keep_permissions(target, dir);
+      if (same_version(target, dir)) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        return false;
+      }
+    }
     sync_tree(dir);
     if (rename_noreplace(dir, target) != 0) {
       if (errno != EEXIST) host_failure("cannot rename", dir, errno);
@@ -249,12 +539,14 @@ void publish_set(const PublishLock& lock, const std::string& set_dir, PublishMod
   }
   sync_path(s.parent.string(), true);
   prune(s);
+  return true;
 }
 
-void rollback_set(const PublishLock& lock, const std::string& set_dir) {
+void rollback_set(const PublishLock& lock, const std::string& set_dir, PublishPath path) {
   check_guard(lock, set_dir);
   const SetPath s = split(set_dir);
   const std::string target = (s.parent / s.base).string();
+  if (wants_pointer(s, target, path)) return rollback_pointed(s, target);
   const auto kept = versions(s);
   if (kept.empty()) throw PublishRefused(set_dir + " has no previous version");
   const std::string previous = kept.back().second;
@@ -267,6 +559,27 @@ void rollback_set(const PublishLock& lock, const std::string& set_dir) {
   // `previous` now names the version that was live: it stays the previous
   // one, so a second rollback undoes the first.
   sync_path(s.parent.string(), true);
+}
+
+bool rename_flags_work(const std::string& dir) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = (fs::path(dir) / kProbePrefix).string() + std::to_string(::getpid()) +
+                           "." + std::to_string(counter++);
+  const std::string a = stem + ".a", b = stem + ".b";
+  for (const std::string& f : {a, b}) {
+    const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int err = errno;
+      ::unlink(a.c_str());
+      host_failure("cannot create", f, err);
+    }
+    ::close(fd);
+  }
+  const bool noreplace = rename_noreplace(a, b) != 0 && errno == EEXIST;
+  const bool swapped = noreplace && exchange(a, b) == 0;
+  ::unlink(a.c_str());
+  ::unlink(b.c_str());
+  return swapped;
 }
 
 std::vector<std::string> kept_versions(const std::string& set_dir) {

@@ -1,16 +1,39 @@
 // Publishing a whole menu set: one publish lock per set, the new version
-// built beside the live one and swapped in with one atomic rename, the
+// built beside the live one and put in place in one atomic step, the
 // replaced versions kept under hidden names.
+//
+// Two paths, chosen at each publish by what the file system can do:
+//  - swap, where renameat2 takes RENAME_NOREPLACE and RENAME_EXCHANGE (local
+//    file systems): the set directory SALES holds the tables, and a new
+//    version is swapped with it in one rename;
+//  - pointer, where it does not (NFS, SMB/CIFS, sshfs, bindfs, other FUSE
+//    file systems), or where the set already has a pointer: every version is
+//    a directory .SALES.vN of its own and SALES/.live names the live one
+//    (see live_version.h); a new version is claimed with mkdir, written,
+//    marked whole, and made live by renaming a new pointer over the old.
+//    Nothing a runner holds open is ever renamed.
 //
 // Beside a set directory SALES, in its parent directory:
 //   .SALES.lock        the publish lock: an fcntl write lock on byte 0 while a
 //                      writer holds it; the file holds the holder's pid
-//   .SALES.new.PID.N   a version being written (removed when it fails)
-//   .SALES.v1, .v2 ... replaced versions, the highest number the previous one
+//   .SALES.new.PID.N   swap: a version being written (removed when it fails)
+//   .SALES.v1, .v2 ... swap: replaced versions, the highest the previous one;
+//                      pointer: every version, the live one among them
+//   .vrx-probe.PID.N.a and .b  two empty files while the rename flags are probed
 // Every name starts with a dot, so no set lookup takes them for sets.
 // A runner that has the old version's tables open keeps running on them;
 // a replaced version is removed once no runner holds its tables, except the
-// previous one, which stays for a rollback.
+// previous one, which stays for a rollback. On the pointer path a replaced
+// version also stays for a minute after it stopped being live, so that a
+// runner on another machine (whose open tables no lock shows here) that read
+// the pointer just before can still open it.
+//
+// The fcntl lock does not reach across every network file system (it stays
+// on one sshfs client), so the pointer path relies on it for nothing that
+// keeps the set whole: versions are claimed by mkdir, which only one
+// publisher wins, and a version left behind by a publisher that died is
+// finished (when marked whole) or dropped (when not, after a minute) by the
+// next publisher.
 #pragma once
 
 #include <functional>
@@ -54,23 +77,40 @@ class PublishLock {
   std::string set_dir_;
 };
 
+// Which way a publish puts its version in place.
+enum class PublishPath {
+  kProbe,    // by what the file system can do, or the pointer the set has
+  kSwap,     // renameat2 exchange of two directories
+  kPointer,  // versions beside the set and a pointer in it
+};
+
 // How publish_set treats a set directory that already exists.
 enum class PublishMode {
   kNewOnly,  // refuse (PublishRefused) when the set directory exists
   kReplace,  // swap the new version in; the old one becomes the previous version
 };
 
-// Calls write(new_dir) on a fresh hidden directory beside the set, syncs
-// its files, then moves it into place: with one rename when the set does
-// not exist yet, with renameat2(RENAME_EXCHANGE) when it does (kReplace).
-// When write throws, or a step fails, the new directory is removed, the set
-// is untouched and the exception propagates. `lock` must guard `set_dir`.
-void publish_set(const PublishLock& lock, const std::string& set_dir, PublishMode mode,
-                 const std::function<void(const std::string& new_dir)>& write);
+// Calls write(new_dir) on a fresh hidden directory beside the set, carries
+// over what runners wrote into the live version meanwhile (LASTARGS and the
+// user's place, see carry_over.h), syncs its files, then puts it in place.
+// A set name that is a symbolic link is published where the link points,
+// and the link stays. When the new version holds what the live one holds,
+// nothing is published and false is returned. When write throws, or a step
+// fails, the new directory is removed, the set is untouched and the
+// exception propagates. `lock` must guard `set_dir`.
+bool publish_set(const PublishLock& lock, const std::string& set_dir, PublishMode mode,
+                 const std::function<void(const std::string& new_dir)>& write,
+                 PublishPath path = PublishPath::kProbe);
 
-// Swaps the previous version back into place; the version it replaces
-// becomes the previous one in turn. PublishRefused when there is none.
-void rollback_set(const PublishLock& lock, const std::string& set_dir);
+// Puts the previous version back in place; the version it replaces becomes
+// the previous one in turn, so a second rollback undoes the first.
+// PublishRefused when there is none.
+void rollback_set(const PublishLock& lock, const std::string& set_dir,
+                  PublishPath path = PublishPath::kProbe);
+
+// Whether renameat2 takes its flags in the directory `dir` (two empty files
+// are made there and removed again).
+bool rename_flags_work(const std::string& dir);
 
 // The kept versions of a set, host paths, oldest first.
 std::vector<std::string> kept_versions(const std::string& set_dir);

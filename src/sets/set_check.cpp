@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include <set>
 #include <utility>
 
+#include "engine/dbf_table.h"
 #include "formats/corrupt.h"
+#include "formats/dbt.h"
 #include "formats/memvar.h"
 #include "formats/ntx.h"
 #include "formats/ntx_tree.h"
@@ -24,9 +27,11 @@
 #include "platform/split.h"
 #include "platform/trim.h"
 #include "runtime/failure.h"
+#include "sets/live_version.h"
 #include "sets/publics.h"
 #include "sets/record_fields.h"
 #include "sets/records.h"
+#include "sets/script_check.h"
 #include "sets/set_reader.h"
 #include "sets/set_tables.h"
 
@@ -38,6 +43,8 @@ constexpr size_t kMaxPrompt = 69;  // an item text with its leading blank
 constexpr size_t kMaxTitle = 70;
 constexpr size_t kMaxHelp = 70;
 constexpr size_t kIndexLinesShown = 20;
+constexpr int kMaxColour = 255;
+constexpr int kDosSharingViolation = 32;
 constexpr double kMaxMenu =
     static_cast<double>(largest_whole(record_field(kItemFields, "MENUNUMBER")));
 
@@ -59,6 +66,83 @@ std::string failure_text(const Failure& f) {
   std::string s = f.what();
   if (!f.operands().empty() && f.operands()[0].is_char()) s += ": " + f.operands()[0].chr();
   return s;
+}
+
+// Whether an N field's bytes are a number as written: blanks, then an
+// optional sign, digits with at most one point, then blanks; or all blanks.
+// The runner reads up to the first other byte and drops the rest.
+bool well_formed_number(std::string_view b) {
+  size_t i = b.find_first_not_of(' ');
+  if (i == std::string_view::npos) return true;
+  if (b[i] == '-' || b[i] == '+') ++i;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < b.size() && b[i] != ' '; ++i) {
+    if (b[i] == '.' && !point)
+      point = true;
+    else if (b[i] >= '0' && b[i] <= '9')
+      ++digits;
+    else
+      return false;
+  }
+  return digits > 0 && b.find_first_not_of(' ', i) == std::string_view::npos;
+}
+
+// The bytes a field shows in a report: printable ones as they are.
+std::string shown_bytes(std::string_view b) {
+  std::string out;
+  for (char c : b) {
+    if (c >= ' ' && c < 127) {
+      out += c;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// The settings that hold colour attributes.
+const std::set<std::string> kColourSettings = {
+    "XGDATECLR", "XGENHCOMMC", "XGFRAMECLR", "XGSTDCOMMC", "XMENHCLR",   "XMFRAMECLR",
+    "XMMENHCLR", "XMMFRAMECL", "XMMSTDCLR",  "XMSTDCLR",   "XMTITLECLR",
+};
+
+bool is_colour(double v) { return v >= 0 && v <= kMaxColour && v == std::floor(v); }
+
+// The value byte of each logical record of a memory-variable file, in the
+// order of its records of known types (what memvar::decode gives); 0 for
+// the records of the other types.
+std::vector<std::optional<uint8_t>> logical_bytes(std::string_view file) {
+  constexpr size_t kHeader = 32;
+  std::vector<std::optional<uint8_t>> out;
+  size_t at = 0;
+  while (file.size() - at >= kHeader) {
+    const std::string_view h = file.substr(at, kHeader);
+    at += kHeader;
+    const char type = static_cast<char>(static_cast<uint8_t>(h[11]) & 0x7F);
+    size_t need = 0;
+    if (type == 'C')
+      need = static_cast<uint8_t>(h[16]) | static_cast<size_t>(static_cast<uint8_t>(h[17])) << 8;
+    else if (type == 'N' || type == 'D')
+      need = 8;
+    else if (type == 'L')
+      need = 1;
+    else
+      continue;
+    if (need > file.size() - at) break;
+    out.push_back(type == 'L' ? std::optional<uint8_t>(static_cast<uint8_t>(file[at]))
+                              : std::nullopt);
+    at += need;
+  }
+  return out;
+}
+
+// A logical's byte as the runner takes it: 1 or 0 as it writes them, or a
+// letter T, F, Y or N in either case.
+bool readable_logical(uint8_t b) {
+  return b == 0 || b == 1 || std::strchr("TtFfYyNn", b) != nullptr;
 }
 
 // The types a field may have for the runner to read it: a number from N, a
@@ -94,6 +178,12 @@ class Checker {
           fault("vrx.dbf", recno, field + ": " + why + " (" + items->memo_name + ")");
         });
     const auto title_recs = live_titles(*titles, nullptr);
+    read_as_the_runner(*items);
+    read_as_the_runner(*titles);
+    check_memo_file(*items);
+    check_memo_file(*titles);
+    check_numbers(*items);
+    check_numbers(*titles);
     check_items(item_recs);
     check_menus(item_recs, title_recs);
     check_titles(title_recs);
@@ -114,6 +204,7 @@ class Checker {
     out_.push_back({file, record, std::move(what), level});
   }
   void fault(const std::string& file, long record, std::string what) {
+    faulted_.insert({file, record});
     add(file, record, std::move(what), FaultLevel::kFault);
   }
   void warn(const std::string& file, long record, std::string what) {
@@ -131,6 +222,66 @@ class Checker {
       add(file, 0, std::string("cannot be read: ") + e.what(), FaultLevel::kUnreadable);
     }
     return std::nullopt;
+  }
+
+  // Opens the table with the runner's own table engine and reads every
+  // record and field through it: whatever it refuses is a fault of that
+  // record (a record already faulted for the same reason is not repeated).
+  void read_as_the_runner(const LoadedTable& t) {
+    const auto host = find_in_dir(dir_, t.name);
+    if (!host) return;
+    const auto memo_host = t.memo ? find_in_dir(dir_, t.memo_name) : std::nullopt;
+    RuntimeStatus status;
+    std::unique_ptr<DbfTable> table;
+    try {
+      table = DbfTable::open({*host, t.name, memo_host.value_or(""), t.memo_name}, Access::kShared,
+                             status, system_today);
+    } catch (const Failure& f) {
+      if (status.dos_error == kDosSharingViolation)
+        warn(t.name, 0, "open in a runner; read without the runner's table engine");
+      else
+        fault(t.name, 0, "the runner cannot open it: " + failure_text(f));
+      return;
+    }
+    for (uint32_t recno = 1; recno <= table->record_count(); ++recno) {
+      try {
+        const std::string rec = table->record(recno);
+        if (rec[0] == '*') continue;
+        for (const dbf::Field& f : table->header().fields) table->value(f, rec);
+      } catch (const Failure& f) {
+        if (!faulted_.contains({t.name, static_cast<long>(recno)}))
+          fault(t.name, recno, "the runner cannot read it: " + failure_text(f));
+      }
+    }
+  }
+
+  // The memo file's block size, where the file states one (bytes 20 and
+  // 21 of block 0): the runner reads blocks of 512 bytes only.
+  void check_memo_file(const LoadedTable& t) {
+    if (!t.memo || t.memo->size() < 22) return;
+    const unsigned size = static_cast<uint8_t>((*t.memo)[20]) |
+                          static_cast<unsigned>(static_cast<uint8_t>((*t.memo)[21])) << 8;
+    if (size != 0 && size != dbt::kBlockSize)
+      fault(t.memo_name, 0,
+            "blocks of " + std::to_string(size) + " bytes; the runner reads memo blocks of " +
+                std::to_string(dbt::kBlockSize));
+  }
+
+  // Number fields of the live records whose bytes are no number as written
+  // ("    1x"): the runner reads the digits before the junk.
+  void check_numbers(const LoadedTable& t) {
+    for (uint32_t recno = 1; recno <= t.header.record_count; ++recno) {
+      const std::string_view rec = t.record(recno);
+      if (rec[0] == '*') continue;
+      for (const dbf::Field& f : t.header.fields) {
+        if (f.type != 'N') continue;
+        const std::string_view b = rec.substr(f.offset, f.width);
+        if (!well_formed_number(b))
+          fault(t.name, recno,
+                f.name + " \"" + shown_bytes(b) + "\" is no number (the runner reads " +
+                    number_text(parse_number(b)) + ")");
+      }
+    }
   }
 
   template <typename Record, size_t N>
@@ -178,7 +329,12 @@ class Checker {
         fault("vrx.dbf", recno,
               "help text of " + std::to_string(help) + " characters; the menu window holds " +
                   std::to_string(kMaxHelp));
-      if (type == kCommandItem && opts_.check_commands) check_command(recno, r.DOSCOMMAND);
+      if (type == kCommandItem && trimmed_command(r.DOSCOMMAND).empty())
+        warn("vrx.dbf", recno, "a command item without a command: picking it runs nothing");
+      else if (type == kCommandItem && is_script(r.DOSCOMMAND))
+        check_script(recno, r);
+      else if (type == kCommandItem && opts_.check_commands)
+        check_command(recno, r.DOSCOMMAND);
     }
   }
 
@@ -255,6 +411,14 @@ class Checker {
       if (!seen.insert(r.MENUNUMBER).second)
         fault("vrxtitle.dbf", recno,
               "a second title record for menu " + number_text(r.MENUNUMBER) + ", never shown");
+      for (const RecordField<TitleRecord>& f : kTitleFields) {
+        if (!f.number || std::string_view(f.name) == "MENUNUMBER") continue;
+        const double v = r.*(f.number);
+        if (!is_colour(v))
+          fault("vrxtitle.dbf", recno,
+                std::string(f.name) + " " + number_text(v) + " is no colour attribute (0 to " +
+                    std::to_string(kMaxColour) + ")");
+      }
       const size_t len = trim(r.TITLE).size();
       if (len > kMaxTitle)
         fault("vrxtitle.dbf", recno,
@@ -386,11 +550,29 @@ class Checker {
     if (d.cut_short) warn("settings.dat", 0, "the last value is cut short; it is ignored");
     Publics probe;
     const std::vector<memvar::Record> initial = default_settings("");
+    const auto logicals = logical_bytes(*bytes);
     long n = 0;
     for (const memvar::Record& r : d.records) {
       ++n;
       const SettingAccess* a = find_setting(r.name);
       if (!a) continue;
+      const size_t at = static_cast<size_t>(n - 1);
+      if (r.type == memvar::Type::kLogical && at < logicals.size() && logicals[at] &&
+          !readable_logical(*logicals[at])) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", *logicals[at]);
+        fault("settings.dat", n,
+              r.name + " holds the logical byte " + byte +
+                  ", which is none of T, F, Y, N, 1, 0: a damaged value");
+        continue;
+      }
+      if (r.type == memvar::Type::kNumeric && kColourSettings.contains(r.name) &&
+          !is_colour(r.number)) {
+        fault("settings.dat", n,
+              r.name + " " + number_text(r.number) + " is no colour attribute (0 to " +
+                  std::to_string(kMaxColour) + ")");
+        continue;
+      }
       // Settings that start as logical false are saved that way by the runner.
       const bool as_initial = std::any_of(initial.begin(), initial.end(), [&](const auto& i) {
         return i.name == r.name && i.type == r.type;
@@ -410,23 +592,103 @@ class Checker {
     return Value();
   }
 
-  // The first program word of a batch text, skipping the driver's own
-  // commands; warns when no program of that name is found.
+  static std::string trimmed_command(const std::string& text) {
+    std::string out;
+    for (char c : text)
+      if (!std::strchr(" \t\r\n\x1a", c)) out += c;
+    return out;
+  }
+
+  // One word of a command line from `at`: up to a blank outside quotes;
+  // `raw` as written, `plain` without its quotes.
+  struct Word {
+    std::string raw, plain;
+    bool quoted = false;
+  };
+  static Word next_word(std::string_view line, size_t& at) {
+    Word w;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    char quote = 0;
+    for (; at < line.size(); ++at) {
+      const char c = line[at];
+      if (!quote && (c == ' ' || c == '\t')) break;
+      w.raw += c;
+      if (quote && c == quote) {
+        quote = 0;
+      } else if (!quote && (c == '"' || c == '\'')) {
+        quote = c;
+        w.quoted = true;
+      } else {
+        w.plain += c;
+      }
+    }
+    return w;
+  }
+
+  static bool is_assignment(const std::string& raw) {
+    const size_t eq = raw.find('=');
+    if (eq == 0 || eq == std::string::npos) return false;
+    for (size_t i = 0; i < eq; ++i) {
+      const char c = raw[i];
+      if (!(std::isalpha(static_cast<unsigned char>(c)) || c == '_' ||
+            (i > 0 && std::isdigit(static_cast<unsigned char>(c)))))
+        return false;
+    }
+    return true;
+  }
+
+  // The program a batch line starts, after NAME=value prefixes and
+  // without its quotes; empty when the line runs none.
+  static std::string program_of(std::string_view line) {
+    size_t at = 0;
+    Word w = next_word(line, at);
+    while (is_assignment(w.raw)) w = next_word(line, at);
+    if (w.quoted) return w.plain;
+    return w.plain.substr(0, w.plain.find_first_of(";&|<>("));
+  }
+
+  // Every line of a batch text: a program word that is none of the
+  // driver's own commands and is not found on PATH is warned of, once.
   void check_command(uint32_t recno, const std::string& text) {
+    std::set<std::string> warned;
     for (std::string_view piece : split(text, "\r\n\x1a")) {
       std::string line(trim(piece));
       if (!line.empty() && line[0] == '@')
         line = std::string(trim(std::string_view(line).substr(1)));
-      const std::string word = line.substr(0, line.find_first_of(" \t;&|<>("));
+      const std::string word = program_of(line);
       if (word.empty()) continue;
       const std::string low = ascii_lower(word);
       if (kBuiltins.contains(low) || (low.size() == 2 && low[1] == ':') ||
           low.find('=') != std::string::npos || low.find('%') != std::string::npos ||
           low.find('$') != std::string::npos || low.rfind("echo.", 0) == 0)
         continue;
-      if (!on_path(word)) warn("vrx.dbf", recno, "command \"" + word + "\" is not found on PATH");
-      return;
+      if (!on_path(word) && warned.insert(word).second)
+        warn("vrx.dbf", recno, "command \"" + word + "\" is not found on PATH");
     }
+  }
+
+  // A script: read by its own shell (never run), and warned of batch
+  // parameters, which a script does not expand.
+  void check_script(uint32_t recno, const ItemRecord& r) {
+    const std::string at =
+        "menu " + number_text(r.MENUNUMBER) + ", item " + number_text(r.ITEMNUMBER) + ": ";
+    if (const std::string p = batch_parameter_in(r.DOSCOMMAND); !p.empty())
+      warn("vrx.dbf", recno,
+           at + p + " in a script is left as it stands; a script reads its arguments as $1 to $9");
+    const std::string interpreter = script_interpreter(r.DOSCOMMAND);
+    if (opts_.check_commands && (interpreter.empty() || !on_path(interpreter)))
+      warn("vrx.dbf", recno, at + "the script's interpreter \"" + interpreter + "\" is not found");
+    const auto shell = syntax_shell(r.DOSCOMMAND);
+    if (!shell) return;
+    const auto problem = script_syntax(*shell, r.DOSCOMMAND);
+    if (!problem) return;
+    std::string what = at;
+    if (problem->line > 0) what += "script line " + std::to_string(problem->line) + ": ";
+    what += problem->what;
+    if (problem->fault)
+      fault("vrx.dbf", recno, what);
+    else
+      warn("vrx.dbf", recno, what);
   }
 
   bool on_path(const std::string& word) const {
@@ -448,6 +710,7 @@ class Checker {
   std::string dir_;
   CheckOptions opts_;
   std::vector<SetFault> out_;
+  std::set<std::pair<std::string, long>> faulted_;
 };
 
 }  // namespace
@@ -463,7 +726,11 @@ std::vector<SetFault> check_menu_set(const std::string& set_dir, const CheckOpti
   std::error_code ec;
   if (!std::filesystem::is_directory(set_dir, ec))
     return {{set_dir, 0, "not a set directory", FaultLevel::kUnreadable}};
-  return Checker(set_dir, options).run();
+  // A set published by pointer is checked in its live version.
+  const LiveVersion live = live_version(set_dir);
+  if (live.kind == LiveVersion::Kind::kBad)
+    return {{set_dir, 0, live.why, FaultLevel::kUnreadable}};
+  return Checker(live.kind == LiveVersion::Kind::kPointed ? live.dir : set_dir, options).run();
 }
 
 int check_status(const std::vector<SetFault>& faults) {

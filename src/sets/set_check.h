@@ -1,17 +1,23 @@
 // The set check: a menu set opened as the runner opens it, and every broken
 // rule reported, one fault per line with its file and record number.
 //
-// Faults: fields the runner cannot read, memo blocks past the end of the
-// memo file, unknown item types, menu numbers out of range, items not
+// Faults: whatever the runner's table engine refuses when it reads every
+// record and field (a deletion flag neither blank nor *, a memo it cannot
+// read), fields the runner cannot read, number fields with junk behind
+// their digits, unknown item types, menu numbers out of range, items not
 // numbered 1..n in key order, menus of more than 99 items, submenus that
 // open a menu without a title record, menus that no item opens, a top menu
 // without a title record, second title records, texts wider than the menu
 // window (an item text over 69 characters with its leading blank, a title
-// or help text over 70), and missing, damaged or stale indexes (a full
-// walk: the key expression, every page once, every record once, keys in
-// order and matching their records). Warnings: a submenu or top menu
-// without items (an empty menu), a command whose first word is not found
-// on PATH, a setting of the wrong kind (ignored at start).
+// or help text over 70), colour attributes outside 0 to 255 (titles and
+// settings), a memo file of blocks other than 512 bytes, a damaged logical
+// in settings.dat, a script (a command whose first line begins with #!)
+// that its shell's syntax check refuses, and missing, damaged or stale
+// indexes (a full walk: the key expression, every page once, every record
+// once, keys in order and matching their records). Warnings: a submenu or
+// top menu without items (an empty menu), a program of any line of a batch
+// command that is not found on PATH, %1 to %9 in a script, a command item
+// without a command, a setting of the wrong kind (ignored at start).
 #pragma once
 
 #include <optional>

@@ -9,6 +9,7 @@
 #include "formats/dbt.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
+#include "sets/live_version.h"
 #include "sets/set_tables.h"
 
 namespace qv {
@@ -82,7 +83,9 @@ using memvar::text_record;
 
 }  // namespace
 
-MenuSet read_menu_set(const std::string& set_dir) {
+MenuSet read_menu_set(const std::string& set_or_version) {
+  // A set published by pointer keeps its tables in its live version.
+  const std::string set_dir = live_dir_of(set_or_version);
   MenuSet set;
   const LoadedTable items = load_table(set_dir, "vrx.dbf");
   const LoadedTable titles = load_table(set_dir, "vrxtitle.dbf");

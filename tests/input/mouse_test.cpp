@@ -74,13 +74,35 @@ TEST_F(Mouse, ButtonsGiveTheirKeysLeftFirst) {
 TEST_F(Mouse, FeedRateTwoTranslatesEveryThirdMotionEvent) {
   runner_setup(2);
   for (int i = 0; i < 9; ++i) r.platform.move_at(0, 0, -8);
-  EXPECT_EQ(drain(r.keyboard), (std::vector<int>{5, 5, 5}));
+  EXPECT_EQ(drain(r.keyboard), (std::vector<int>{5, 5}));  // the first one is held back
 }
 
-TEST_F(Mouse, FirstTranslatedMotionGivesItsKey) {
-  runner_setup(0);
-  r.platform.move_at(0, 1, 16);
-  EXPECT_EQ(drain(r.keyboard), (std::vector<int>{24}));
+// The first translated motion after start-up gives no key when it is mainly
+// vertical; a first one that is sideways gives its key, and holds nothing
+// back after it.
+TEST_F(Mouse, FirstTranslatedVerticalMotionIsHeldBack) {
+  struct Case {
+    std::vector<std::pair<int, int>> moves;
+    std::vector<int> keys;
+  };
+  const std::vector<Case> cases = {
+      {{{1, 16}}, {}},
+      {{{1, 16}, {0, 8}}, {24}},
+      {{{0, -8}, {0, -8}, {0, 8}}, {5, 24}},
+      {{{16, 0}, {0, 8}}, {4, 24}},
+      {{{-8, 8}, {0, -8}}, {19, 5}},  // |dx| = |dy| is sideways
+  };
+  for (const Case& c : cases) {
+    test::HeadlessRig rig;
+    rig.platform.set_mouse(true);
+    rig.keyboard.set_typeahead(100);
+    MouseTranslator m(rig.keyboard);
+    m.trap(3, std::vector<int>{5, 24, 19, 4});
+    m.trap_set();
+    m.feed(0);
+    for (auto [dx, dy] : c.moves) rig.platform.move_at(0, dx, dy);
+    EXPECT_EQ(drain(rig.keyboard), c.keys) << c.moves.size() << " moves";
+  }
 }
 
 TEST_F(Mouse, SidewaysMotionGivesNoKeyButCountsAndUsesUpTheMotion) {

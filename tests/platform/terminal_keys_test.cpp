@@ -141,9 +141,6 @@ TEST(TerminalKeys, TmuxAndScreen) {
       {"\x1b[5;5~", kCtrlPgUp},
       {"\x1bOP", kF1},
       {"\x1b[1;2P", shift_function_key(1)},
-      // Meta sends Escape: ESC before a sequence is Alt.
-      {"\x1b\x1bOP", alt_function_key(1)},
-      {"\x1b\x1b[15~", alt_function_key(5)},
   });
 }
 
@@ -208,7 +205,6 @@ TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
       {"\x1b[1;3A", {}},     // Alt-Up: no PC code
       {"\x1b[1;5A", {}},     // Ctrl-Up: no PC code
       {"\x1b[Z", {}},        // Shift-Tab
-      {"\x1bx", {}},         // Alt-x
       {"\x1b[I\x1b[O", {}},  // focus reports
       {"\x1b[25;80R", {}},   // a cursor position report is no F3
       {"\x1b[12\x01", {1}},  // a control byte breaks the sequence and is itself a key
@@ -271,14 +267,32 @@ TEST(TerminalKeys, TimedOutPrefixNeverLeaksLetters) {
 
 TEST(TerminalKeys, TwoEscapesAreTwoEscKeys) {
   EXPECT_EQ(keys_of("\x1b\x1b"), (std::vector<int>{key::kEsc, key::kEsc}));
-  EXPECT_EQ(keys_of("\x1b\x1b\x1b[B"), (std::vector<int>{key::kEsc}));  // Esc, then Alt-Down
 }
 
-TEST(TerminalKeys, EscWithWhatFollows) {
-  EXPECT_EQ(keys_of("\x1b"
-                    "\r"),
-            std::vector<int>{});  // Alt-Enter has no code
-  EXPECT_EQ(keys_of("\x1b\x1b[201~"), std::vector<int>{key::kEsc});
+// No Alt key is bound: an Esc that the bytes after it in the same read do
+// not make a key sequence with is Esc, and those bytes are keys of their own
+// (a quick Esc and Down, or Esc and a letter, both act).
+TEST(TerminalKeys, EscAndTheKeysAfterItInOneReadAllAct) {
+  using namespace key;
+  const std::vector<std::pair<const char*, std::vector<int>>> cases = {
+      {"\x1b\x1b[B", {kEsc, kDown}},
+      {"\x1b\x1bOB", {kEsc, kDown}},
+      {"\x1b\r", {kEsc, kEnter}},
+      {"\x1bw", {kEsc, 'w'}},
+      {"\x1bx", {kEsc, 'x'}},
+      {"\x1b\x1b\x1b[B", {kEsc, kEsc, kDown}},
+      {"\x1b[6~\x1b\x1b[B", {kPgDn, kEsc, kDown}},
+      {"\x1b\x1bOP", {kEsc, kF1}},
+      {"\x1b\x1b[15~", {kEsc, function_key(5)}},
+      {"\x1b\xc3\xa9", {kEsc, 0x82}},
+      {"\x1b\x7f", {kEsc, kBackspace}},
+      {"\x1b\x1b[201~", {kEsc}},
+      {"\x1b\x1b[<0;12;6M", {kEsc}},  // and a click
+  };
+  for (const auto& [bytes, want] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+    EXPECT_EQ(keys_of(bytes), want);
+  }
 }
 
 TEST(TerminalKeys, BracketedPasteIsTypedText) {

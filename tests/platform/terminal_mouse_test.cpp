@@ -55,6 +55,8 @@ TEST(TerminalMouse, LegacyReports) {
 
 MouseReport motion_to(int col, int row) { return {Button::kNone, true, false, col, row}; }
 
+// Each event's motion reaches the counters when the event is taken, as if
+// the reports had come one by one.
 TEST(TerminalMouse, MotionCountsMickeysSinceTheLastReading) {
   MouseTracker t;
   t.set_events_enabled(true);
@@ -65,17 +67,37 @@ TEST(TerminalMouse, MotionCountsMickeysSinceTheLastReading) {
   int dx = 0;
   int dy = 0;
   t.take_motion(dx, dy);
-  EXPECT_EQ(dx, 16);
-  EXPECT_EQ(dy, -8);
-  t.take_motion(dx, dy);
-  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dx, 0);  // no event taken yet
   EXPECT_EQ(dy, 0);
   auto e = t.next_event();
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->moved);
   EXPECT_FALSE(e->left);
+  t.take_motion(dx, dy);
+  EXPECT_EQ(dx, 16);
+  EXPECT_EQ(dy, 0);
   ASSERT_TRUE(t.next_event());
+  ASSERT_TRUE(t.next_event() == std::nullopt);
+  t.take_motion(dx, dy);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, -8);
+  t.take_motion(dx, dy);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+}
+
+// Events dropped when the translator goes off keep their motion.
+TEST(TerminalMouse, SwitchingEventsOffKeepsTheQueuedMotion) {
+  MouseTracker t;
+  t.set_events_enabled(true);
+  t.report(motion_to(10, 5));
+  t.report(motion_to(10, 7));
+  t.set_events_enabled(false);
   EXPECT_FALSE(t.next_event());
+  int dx = 0;
+  int dy = 0;
+  t.take_motion(dx, dy);
+  EXPECT_EQ(dy, 16);
 }
 
 TEST(TerminalMouse, PressesBecomeButtonEventsReleasesNothing) {
@@ -116,15 +138,15 @@ TEST(TerminalMouse, WheelStepIsOneCellOfMotion) {
   t.report({Button::kWheelUp, false, false, 5, 5});
   t.report({Button::kWheelDown, false, false, 5, 5});
   t.report({Button::kWheelDown, false, false, 5, 5});
-  int dx = 0;
-  int dy = 0;
-  t.take_motion(dx, dy);
-  EXPECT_EQ(dy, 8);
   for (int i = 0; i < 3; ++i) {
     auto e = t.next_event();
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->moved);
   }
+  int dx = 0;
+  int dy = 0;
+  t.take_motion(dx, dy);
+  EXPECT_EQ(dy, 8);
 }
 
 TEST(TerminalMouse, CountersRunWhileEventsAreOff) {

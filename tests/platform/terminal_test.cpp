@@ -168,6 +168,80 @@ TEST_F(TerminalOverPipes, KeysAndMouseEventsOfOneReadComeOutInArrivalOrder) {
   EXPECT_EQ(order, "abLc");
 }
 
+// A long burst in one write, more than the platform holds at once: every
+// key comes out, in order, and the reader takes from the terminal only what
+// it can hold (the rest waits in the terminal's input queue).
+TEST_F(TerminalOverPipes, ALongBurstArrivesWholeAndInOrder) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text.push_back(static_cast<char>('a' + (i * 7) % 26));
+  struct Case {
+    std::string bytes;
+    std::vector<int> want;
+  };
+  std::vector<int> typed(text.begin(), text.end());
+  std::vector<int> with_ctrl_w = typed;
+  with_ctrl_w.push_back(key::kCtrlW);
+  std::vector<int> with_enter = typed;
+  with_enter.push_back(key::kEnter);
+  std::vector<int> downs(300, key::kDown);
+  std::string down_bytes;
+  for (int i = 0; i < 300; ++i) down_bytes += "\x1b[B";
+  const std::vector<Case> cases = {
+      {text + "\x17", with_ctrl_w},
+      {"\x1b[200~" + text + "\x1b[201~\r", with_enter},
+      {down_bytes, downs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 12));
+    platform_.reset();
+    platform();
+    type(c.bytes);
+    EXPECT_EQ(keys(), c.want);
+  }
+}
+
+// Clicks of one read are all delivered, however many came at once.
+TEST_F(TerminalOverPipes, ManyClicksInOneReadAreAllDelivered) {
+  platform();
+  platform().enable_mouse_events(true);
+  std::string clicks;
+  for (int i = 0; i < 150; ++i) clicks += "\x1b[<0;12;6M\x1b[<0;12;6m";
+  type(clicks + "z");
+  int presses = 0;
+  std::vector<int> k;
+  for (;;) {
+    if (auto e = platform().read_mouse_event()) {
+      presses += e->left ? 1 : 0;
+    } else if (auto key = platform().read_key()) {
+      k.push_back(*key);
+    } else {
+      break;
+    }
+  }
+  EXPECT_EQ(presses, 150);
+  EXPECT_EQ(k, std::vector<int>{'z'});
+}
+
+// Motion reports of one read count as if they came one by one: the motion
+// read after an event is the motion up to that event, not that of the
+// reports behind it.
+TEST_F(TerminalOverPipes, MotionIsReadEventByEvent) {
+  platform();
+  platform().enable_mouse_events(true);
+  std::string reports;
+  for (int row = 5; row < 12; ++row) reports += "\x1b[<35;10;" + std::to_string(row) + "M";
+  type(reports);
+  std::vector<int> dys;
+  while (auto e = platform().read_mouse_event()) {
+    EXPECT_TRUE(e->moved);
+    int dx = 0;
+    int dy = 0;
+    platform().read_motion(dx, dy);
+    dys.push_back(dy);
+  }
+  EXPECT_EQ(dys, std::vector<int>(6, 8));  // the first report fixes the position
+}
+
 TEST_F(TerminalOverPipes, NoMouseMeansNoReporting) {
   settings_.mouse = false;
   platform();

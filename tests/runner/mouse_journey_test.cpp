@@ -37,21 +37,25 @@ TEST(MouseJourney, EveryThirdMotionEventMovesTheHighlightOneItem) {
     std::vector<std::pair<int, int>> moves;  // (dx, dy) of each motion event
     std::string choice1;
   };
+  // The first translated motion, when mainly vertical, gives no key.
   const std::vector<Case> cases = {
       {{{0, 8}, {0, 8}}, "run1\x1a"},
-      {{{0, 8}, {0, 8}, {0, 8}}, "run2\x1a"},
-      {{{0, 2}, {0, 2}, {0, 40}, {0, 8}, {0, 8}}, "run2\x1a"},  // one key however far
-      {{{0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}}, "run3\x1a"},
-      {std::vector<std::pair<int, int>>(9, {0, 8}), "run4\x1a"},
+      {{{0, 8}, {0, 8}, {0, 8}}, "run1\x1a"},
+      {{{0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}}, "run2\x1a"},
+      {{{0, 8}, {0, 8}, {0, 8}, {0, 2}, {0, 2}, {0, 40}, {0, 8}, {0, 8}},
+       "run2\x1a"},  // one key however far
+      {std::vector<std::pair<int, int>>(9, {0, 8}), "run3\x1a"},
+      {std::vector<std::pair<int, int>>(12, {0, 8}), "run4\x1a"},
       // Up at the first item: no wrapping with a mouse.
-      {{{0, -8}, {0, -8}, {0, -8}}, "run1\x1a"},
+      {std::vector<std::pair<int, int>>(6, {0, -8}), "run1\x1a"},
       // Sideways motion gives no key in this mode but counts, and uses up the
       // motion read with it, that of the skipped events included (|dx| =
-      // |dy| is sideways).
+      // |dy| is sideways); a first translated motion that is sideways holds
+      // nothing back.
       {{{0, 8}, {0, 8}, {40, 8}, {0, 8}, {0, 8}, {0, 8}}, "run2\x1a"},
       {{{0, 8}, {0, 8}, {24, 8}}, "run1\x1a"},
-      {{{0, 8}, {0, 8}, {23, 8}}, "run2\x1a"},
-      {{{0, 8}, {0, 8}, {0, 8}, {0, -8}, {0, -8}, {0, -8}}, "run1\x1a"},
+      {{{0, 8}, {0, 8}, {24, 8}, {0, 8}, {0, 8}, {23, 8}}, "run2\x1a"},
+      {{{0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, -8}, {0, -8}, {0, -8}}, "run1\x1a"},
   };
   for (const Case& c : cases) {
     test::RunnerRig r;
@@ -71,8 +75,9 @@ TEST(MouseJourney, TheRightButtonGoesBackAndLeavesAtTheTop) {
   test::RunnerRig r;
   r.build(mouse_set());
   r.platform().set_mouse(true);
-  for (uint64_t at = 10; at < 25; ++at) r.platform().move_at(at, 0, 8);  // five Downs
-  r.platform().mouse_at(30, left_press());                               // More
+  // Five Downs (the first translated motion is held back).
+  for (uint64_t at = 10; at < 28; ++at) r.platform().move_at(at, 0, 8);
+  r.platform().mouse_at(30, left_press());  // More
   r.snapshot_at(40);
   r.platform().mouse_at(40, right_press());  // back to Main, More highlighted
   r.snapshot_at(50);
@@ -94,7 +99,7 @@ TEST(MouseJourney, TheButtonsOpenAndLeaveATextAndMotionScrollsIt) {
   r.build(spec);
   r.platform().set_mouse(true);
   r.platform().mouse_at(10, left_press());
-  for (uint64_t at = 20; at < 23; ++at) r.platform().move_at(at, 0, 8);  // one Down
+  for (uint64_t at = 20; at < 26; ++at) r.platform().move_at(at, 0, 8);  // one Down
   r.snapshot_at(30);
   r.platform().mouse_at(30, right_press());
   r.snapshot_at(40);
@@ -111,7 +116,7 @@ TEST(MouseJourney, MouseAndKeysMixInOneTypeAhead) {
   r.build(mouse_set());
   r.platform().set_mouse(true);
   r.platform().key_at(10, key::kDown);
-  for (uint64_t at = 20; at < 23; ++at) r.platform().move_at(at, 0, 8);
+  for (uint64_t at = 20; at < 26; ++at) r.platform().move_at(at, 0, 8);  // one Down
   r.platform().key_at(30, key::kDown);
   r.platform().key_at(40, key::kEnter);
   ASSERT_EQ(r.run({"sales"}), 0);

@@ -33,9 +33,10 @@ MenuSetDescription manners_set() {
 // The set written by the rig, and vrx started on it in a pty (by start(),
 // after anything else the test writes into the set).
 struct VrxRun {
-  explicit VrxRun(std::map<std::string, std::string> env = {}, int rows = 25, int cols = 80)
+  explicit VrxRun(std::map<std::string, std::string> env = {}, int rows = 25, int cols = 80,
+                  const MenuSetDescription& set = manners_set())
       : env_(std::move(env)), rows_(rows), cols_(cols) {
-    rig.build(manners_set());
+    rig.build(set);
     env_.emplace("TERM", "xterm-256color");
     env_.emplace("LANG", "C.UTF-8");
     env_.emplace("QUORVANE_MOUSE", "0");
@@ -275,6 +276,121 @@ TEST(VrxOnATerminal, TheMarginStaysCleanWhileTheScreenSaverRuns) {
   ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
   expect_clean_margin(vt, 40, 120, 7, 20);
   EXPECT_EQ(vt.at(7, 20).bg, 40);  // the saver's black screen
+}
+
+// A top menu with a submenu first, and a submenu of two commands.
+MenuSetDescription nested_set() {
+  MenuSetDescription spec;
+  spec.items = {test::submenu_item(1, 1, "Tools", 2), test::command_item(1, 2, "Alpha", "alpha"),
+                test::command_item(1, 3, "Word", "word"),
+                test::command_item(2, 1, "Inner one", "inner1"),
+                test::command_item(2, 2, "Inner two", "inner2")};
+  spec.titles = {test::menu_title(1, "Main"), test::menu_title(2, "Tools")};
+  return spec;
+}
+
+// Keys typed quickly arrive in one read: an Esc followed by a cursor key,
+// Enter or a letter is Esc and then that key, never one Alt key.
+TEST(VrxOnATerminal, EscAndTheKeysAfterItInOneWriteAllAct) {
+  struct Case {
+    const char* keys;  // typed in the submenu, in one write
+    const char* handed_off;
+  };
+  const Case cases[] = {
+      {"\x1b\x1b[B\r", "alpha\x1a"},     // Esc, Down, Enter
+      {"\x1b[B\x1b\r\r", "inner1\x1a"},  // Down, Esc, Enter (Tools again), Enter
+      {"\x1bw\r", "word\x1a"},           // Esc, the letter jump, Enter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    VrxRun run({}, 25, 80, nested_set());
+    ASSERT_TRUE(run.start().started());
+    ASSERT_TRUE(run.pty->wait_for(showing("Alpha")));
+    run.pty->type("\r");
+    ASSERT_TRUE(run.pty->wait_for(showing("Inner one")));
+    run.pty->type(c.keys);
+    const int status = run.pty->wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(run.rig.start_file("choice1.bat"), std::string(c.handed_off));
+  }
+}
+
+// In the text viewer, a page down, Esc and Down in one burst: the page is
+// turned, the viewer is left, and the highlight moves on in the menu.
+TEST(VrxOnATerminal, PgDnEscAndDownInOneBurstLeaveTheViewer) {
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  MenuSetDescription spec;
+  spec.items = {test::text_item(1, 1, "Guide", text, 30, 30),
+                test::command_item(1, 2, "Alpha", "alpha")};
+  spec.titles = {test::menu_title(1, "Main")};
+  VrxRun run({}, 25, 80, spec);
+  ASSERT_TRUE(run.start().started());
+  ASSERT_TRUE(run.pty->wait_for(showing("Alpha")));
+  run.pty->type("\r");
+  ASSERT_TRUE(run.pty->wait_for(showing("Esc when finished")));
+  run.pty->type("\x1b[6~\x1b\x1b[B");
+  ASSERT_TRUE(run.pty->wait_for(not_showing("Esc when finished")));
+  run.pty->type("\r");
+  const int status = run.pty->wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(run.rig.start_file("choice1.bat"), std::string("alpha\x1a"));
+}
+
+// Mouse reports that arrive in one read move the highlight as far as the
+// same reports sent one by one: at the feed rate of 2, 15 motion reports are
+// five translated motions, the first of which is held back.
+TEST(VrxOnATerminal, MotionReportsInOneWriteCountAsIfSentOneByOne) {
+  MenuSetDescription spec;
+  for (int i = 1; i <= 8; ++i)
+    spec.items.push_back(
+        test::command_item(1, i, "Item " + std::to_string(i), "run" + std::to_string(i)));
+  spec.titles = {test::menu_title(1, "Main")};
+  std::vector<std::string> reports;
+  for (int row = 3; row <= 18; ++row)  // the first only fixes the position
+    reports.push_back("\x1b[<35;40;" + std::to_string(row) + "M");
+  for (bool one_write : {true, false}) {
+    SCOPED_TRACE(one_write ? "one write" : "one by one");
+    VrxRun run({{"QUORVANE_MOUSE", "1"}}, 25, 80, spec);
+    ASSERT_TRUE(run.start().started());
+    ASSERT_TRUE(run.pty->wait_for(showing("Item 8")));
+    ASSERT_TRUE(run.pty->read_until("\x1b[?1003h"));
+    std::string all;
+    for (const std::string& r : reports) {
+      if (one_write) {
+        all += r;
+        continue;
+      }
+      run.pty->type(r);
+      ::usleep(30000);
+    }
+    run.pty->type(all + "\r");
+    const int status = run.pty->wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(run.rig.start_file("choice1.bat"), std::string("run5\x1a"));
+  }
+}
+
+// A 300-character paste at the argument prompt: the field takes what fits,
+// as typing does (the last position takes each character past the end), and
+// the Enter after the paste hands the command off.
+TEST(VrxOnATerminal, TheEnterAfterALongPasteAtTheArgumentPromptHandsOff) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>('a' + (i * 7) % 26));
+  const std::string kept = text.substr(0, 99) + text.back();  // the field holds 100
+  for (bool bracketed : {true, false}) {
+    SCOPED_TRACE(bracketed ? "pasted" : "typed in one burst");
+    VrxRun run;
+    ASSERT_TRUE(run.start().started());
+    ASSERT_TRUE(run.pty->wait_for(showing("Backup")));
+    run.pty->type("\r");
+    ASSERT_TRUE(run.pty->wait_for(showing("Target drive")));
+    run.pty->type(bracketed ? "\x1b[200~" + text + "\x1b[201~\r" : text + "\r");
+    const int status = run.pty->wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(run.rig.start_file("choice1.bat"), "choice2 " + kept + "\x1a");
+    EXPECT_EQ(run.rig.item(1, 1)->LASTARGS, kept);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // kept versions while runners hold them, and the rollback.
 #include "sets/publish.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,11 @@
 #include <fstream>
 
 #include "engine/table_file.h"
+#include "formats/memvar.h"
+#include "platform/host_file.h"
+#include "sets/live_version.h"
+#include "sets/set_builder.h"
+#include "sets/set_reader.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -159,6 +165,218 @@ TEST(Publish, TheLockGuardsOnlyItsOwnSet) {
   EXPECT_THROW(publish_set(lock, tmp.at("OTHER"), PublishMode::kNewOnly, writes("x")),
                PublishFailed);
   EXPECT_FALSE(tmp.exists("OTHER"));
+}
+
+// The directory a runner opens now: the live version's, or the set's own.
+std::string live_table(const std::string& set, const std::string& name) {
+  return read_whole_file(live_dir_of(set) + "/" + name).value_or("<none>");
+}
+
+// Ages a file or directory past the minute that publishers leave things
+// of others alone.
+void age(const std::string& path) {
+  const struct timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST(PublishByPointer, VersionsStandBesideTheSetAndTheSetHoldsOnlyThePointer) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  ASSERT_TRUE(publish_set(lock, set, PublishMode::kNewOnly, writes("one"), PublishPath::kPointer));
+  EXPECT_THROW(publish_set(lock, set, PublishMode::kNewOnly, writes("two"), PublishPath::kPointer),
+               PublishRefused);
+  EXPECT_EQ(names_in(set), (std::vector<std::string>{".live"}));
+  EXPECT_EQ(tmp.read("SALES/.live"), ".SALES.v1\n");
+  auto runner = runner_holds(live_dir_of(set) + "/vrx.dbf");
+
+  ASSERT_TRUE(publish_set(lock, set, PublishMode::kReplace, writes("two"), PublishPath::kPointer));
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "two");
+  EXPECT_EQ(runner->read(0, 3), "one");  // nothing it holds was renamed
+  EXPECT_EQ(tmp.read(".SALES.v1/vrx.dbf"), "one");
+  // Later publishes find the pointer: the path is kept without a probe.
+  ASSERT_TRUE(publish_set(lock, set, PublishMode::kReplace, writes("three")));
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "three");
+  EXPECT_TRUE(tmp.exists(".SALES.v3/.whole"));
+
+  rollback_set(lock, set);
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "two");
+  rollback_set(lock, set);
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "three");
+  EXPECT_EQ(names_in(set), (std::vector<std::string>{".live"}));
+}
+
+TEST(PublishByPointer, OldVersionsGoAMinuteAfterTheyStoppedBeingLive) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  for (const char* text : {"one", "two", "three"})
+    publish_set(lock, set, tmp.exists("SALES") ? PublishMode::kReplace : PublishMode::kNewOnly,
+                writes(text), PublishPath::kPointer);
+  // v1 stopped being live just now: a runner elsewhere may have read the
+  // pointer to it a moment ago.
+  EXPECT_EQ(kept_versions(set).size(), 3u);
+  age(tmp.at(".SALES.v2/.whole"));
+  publish_set(lock, set, PublishMode::kReplace, writes("four"));
+  EXPECT_EQ(kept_versions(set), (std::vector<std::string>{tmp.at(".SALES.v2"), tmp.at(".SALES.v3"),
+                                                          tmp.at(".SALES.v4")}));
+}
+
+TEST(PublishByPointer, WhatADeadPublisherLeftIsFinishedOrDropped) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  publish_set(lock, set, PublishMode::kNewOnly, writes("one"), PublishPath::kPointer);
+  // A publisher died after marking v2 whole, before the pointer; another
+  // died while writing v3; a third left its new pointer unrenamed.
+  fs::create_directory(tmp.at(".SALES.v2"));
+  writes("left")(tmp.at(".SALES.v2"));
+  write_file(tmp.at(".SALES.v2/.whole"), "");
+  fs::create_directory(tmp.at(".SALES.v3"));
+  write_file(tmp.at(".SALES.v3/vrx.dbf"), "half");
+  age(tmp.at(".SALES.v3"));
+  write_file(tmp.at("SALES/.live.99.0"), ".SALES.v3\n");
+  age(tmp.at("SALES/.live.99.0"));
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "one");  // runners meanwhile: the whole v1
+
+  publish_set(lock, set, PublishMode::kReplace, writes("four"));
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "four");
+  // The unfinished v3 was dropped, and its number taken again.
+  EXPECT_EQ(tmp.read(".SALES.v3/vrx.dbf"), "four");
+  EXPECT_EQ(names_in(set), (std::vector<std::string>{".live"}));
+  rollback_set(lock, set);  // the finished v2 was live before "four"
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "left");
+}
+
+TEST(PublishByPointer, ASetKeptInPlaceKeepsItsVersionsWhenItMovesToAPointer) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  publish_set(lock, set, PublishMode::kNewOnly, writes("one"), PublishPath::kSwap);
+  publish_set(lock, set, PublishMode::kReplace, writes("two"), PublishPath::kSwap);
+  auto runner = runner_holds(set + "/vrx.dbf");
+  publish_set(lock, set, PublishMode::kReplace, writes("three"), PublishPath::kPointer);
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "three");
+  EXPECT_EQ(runner->read(0, 3), "two");
+  rollback_set(lock, set);
+  EXPECT_EQ(live_table(set, "vrx.dbf"), "two");
+  // The tables left in the set directory go at the next publish.
+  publish_set(lock, set, PublishMode::kReplace, writes("five"));
+  EXPECT_EQ(names_in(set), (std::vector<std::string>{".live"}));
+}
+
+TEST(PublishByPointer, APointerThatNamesNoVersionIsReportedNotFollowed) {
+  test::TempDir tmp;
+  fs::create_directory(tmp.at("SALES"));
+  for (const char* bad : {"../../etc\n", ".SALES.v1/../../x\n", "", ".SALES.vx\n"}) {
+    write_file(tmp.at("SALES/.live"), bad);
+    EXPECT_EQ(live_version(tmp.at("SALES")).kind, LiveVersion::Kind::kBad) << bad;
+    EXPECT_THROW(live_dir_of(tmp.at("SALES")), std::runtime_error) << bad;
+  }
+}
+
+TEST(Publish, ASetNameThatIsALinkIsPublishedWhereItPointsAndStaysALink) {
+  for (PublishPath path : {PublishPath::kSwap, PublishPath::kPointer}) {
+    test::TempDir tmp;
+    fs::create_directory(tmp.at("real"));
+    const std::string target = tmp.at("real/SALES");
+    {
+      auto lock = PublishLock::acquire(target);
+      publish_set(lock, target, PublishMode::kNewOnly, writes("one"), path);
+    }
+    fs::create_symlink(target, tmp.at("SALES"));
+    auto lock = PublishLock::acquire(tmp.at("SALES"));
+    EXPECT_THROW(PublishLock::acquire(target), PublishRefused);  // one lock for both names
+    publish_set(lock, tmp.at("SALES"), PublishMode::kReplace, writes("two"), path);
+    EXPECT_TRUE(fs::is_symlink(tmp.at("SALES")));
+    EXPECT_EQ(live_table(tmp.at("SALES"), "vrx.dbf"), "two");
+    EXPECT_EQ(live_table(target, "vrx.dbf"), "two");
+  }
+}
+
+TEST(Publish, TheLockFileTakesTheGroupWriteBitOfTheSetDirectory) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  {
+    auto lock = PublishLock::acquire(set);
+    publish_set(lock, set, PublishMode::kNewOnly, writes("one"));
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(tmp.at(".SALES.lock").c_str(), &st), 0);
+  const auto before = st.st_mode & 0020;
+  ::chmod(set.c_str(), 02775);
+  { auto lock = PublishLock::acquire(set); }
+  ASSERT_EQ(::stat(tmp.at(".SALES.lock").c_str(), &st), 0);
+  EXPECT_EQ(before | (st.st_mode & 0020), 0020u);
+  EXPECT_EQ(st.st_mode & 0060, 0060u);
+}
+
+// A real set with one item whose remembered arguments are `args`, and the
+// user's place and help text in settings.dat.
+std::function<void(const std::string&)> real_set(const std::string& args, double item,
+                                                 const std::string& help) {
+  return [=](const std::string& dir) {
+    MenuSetDescription d;
+    ItemRecord a = command_item(1, 1, "Report", "report");
+    a.LASTARGS = args;
+    d.items = {a, command_item(1, 2, "Ledger", "ledger")};
+    d.titles = {menu_title(1, "Main")};
+    build_menu_set(dir, d);
+    write_file(dir + "/settings.dat", memvar::encode({memvar::number_record("XCURRMENU", 1),
+                                                      memvar::number_record("XCURRITEM", item),
+                                                      memvar::text_record("XUSERHELP", help)}));
+  };
+}
+
+std::string lastargs_of(const std::string& set) {
+  const MenuSet m = read_menu_set(set);
+  std::string a = m.tables.items.at(0).LASTARGS;
+  return a.substr(0, a.find_last_not_of(' ') + 1);
+}
+
+double setting(const std::string& set, const std::string& name) {
+  for (const auto& r : memvar::decode(live_table(set, "settings.dat")).records)
+    if (r.name == name) return r.number;
+  return -1;
+}
+
+std::string help_of(const std::string& set) {
+  for (const auto& r : memvar::decode(live_table(set, "settings.dat")).records)
+    if (r.name == "XUSERHELP") return r.text;
+  return "";
+}
+
+TEST(Publish, WhatARunnerWroteMeanwhileIsCarriedIntoTheNewVersion) {
+  for (PublishPath path : {PublishPath::kSwap, PublishPath::kPointer}) {
+    test::TempDir tmp;
+    const std::string set = tmp.at("SALES");
+    auto lock = PublishLock::acquire(set);
+    publish_set(lock, set, PublishMode::kNewOnly, real_set("SMITH", 1, "old help"), path);
+    // A user in ordinary mode typed JONES and moved to the second item: the
+    // runner writes both into the live version in place.
+    real_set("JONES", 2, "old help")(live_dir_of(set));
+    // The editor's copy, read before that, with a new help text.
+    ASSERT_TRUE(
+        publish_set(lock, set, PublishMode::kReplace, real_set("SMITH", 1, "new help"), path));
+    EXPECT_EQ(lastargs_of(set), "JONES");
+    EXPECT_EQ(setting(set, "XCURRITEM"), 2);
+    EXPECT_EQ(help_of(set), "new help");  // what the writer changed stays
+  }
+}
+
+TEST(Publish, APublishThatChangesNothingPublishesNothing) {
+  for (PublishPath path : {PublishPath::kSwap, PublishPath::kPointer}) {
+    test::TempDir tmp;
+    const std::string set = tmp.at("SALES");
+    auto lock = PublishLock::acquire(set);
+    publish_set(lock, set, PublishMode::kNewOnly, real_set("A", 1, "h"), path);
+    publish_set(lock, set, PublishMode::kReplace, real_set("A", 1, "i"), path);
+    const auto kept = kept_versions(set);
+    EXPECT_FALSE(publish_set(lock, set, PublishMode::kReplace, real_set("A", 1, "i"), path));
+    EXPECT_EQ(kept_versions(set), kept);
+    rollback_set(lock, set);  // the original is still the previous version
+    EXPECT_EQ(help_of(set), "h");
+  }
 }
 
 }  // namespace

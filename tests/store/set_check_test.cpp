@@ -135,6 +135,92 @@ TEST_F(SetCheckTest, FindsEachPlantedFault) {
   }
 }
 
+// Faults that stop the runner's reader, and values it reads as something
+// other than they say: each is found on its file and record.
+TEST_F(SetCheckTest, FindsWhatTheRunnerRefusesOrMisreads) {
+  auto flag_of_record = [](SetCheckTest& t, const std::string& file, const std::string& key) {
+    std::string b = t.tmp.read("s/" + file);
+    b[b.find(key) - 1] = 'X';
+    t.tmp.write("s/" + file, b);
+  };
+  auto settings = [](SetCheckTest& t, memvar::Record r) {
+    t.tmp.write("s/settings.dat", memvar::encode({r}));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(MenuSetDescription&)> change;
+    std::function<void(SetCheckTest&)> spoil;
+    std::string line;  // the start of the line reported
+  };
+  const std::vector<Case> cases = {
+      {"a deletion flag neither blank nor *", nullptr,
+       [&](auto& t) { flag_of_record(t, "vrx.dbf", "     1 2.0"); },
+       "vrx.dbf record 2: the runner cannot read it: vrx.dbf: "},
+      {"a title's deletion flag", nullptr,
+       [&](auto& t) { flag_of_record(t, "vrxtitle.dbf", "     7More"); },
+       "vrxtitle.dbf record 2: the runner cannot read it: vrxtitle.dbf: "},
+      {"a menu number with trailing junk", nullptr,
+       [](auto& t) {
+         std::string b = t.tmp.read("s/vrx.dbf");
+         b.replace(b.find("     1 1.0"), 6, "    1x");
+         t.tmp.write("s/vrx.dbf", b);
+       },
+       "vrx.dbf record 1: MENUNUMBER \"    1x\" is no number (the runner reads 1)"},
+      {"a colour above 255", [](auto& d) { d.titles[1].FMSTDCLR = 300; }, nullptr,
+       "vrxtitle.dbf record 2: FMSTDCLR 300 is no colour attribute (0 to 255)"},
+      {"a colour setting above 255", nullptr,
+       [&](auto& t) { settings(t, memvar::number_record("XGFRAMECLR", 256)); },
+       "settings.dat record 1: XGFRAMECLR 256 is no colour attribute (0 to 255)"},
+      {"a memo file of 1024-byte blocks", nullptr,
+       [](auto& t) { t.patch("vrx.dbt", 20, std::string("\x00\x04", 2)); },
+       "vrx.dbt: blocks of 1024 bytes; the runner reads memo blocks of 512"},
+      {"a damaged logical in the settings", nullptr,
+       [&](auto& t) {
+         std::string b = memvar::encode({memvar::logical_record("XLAN_ENV", false)});
+         b[32] = '\x7f';
+         t.tmp.write("s/settings.dat", b);
+       },
+       "settings.dat record 1: XLAN_ENV holds the logical byte 0x7F, which is none of T, F, Y, "
+       "N, 1, 0"},
+  };
+  for (const Case& c : cases) {
+    MenuSetDescription d = clean();
+    if (c.change) c.change(d);
+    build(d);
+    if (c.spoil) c.spoil(*this);
+    const auto got = lines();
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(),
+                            [&](const std::string& l) { return l.rfind(c.line, 0) == 0; }))
+        << c.what << "\n  got: " << ::testing::PrintToString(got);
+    EXPECT_EQ(status(), 1) << c.what;
+  }
+}
+
+// A command item without a command runs nothing when picked; the editor
+// makes one when a submenu item becomes a command, so it is a warning.
+TEST_F(SetCheckTest, ACommandItemWithoutACommandIsAWarning) {
+  MenuSetDescription d = clean();
+  d.items[0].DOSCOMMAND = " \r\n";
+  build(d);
+  EXPECT_EQ(lines(), std::vector<std::string>{"warning: vrx.dbf record 1: a command item without "
+                                              "a command: picking it runs nothing"});
+  EXPECT_EQ(status(), 0);
+}
+
+// The logicals the runner reads, and whole colours 0 to 255, pass.
+TEST_F(SetCheckTest, LogicalsAndColoursThatTheRunnerReadsPass) {
+  MenuSetDescription d = clean();
+  d.titles[1].FMSTDCLR = 255;
+  build(d);
+  for (char byte : {'T', 'f', 'Y', 'n', '\x01', '\x00'}) {
+    std::string b = memvar::encode(
+        {memvar::logical_record("XLAN_ENV", false), memvar::number_record("XMENHCLR", 0)});
+    b[32] = byte;
+    tmp.write("s/settings.dat", b);
+    EXPECT_EQ(lines(), std::vector<std::string>{}) << static_cast<int>(byte);
+  }
+}
+
 // Texts wider than the menu window fit only in the wider fields of other
 // writers; one character less fits.
 TEST_F(SetCheckTest, TextsWiderThanTheMenuWindow) {
@@ -160,6 +246,71 @@ TEST_F(SetCheckTest, DeletedRecordsAreInvisible) {
   d.deleted_titles = {2};
   build(d);
   EXPECT_EQ(lines(), std::vector<std::string>{});
+}
+
+// Every line of a batch command is looked at; a NAME=value prefix is
+// skipped and a quoted program name unquoted.
+TEST_F(SetCheckTest, ThePathWarningReadsEveryLine) {
+  const std::string tool = tmp.at("bin/tool");
+  tmp.write("bin/my tool", "#!/bin/sh\n");
+  ::chmod(tmp.at("bin/my tool").c_str(), 0755);
+  const struct {
+    std::string command;
+    std::vector<std::string> missing;
+  } cases[] = {
+      {"tool\r\nnosuch1 x\r\ntool\r\nnosuch2\r\n", {"nosuch1", "nosuch2"}},
+      {"LANG=C FOO=\"a b\" nosuch3 -x", {"nosuch3"}},
+      {"LANG=C tool -x", {}},
+      {"\"" + tool + "\" -x", {}},
+      {"\"" + tmp.at("bin/my tool") + "\" -x", {}},
+      {"\"/no/such dir/prog\" -x", {"/no/such dir/prog"}},
+      {"@cls\r\n@echo off\r\nset X=1\r\nnosuch4 %1", {"nosuch4"}},
+  };
+  for (const auto& c : cases) {
+    MenuSetDescription d = clean();
+    d.items[0].DOSCOMMAND = c.command;
+    build(d);
+    std::vector<std::string> want;
+    for (const std::string& m : c.missing)
+      want.push_back("warning: vrx.dbf record 1: command \"" + m + "\" is not found on PATH");
+    EXPECT_EQ(lines(), want) << c.command;
+  }
+}
+
+// A command whose first line begins with #! is a script: a shell script is
+// read (never run) by its own shell, and its words are no batch commands.
+TEST_F(SetCheckTest, ScriptsAreReadByTheirShell) {
+  const std::string at = "vrx.dbf record 4: menu 7, item 2: ";
+  const struct {
+    const char* what;
+    std::string script;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a sound sh script with its own words",
+       "#!/bin/sh\r\nfor f in \"$@\"; do\r\n  nosuchprog \"$f\" | pause\r\ndone\r\n",
+       {}},
+      {"a sh script with a syntax error",
+       "#!/bin/sh\r\nx=1\r\nif [ \"$x\" ]; then\r\n  echo yes\r\nfi )\r\n",
+       {at + "script line 5: Syntax error: \")\" unexpected"}},
+      {"bash's own syntax in a bash script",
+       "#!/bin/bash\r\nfor ((i = 0; i < 2; i++)); do echo $i; done\r\n",
+       {}},
+      {"a bash script with a syntax error",
+       "#!/bin/bash\nif true; then\nfi\n",
+       {at + "script line 3: syntax error near unexpected token `fi'"}},
+      {"batch parameters in a script",
+       "#!/bin/sh\r\necho %1 and %2\r\n",
+       {"warning: " + at +
+        "%1 in a script is left as it stands; a script reads its arguments as $1 to $9"}},
+      {"a script of another interpreter", "#!/usr/bin/env python3\r\nif x:\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    MenuSetDescription d = clean();
+    d.items.push_back(command_item(7, 2, "Script", c.script));
+    build(d);
+    EXPECT_EQ(lines(), c.want) << c.what;
+    EXPECT_EQ(status(), c.want.empty() || c.want[0].rfind("warning: ", 0) == 0 ? 0 : 1) << c.what;
+  }
 }
 
 TEST_F(SetCheckTest, WarnsOfCommandsNotOnPathWithoutFailing) {

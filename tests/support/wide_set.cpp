@@ -34,6 +34,7 @@ void build_wide_set(const std::string& host_dir, const std::vector<WideItem>& it
     t.replace("NAME", Value(items[i].name));
     t.replace("HELPMSG", Value(items[i].help));
     t.replace("ITEMTYPE", Value::number(1));
+    t.replace("DOSCOMMAND", Value("true"));
   }
   t.index_on(kItemKey, "VRX");
   t.close_area();

@@ -49,9 +49,9 @@ TEST(Pdmenu, TheSampleImportsAndBuilds) {
   EXPECT_EQ(mail.NAME, "Mail");
   EXPECT_EQ(mail.HELPMSG, "Things to do");  // the menu's help line
   EXPECT_EQ(mail.DOSCOMMAND, "mutt");
-  EXPECT_EQ(s.tables.items[1].DOSCOMMAND, "who\r\npause\r\n");
+  EXPECT_EQ(s.tables.items[1].DOSCOMMAND, "#!/bin/sh\r\nwho\r\npause\r\n");
   const auto& finger = s.tables.items[2];
-  EXPECT_EQ(finger.DOSCOMMAND, "finger %1\r\npause\r\n");
+  EXPECT_EQ(finger.DOSCOMMAND, "#!/bin/sh\r\nfinger \"$@\"\r\npause\r\n");
   EXPECT_EQ(finger.ARGPROMPT, "Finger whom?");
   EXPECT_EQ(finger.LASTARGS, "root");
   EXPECT_EQ(s.tables.items[3].ITEMTYPE, kSubmenuItem);
@@ -74,13 +74,47 @@ TEST(Pdmenu, FlagsGroupsEscapesAndPercentSigns) {
       "exec:Env:setenv:echo A=b\n"
       "exec:Menus:makemenu:gen\n");
   ASSERT_EQ(s.tables.items.size(), 4u);
-  EXPECT_EQ(s.tables.items[0].DOSCOMMAND, "grep %1 /etc/passwd\r\npause\r\n");
+  EXPECT_EQ(s.tables.items[0].DOSCOMMAND, "#!/bin/sh\r\ngrep \"$@\" /etc/passwd\r\npause\r\n");
   EXPECT_EQ(s.tables.items[0].ARGPROMPT, "Pattern");
   EXPECT_EQ(s.tables.items[0].LASTARGS, "");
-  EXPECT_EQ(s.tables.items[1].DOSCOMMAND, "date +%%Y:%%m ~ more\r\npause\r\n");
-  EXPECT_EQ(s.tables.items[2].DOSCOMMAND, "ls\r\npause\r\n");
+  EXPECT_EQ(s.tables.items[1].DOSCOMMAND, "#!/bin/sh\r\ndate +%Y:%m ~ more\r\npause\r\n");
+  EXPECT_EQ(s.tables.items[2].DOSCOMMAND, "#!/bin/sh\r\nls\r\npause\r\n");
   EXPECT_EQ(s.tables.items[3].NAME, "Both");
-  EXPECT_EQ(s.tables.items[3].DOSCOMMAND, "cd /tmp\r\nls\r\npause\r\n");
+  EXPECT_EQ(s.tables.items[3].DOSCOMMAND, "#!/bin/sh\r\ncd /tmp\r\nls\r\npause\r\n");
+}
+
+// A command of one line stays a batch line (the driver's dialect, "%" as
+// "%%", the prompt's answer as %1); one of several lines becomes a shell
+// script, as pdmenu runs its commands, which reads the answer as its
+// arguments: "$@" as words, "$*" inside double quotes, as pdmenu puts the
+// answer's text in place.
+TEST(Pdmenu, CommandsOfSeveralLinesBecomeShellScripts) {
+  const struct {
+    std::string rc;
+    std::string command;
+  } cases[] = {
+      {"exec:One:edit:date +%Y ~When:~", "date +%%Y %1"},
+      {"exec:Two:edit,pause:grep -i ~What:~ /var/log/syslog",
+       "#!/bin/sh\r\ngrep -i \"$@\" /var/log/syslog\r\npause\r\n"},
+      {"exec:Quoted:edit,pause:ls -l \"~Folder:My Documents~\" | less",
+       "#!/bin/sh\r\nls -l \"$*\" | less\r\npause\r\n"},
+      {"group:G\nexec:::x=%1\nexec:::echo \"$x\"\nendgroup",
+       "#!/bin/sh\r\nx=%1\r\necho \"$x\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    const MenuSet s = imported("menu:m:M\n" + c.rc + "\n");
+    ASSERT_EQ(s.tables.items.size(), 1u) << c.rc;
+    EXPECT_EQ(s.tables.items[0].DOSCOMMAND, c.command) << c.rc;
+  }
+}
+
+// "\:" stands for ":" in descriptions, titles and help lines as in commands.
+TEST(Pdmenu, EscapedColonsInTexts) {
+  const MenuSet s = imported("menu:m:Time\\: now:Help\\: here\nexec:Clock\\: big::xclock\n");
+  ASSERT_EQ(s.tables.items.size(), 1u);
+  EXPECT_EQ(s.tables.titles[0].TITLE, "Time: now");
+  EXPECT_EQ(s.tables.items[0].HELPMSG, "Help: here");
+  EXPECT_EQ(s.tables.items[0].NAME, "Clock: big");
 }
 
 TEST(Pdmenu, FilesReadInTheirPlaceAndLoopsStop) {

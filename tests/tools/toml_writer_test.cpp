@@ -135,6 +135,54 @@ TEST(Dump, NamesWhatTheSchemaCannotSay) {
   }
 }
 
+// A dump holds only what a build accepts: what another writer's tables
+// hold beyond it is cut to what the runner shows or offers, with a note,
+// and the dump builds again.
+TEST(Dump, WritesOnlyWhatABuildAccepts) {
+  struct Case {
+    const char* what;
+    std::function<void(MenuSetDescription&)> change;
+    std::string note;
+    std::function<void(const MenuSetDescription&)> built;
+  };
+  const std::string wide(150, 'a');
+  const std::vector<Case> cases = {
+      {"arguments typed last wider than 100",
+       [&](auto& d) { d.items[0].LASTARGS = std::string(100, 'x') + wide; },
+       "menu 1 item 1: last_arguments of 250 characters cut to the 100 that the runner offers",
+       [](const auto& d) { EXPECT_EQ(d.items[0].LASTARGS, std::string(100, 'x')); }},
+      {"an item text wider than its field", [&](auto& d) { d.items[0].NAME = wide; },
+       "menu 1 item 1: text of 150 characters cut to 60",
+       [](const auto& d) { EXPECT_EQ(d.items[0].NAME, std::string(60, 'a')); }},
+      {"a title wider than its field", [&](auto& d) { d.titles[0].TITLE = wide; },
+       "menu 1: title of 150 characters cut to 60",
+       [](const auto& d) { EXPECT_EQ(d.titles[0].TITLE, std::string(60, 'a')); }},
+      {"a line break in a help text", [](auto& d) { d.items[0].HELPMSG = "one\r\ntwo"; },
+       "menu 1 item 1: help holds line breaks, written as blanks",
+       [](const auto& d) { EXPECT_EQ(d.items[0].HELPMSG, "one  two"); }},
+      {"more than 99 items",
+       [](auto& d) {
+         for (int i = 2; i <= 101; ++i) d.items.push_back(command_item(1, i, "More", "true"));
+       },
+       "menu 1: 101 items, more than 99; the last 2 are left out",
+       [](const auto& d) { EXPECT_EQ(d.items.size(), 99u); }},
+  };
+  for (const Case& c : cases) {
+    MenuSet set;
+    set.tables.items = {command_item(1, 1, "First", "true")};
+    set.tables.items[0].ARGPROMPT = "Which?";
+    set.tables.titles = {menu_title(1, "Main")};
+    c.change(set.tables);
+    const DumpResult r = dump_toml(set, "S");
+    EXPECT_NE(std::find(r.left_out.begin(), r.left_out.end(), c.note), r.left_out.end())
+        << c.what << "\n"
+        << r.text;
+    const TomlSetResult back = read_toml_set(r.text, "S");
+    ASSERT_TRUE(back.set) << c.what << ": " << back.problems.front().message << "\n" << r.text;
+    c.built(back.set->tables);
+  }
+}
+
 TEST(Dump, OtherFieldLayoutsAreNamed) {
   test::TempDir tmp;
   test::build_wide_set(tmp.mkdir("w"), {{"An item", "Its help"}}, "Wide");

@@ -9,6 +9,7 @@
 #include "editor_rig.h"
 #include "platform/keys.h"
 #include "sets/publish.h"
+#include "support/pty_process.h"
 #include "support/screen_picture.h"
 
 namespace qv::test {
@@ -253,6 +254,48 @@ TEST(VrxeditScenario, ALongCommandStaysOneLine) {
   rig.type_at(50, "/q");
   ASSERT_EQ(rig.run(), 0) << rig.error;
   EXPECT_EQ(rig.item(1, 1)->DOSCOMMAND, longer + "\r\necho two");
+}
+
+// The editor on a terminal: 2,000 characters and Ctrl-W in one write (a
+// long paste, as fast as a terminal sends it) reach the command memo whole
+// and in order, and the Ctrl-W after them keeps the text.
+TEST(VrxeditScenario, ALongBurstReachesTheCommandMemoWhole) {
+  EditorRig rig;
+  std::string command;
+  for (int i = 0; i < 2000; ++i) command.push_back(static_cast<char>('a' + (i * 7) % 26));
+  PtyProcess pty(PtyProcess::Options{{QV_VRXEDIT_BINARY, "NEW"},
+                                     rig.runner.start_path(),
+                                     {{"TERM", "xterm-256color"},
+                                      {"LANG", "C.UTF-8"},
+                                      {"QUORVANE_MOUSE", "0"},
+                                      {"XDG_STATE_HOME", rig.runner.start_path()}}});
+  ASSERT_TRUE(pty.started());
+  auto showing = [](const std::string& text) {
+    return [text](const VtScreen& vt) {
+      for (int r = 0; r < 25; ++r)
+        if (vt.text(r).find(text) != std::string::npos) return true;
+      return false;
+    };
+  };
+  ASSERT_TRUE(pty.wait_for(showing("Create it?")));
+  pty.type("Y");
+  ASSERT_TRUE(pty.wait_for(showing("Empty menu")));
+  pty.type("/a");
+  ASSERT_TRUE(pty.wait_for(showing("Add an item")));
+  pty.type("Paste\r\r1\r\r\r\r");
+  ASSERT_TRUE(pty.wait_for(showing("Ctrl-W keeps the text")));
+  pty.type(command + ctrl_w());
+  // Back in the item form, the command's start in its field.
+  ASSERT_TRUE(pty.wait_for(showing("Command          [" + command.substr(0, 52) + "]")));
+  pty.type(ctrl_w());
+  ASSERT_TRUE(pty.wait_for([&](const VtScreen& vt) { return !showing("Add an item")(vt); }));
+  pty.type("/q");
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto item = rig.item(1, 1);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->DOSCOMMAND, command);
 }
 
 TEST(VrxeditScenario, NoToTheQuestionCreatesNothing) {

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "runner/initialize.h"
-#include "store/menu_store.h"
 #include "sets/publish.h"
+#include "store/menu_store.h"
 #include "store/settings.h"
 #include "support/session.h"
 

@@ -145,7 +145,7 @@ class RoundTrips(unittest.TestCase):
         self.assertEqual(vrxset("check", "--no-commands", self.at("pd"))[0], 0)
         finger = tables(self.at("pd"))["vrx.dbf"][2]
         self.assertEqual((finger["DOSCOMMAND"], finger["ARGPROMPT"], finger["LASTARGS"]),
-                         ("finger %1\r\npause\r\n", "Finger whom?", "root"))
+                         ("#!/bin/sh\r\nfinger \"$@\"\r\npause\r\n", "Finger whom?", "root"))
 
 
 def field_offset(table, name):

@@ -3,8 +3,10 @@
 // A sequence is first read as a terminal-neutral key (which key, with which
 // modifiers), then mapped to the runtime's key code as the PC keyboard gives
 // it: Shift does not change a cursor key, Ctrl gives the Ctrl codes the PC
-// has (Ctrl-Left, Ctrl-Home ...), Alt gives only the Alt function keys. A
-// key the PC has no code for is dropped.
+// has (Ctrl-Left, Ctrl-Home ...), Alt given as a modifier parameter gives
+// only the Alt function keys. A key the PC has no code for is dropped. An
+// Esc in front of a key (what a terminal sends for Alt or Meta) is the Esc
+// key, then that key.
 #include "platform/terminal/keys.h"
 
 #include <array>
@@ -354,33 +356,16 @@ Step decode_ss3(std::string_view b, size_t start, DecodeOptions o) {
 
 // ---- Escape ------------------------------------------------------------------
 
+// No Alt key is bound, so an Esc is a sequence only when "[" or "O" follows
+// it. Anything else after it in the same read (another Esc, Enter, a letter,
+// a character in UTF-8) is a key of its own: the Esc stands alone and the
+// next step decodes what follows, so a quick Esc and Down both act.
 Step decode_escape(std::string_view b, DecodeOptions o) {
   if (b.size() == 1) return o.final ? char_key(key::kEsc, 1) : need_more(b, o);
   const auto c = static_cast<unsigned char>(b[1]);
   if (c == '[') return decode_csi(b, 2, o);
   if (c == 'O') return decode_ss3(b, 2, o);
-  if (c == kEscByte) {
-    // ESC ESC [ ... is a key with Alt (rxvt, xterm's Meta sends Escape);
-    // otherwise the first Esc stands alone.
-    if (b.size() == 2) return o.final ? char_key(key::kEsc, 1) : need_more(b, o);
-    if (b[2] != '[' && b[2] != 'O') return char_key(key::kEsc, 1);
-    Step inner = decode_escape(b.substr(1), o);
-    if (inner.status == DecodeStatus::kNeedMore) return inner;
-    if (inner.status == DecodeStatus::kEvent && !inner.is_mouse) {
-      inner.key.mods |= kAlt;
-      inner.length += 1;
-      return inner;
-    }
-    if (inner.status == DecodeStatus::kDropped) return dropped(inner.length + 1);
-    return char_key(key::kEsc, 1);
-  }
-  // Alt with a character (ESC x): the PC gives no code the runtime knows.
-  if (c < 0x80 || !o.utf8) return dropped(2);
-  bool more = false;
-  auto ch = cp437::decode_utf8(b.substr(1), &more);
-  if (ch) return dropped(1 + ch->length);
-  if (more) return need_more(b, o);
-  return char_key(key::kEsc, 1);  // Esc, then a stray byte that the next step drops
+  return char_key(key::kEsc, 1);
 }
 
 Step decode_step(std::string_view b, DecodeOptions o) {
@@ -460,6 +445,7 @@ void InputDecoder::feed(std::string_view bytes) {
   compact();
   pending_.append(bytes);
   expired_ = false;
+  stalled_ = false;
 }
 
 void InputDecoder::timeout(int quiet_ms) {
@@ -467,7 +453,7 @@ void InputDecoder::timeout(int quiet_ms) {
   if (quiet_ms >= esc_timeout_ms_ && waiting()) expired_ = true;
 }
 
-bool InputDecoder::waiting() const { return pos_ < pending_.size(); }
+bool InputDecoder::waiting() const { return has_unread(); }
 
 std::optional<InputEvent> InputDecoder::next() {
   while (pos_ < pending_.size()) {
@@ -475,6 +461,7 @@ std::optional<InputEvent> InputDecoder::next() {
     const DecodeOptions o{utf8_, expired_};
     DecodeResult r = in_paste_ ? decode_paste(rest, o) : decode_input(rest, o);
     if (r.status == DecodeStatus::kNeedMore) {
+      stalled_ = !expired_;
       if (!expired_) return std::nullopt;
       r.status = DecodeStatus::kDropped;  // cannot happen once expired; stay safe
       r.length = rest.size();
@@ -489,6 +476,7 @@ std::optional<InputEvent> InputDecoder::next() {
     }
   }
   expired_ = false;
+  stalled_ = false;
   return std::nullopt;
 }
 

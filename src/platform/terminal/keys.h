@@ -77,8 +77,14 @@ class InputDecoder {
   void timeout(int quiet_ms);
   // The next decoded event, or nullopt when none is complete.
   std::optional<InputEvent> next();
-  // Bytes wait for the rest of a sequence (the Esc timer runs).
+  // Bytes wait to be decoded: once next() has taken every complete event,
+  // the rest of a sequence (the Esc timer runs).
   bool waiting() const;
+  // The last next() stopped at the start of a sequence that wants the rest.
+  bool stalled() const { return stalled_ && waiting(); }
+  // Bytes fed and not yet decoded (a caller may stop asking for events while
+  // it has no room for them, and read no more until they are taken).
+  bool has_unread() const { return pos_ < pending_.size(); }
   int esc_timeout_ms() const { return esc_timeout_ms_; }
   bool in_paste() const { return in_paste_; }
 
@@ -95,6 +101,7 @@ class InputDecoder {
   size_t pos_ = 0;
   bool in_paste_ = false;
   bool expired_ = false;
+  bool stalled_ = false;
 };
 
 }  // namespace qv::term

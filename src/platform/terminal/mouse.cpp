@@ -98,8 +98,16 @@ MouseReport parse_x10_mouse(unsigned char b, unsigned char x, unsigned char y) {
 
 void MouseTracker::set_events_enabled(bool on) {
   events_enabled_ = on;
-  // Events that arrive while the translator is off never reach it.
-  if (!on) events_.clear();
+  if (on) return;
+  // Events that arrive while the translator is off never reach it; their
+  // motion is not lost.
+  for (const Stamped& s : events_) count(s.dx, s.dy);
+  events_.clear();
+}
+
+void MouseTracker::count(int dx, int dy) {
+  dx_ = clamp_count(dx_ + dx);
+  dy_ = clamp_count(dy_ + dy);
 }
 
 void MouseTracker::report(const MouseReport& r, uint64_t stamp) {
@@ -121,32 +129,39 @@ void MouseTracker::report(const MouseReport& r, uint64_t stamp) {
     case Button::kWheelRight: dx += kMickeysPerCell; break;
     default: break;
   }
-  dx_ = clamp_count(dx_ + dx);
-  dy_ = clamp_count(dy_ + dy);
 
   MouseEvent e;
   switch (r.button) {
     case Button::kLeft: e.left = !r.motion && !r.release; break;
     case Button::kMiddle: e.middle = !r.motion && !r.release; break;
     case Button::kRight: e.right = !r.motion && !r.release; break;
-    case Button::kOther: return;
+    case Button::kOther: return count(dx, dy);
     default: break;
   }
   e.moved = !e.left && !e.middle && !e.right && (dx != 0 || dy != 0);
-  if (e.left || e.middle || e.right || e.moved) queue(e, stamp);
+  if (e.left || e.middle || e.right || e.moved)
+    queue(e, stamp, dx, dy);
+  else
+    count(dx, dy);
 }
 
-void MouseTracker::queue(const MouseEvent& e, uint64_t stamp) {
-  if (!events_enabled_) return;
-  if (events_.size() >= kMaxQueued) events_.pop_front();
-  events_.push_back(Stamped{e, stamp});
+void MouseTracker::queue(const MouseEvent& e, uint64_t stamp, int dx, int dy) {
+  if (!events_enabled_) return count(dx, dy);
+  if (events_.size() >= kMaxQueued) {
+    // Only when the caller did not ask has_room(): the oldest event goes,
+    // its motion stays.
+    count(events_.front().dx, events_.front().dy);
+    events_.pop_front();
+  }
+  events_.push_back(Stamped{e, stamp, dx, dy});
 }
 
 std::optional<MouseEvent> MouseTracker::next_event() {
   if (events_.empty()) return std::nullopt;
-  MouseEvent e = events_.front().event;
+  const Stamped s = events_.front();
   events_.pop_front();
-  return e;
+  count(s.dx, s.dy);
+  return s.event;
 }
 
 std::optional<uint64_t> MouseTracker::next_stamp() const {

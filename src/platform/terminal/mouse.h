@@ -47,6 +47,13 @@ std::optional<MouseReport> parse_sgr_mouse(std::string_view params, char final);
 MouseReport parse_x10_mouse(unsigned char b, unsigned char x, unsigned char y);
 
 // Turns reports into mouse events and motion counts.
+//
+// Reports that arrive in one read are counted as if they came one by one:
+// each queued event carries the motion of its own report, and that motion
+// reaches the counters only when the event is taken. Motion read after an
+// event is so the motion up to that event, never that of the reports still
+// queued behind it. While events are off, motion goes to the counters at
+// once.
 class MouseTracker {
  public:
   static constexpr int kMickeysPerCell = 8;
@@ -58,6 +65,8 @@ class MouseTracker {
   void report(const MouseReport& r, uint64_t stamp = 0);
   std::optional<MouseEvent> next_event();
   bool has_events() const { return !events_.empty(); }
+  // Another report can be taken without losing an event.
+  bool has_room() const { return events_.size() < kMaxQueued; }
   // The stamp of the next event; nullopt when none waits.
   std::optional<uint64_t> next_stamp() const;
   // The motion since the last reading, in mickeys; the counters restart at 0.
@@ -67,8 +76,11 @@ class MouseTracker {
   struct Stamped {
     MouseEvent event;
     uint64_t stamp;
+    int dx;  // the motion of this event's report, in mickeys
+    int dy;
   };
-  void queue(const MouseEvent& e, uint64_t stamp);
+  void queue(const MouseEvent& e, uint64_t stamp, int dx, int dy);
+  void count(int dx, int dy);
 
   static constexpr size_t kMaxQueued = 64;
   bool events_enabled_ = false;

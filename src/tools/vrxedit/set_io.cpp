@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/ascii.h"
+#include "sets/live_version.h"
 #include "sets/publish.h"
 #include "sets/set_check.h"
 #include "sets/set_reader.h"
@@ -38,8 +39,11 @@ bool set_exists(const std::string& set_dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(set_dir, ec)) return false;
+  const LiveVersion live = live_version(set_dir);
+  if (live.kind == LiveVersion::Kind::kBad) return true;  // reading it says what is wrong
+  const std::string dir = live.kind == LiveVersion::Kind::kPointed ? live.dir : set_dir;
   bool items = false, titles = false;
-  for (const auto& e : fs::directory_iterator(set_dir, ec)) {
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = ascii_lower(e.path().filename().string());
     items = items || name == "vrx.dbf";
     titles = titles || name == "vrxtitle.dbf";

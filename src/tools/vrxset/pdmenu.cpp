@@ -18,7 +18,12 @@ namespace fs = std::filesystem;
 constexpr int kMaxReadDepth = 16;
 
 struct Item {
-  std::string text, help, kind, command, arguments, last_arguments;
+  std::string text, help, kind, arguments, last_arguments;
+  // The command in both forms: batch lines (the driver's dialect, "%" as
+  // "%%", the answer as %1) and shell lines (as pdmenu runs them, the
+  // answer as the script's arguments). One line is written as a batch
+  // line, several as a script.
+  std::string command, script;
   std::string submenu_id;  // show items: the menu opened
 };
 
@@ -86,11 +91,22 @@ std::vector<std::string> fields(const std::string& line, size_t max_fields) {
   return out;
 }
 
+// A text field with "\:" and "\~" standing for ":" and "~".
+std::string unescaped(const std::string& t) {
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\\' && i + 1 < t.size() && (t[i + 1] == ':' || t[i + 1] == '~')) ++i;
+    out += t[i];
+  }
+  return out;
+}
+
 // A description without its hot-key marks ("E_xit" shows "Exit").
 std::string description(const std::string& d) {
   std::string out;
   for (size_t i = 0; i < d.size(); ++i) {
     if (d[i] == '_' && i + 1 < d.size()) continue;
+    if (d[i] == '\\' && i + 1 < d.size() && (d[i + 1] == ':' || d[i + 1] == '~')) ++i;
     out += d[i];
   }
   return trim(out);
@@ -219,8 +235,10 @@ class Importer {
     }
     current_ = it->second;
     Menu& m = menus_[static_cast<size_t>(current_)];
-    if (f.size() > 2 && !trim(f[2]).empty()) m.title = fit(trim(f[2]), kTitleWidth, where, "title");
-    if (f.size() > 3 && !trim(f[3]).empty()) m.help = fit(trim(f[3]), kHelpWidth, where, "help");
+    if (f.size() > 2 && !trim(f[2]).empty())
+      m.title = fit(trim(unescaped(f[2])), kTitleWidth, where, "title");
+    if (f.size() > 3 && !trim(f[3]).empty())
+      m.help = fit(trim(unescaped(f[3])), kHelpWidth, where, "help");
   }
 
   bool read_in(const std::vector<std::string>& f, const std::string& where,
@@ -244,17 +262,19 @@ class Importer {
   // The command text of an exec line; sets `tag` from its first
   // ~TITLE:DEFAULT~ when `edit` is set.
   struct Command {
-    std::string text;
+    std::string text, script;
     std::string prompt, offered;
     bool has_prompt = false;
   };
   Command command_text(const std::string& raw, bool edit, const std::string& where) {
     Command c;
     int tags = 0;
+    bool in_quotes = false;  // inside "..." of the shell line
     for (size_t i = 0; i < raw.size(); ++i) {
       const char ch = raw[i];
       if (ch == '\\' && i + 1 < raw.size() && (raw[i + 1] == ':' || raw[i + 1] == '~')) {
         c.text += raw[++i];
+        c.script += raw[i];
       } else if (ch == '~' && edit) {
         const size_t close = find_tag_end(raw, i + 1);
         if (close == std::string::npos) {
@@ -270,15 +290,21 @@ class Importer {
           c.prompt = fit(title, kPromptWidth, where, "prompt");
           c.offered = fit(offered, kLastArgsWidth, where, "offered text");
           c.text += "%1";
+          // The answer's text in place of the tag, as pdmenu puts it.
+          c.script += in_quotes ? "$*" : "\"$@\"";
         } else {
           note(where, "a second ~" + title + "~ prompt; its offered text stands in the command");
           c.text += percent(offered);
+          c.script += offered;
         }
         i = close;
       } else if (ch == '%') {
         c.text += "%%";
+        c.script += ch;
       } else {
+        if (ch == '"' && (i == 0 || raw[i - 1] != '\\')) in_quotes = !in_quotes;
         c.text += ch;
+        c.script += ch;
       }
     }
     return c;
@@ -328,9 +354,10 @@ class Importer {
         note(where, "a second argument prompt in one group; %1 answers the first");
       }
     }
-    if (!item.command.empty()) item.command += "\n";
+    if (!item.command.empty()) item.command += "\n", item.script += "\n";
     item.command += trim(c.text);
-    if (pause) item.command += "\npause";
+    item.script += trim(c.script);
+    if (pause) item.command += "\npause", item.script += "\npause";
     return true;
   }
 
@@ -394,8 +421,9 @@ class Importer {
         out += "submenu = " + std::to_string(ids_.at(i.submenu_id) + 1) + "\n";
         continue;
       }
+      // Several lines: one shell script, whose lines share one shell.
       const bool lines = i.command.find('\n') != std::string::npos;
-      out += "command = " + quoted(lines ? i.command + "\n" : i.command) + "\n";
+      out += "command = " + quoted(lines ? "#!/bin/sh\n" + i.script + "\n" : i.command) + "\n";
       if (!i.arguments.empty()) out += "arguments = " + quoted(i.arguments) + "\n";
       if (!i.last_arguments.empty()) out += "last_arguments = " + quoted(i.last_arguments) + "\n";
     }

@@ -15,7 +15,12 @@
 // What has no equivalent (title, color, nop, exit, helptext, remove,
 // makemenu, setenv, preproc, noclear) is listed as comments at the top. In
 // descriptions "_" marks a hot key and is dropped; "\:" and "\~" in
-// commands stand for ":" and "~"; "%" is written "%%" for the driver.
+// descriptions, titles, help lines and commands stand for ":" and "~".
+// A command of one line stays a batch line: "%" is written "%%" for the
+// driver, the tag's answer is %1. A command of several lines (a group, or
+// a "pause" line added) becomes a shell script, "#!/bin/sh" first, as
+// pdmenu runs its commands through the shell: "%" stays, and the answer is
+// the script's arguments ("$@", or "$*" inside double quotes).
 #pragma once
 
 #include <optional>

@@ -85,8 +85,13 @@ class Writer {
                "); the file numbers them in order");
           break;
         }
-      if (list.size() > static_cast<size_t>(kMaxItems))
-        note(menu_text(menu) + ": " + std::to_string(list.size()) + " items, more than 99");
+      // The runner shows 99 items a menu, and a build takes no more.
+      if (list.size() > static_cast<size_t>(kMaxItems)) {
+        note(menu_text(menu) + ": " + std::to_string(list.size()) +
+             " items, more than 99; the last " + std::to_string(list.size() - kMaxItems) +
+             " are left out");
+        list.resize(kMaxItems);
+      }
     }
   }
 
@@ -185,7 +190,9 @@ class Writer {
 
   void write_menu(std::string& out, const TitleRecord& t, const TitleRecord& defaults) {
     out += "\n[[menu]]\nnumber = " + number(t.MENUNUMBER) + "\n";
-    out += "title = " + toml_string(rtrim(t.TITLE), false) + "\n";
+    out += "title = " +
+           toml_string(one_line(menu_text(t.MENUNUMBER), "title", t.TITLE, kTitleWidth), false) +
+           "\n";
     for (const ColourKey& c : kColourKeys) {
       const double v = t.*(c.field);
       if (v == defaults.*(c.field)) continue;
@@ -210,18 +217,18 @@ class Writer {
     }
     const int kind = static_cast<int>(r.ITEMTYPE);
     out += "\n[[menu.item]]\n";
-    out += "text = " + toml_string(rtrim(r.NAME), false) + "\n";
-    auto optional_text = [&](const char* key, const std::string& v) {
-      const std::string t = rtrim(v);
+    out += "text = " + toml_string(one_line(where, "text", r.NAME, kNameWidth), false) + "\n";
+    auto optional_text = [&](const char* key, const std::string& v, size_t width) {
+      const std::string t = one_line(where, key, v, width);
       if (!t.empty()) out += std::string(key) + " = " + toml_string(t, false) + "\n";
     };
-    optional_text("help", r.HELPMSG);
+    optional_text("help", r.HELPMSG, kHelpWidth);
     out += std::string("kind = \"") + kKinds[kind] + "\"\n";
     const std::string command = set_.tables.doscommand_memo ? r.DOSCOMMAND : rtrim(r.DOSCOMMAND);
     if (kind == kCommandItem || !command.empty()) out += "command = " + toml_string(command) + "\n";
-    optional_text("arguments", r.ARGPROMPT);
-    optional_text("last_arguments", r.LASTARGS);
-    optional_text("password", r.PASSWORD);
+    optional_text("arguments", r.ARGPROMPT, kPromptWidth);
+    optional_text("last_arguments", r.LASTARGS, kLastArgsWidth);
+    optional_text("password", r.PASSWORD, kPasswordWidth);
     if (kind == kSubmenuItem || r.SUBMENUNUM != 0) {
       if (is_whole(r.SUBMENUNUM, 1, kMaxMenuNumber)) {
         out += "submenu = " + number(r.SUBMENUNUM) + "\n";
@@ -246,6 +253,27 @@ class Writer {
       return;
     }
     out += std::string(key) + " = " + number(v) + "\n";
+  }
+
+  // A one-line text as a build takes it: line breaks written as blanks,
+  // cut to its field's width (the arguments typed last to the 100 that the
+  // runner offers), each change noted.
+  std::string one_line(const std::string& where, const char* key, const std::string& v,
+                       size_t width) {
+    std::string t = rtrim(v);
+    if (t.find_first_of("\r\n") != std::string::npos) {
+      std::replace_if(
+          t.begin(), t.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+      note(where + ": " + key + " holds line breaks, written as blanks");
+    }
+    if (t.size() > width) {
+      const bool offered = std::string_view(key) == "last_arguments";
+      note(where + ": " + key + " of " + std::to_string(t.size()) + " characters cut to " +
+           (offered ? "the " + std::to_string(width) + " that the runner offers"
+                    : std::to_string(width)));
+      t = rtrim(t.substr(0, width));
+    }
+    return t;
   }
 
   bool has_title(double menu) const {

@@ -6,7 +6,11 @@
 // What the schema cannot say (deleted records, items not numbered 1..n in
 // key order, unknown item types, other field layouts, titles or items of
 // menus it cannot place, settings of unknown names or kinds) is listed as
-// comments at the top, and the result says so.
+// comments at the top, and the result says so. The text holds only what a
+// build accepts: one-line texts wider than their fields are cut (the
+// arguments typed last to the 100 characters that the runner offers), line
+// breaks in them become blanks, and items past the 99th of a menu are left
+// out, each with its note, so that a dump always builds again.
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
+#include "sets/live_version.h"
 #include "sets/publish.h"
 #include "sets/set_check.h"
 #include "sets/set_reader.h"
@@ -159,6 +160,7 @@ std::string set_name_of(const std::string& dir) {
 bool is_set_or_empty(const std::string& dir) {
   if (!fs::is_directory(dir)) return false;
   if (fs::is_empty(dir)) return true;
+  if (qv::live_version(dir).kind == qv::LiveVersion::Kind::kPointed) return true;
   return qv::find_in_dir(dir, "vrx.dbf") || qv::find_in_dir(dir, "vrxtitle.dbf");
 }
 
@@ -206,7 +208,7 @@ int build(const Args& args) {
     // Without [settings], a new version keeps the settings of the old one.
     std::optional<std::string> old_settings;
     if (replace && !result.set->settings)
-      if (auto host = qv::find_in_dir(dir, "settings.dat"))
+      if (auto host = qv::find_in_dir(qv::live_dir_of(dir), "settings.dat"))
         old_settings = qv::read_whole_file(*host);
     qv::publish_set(lock, dir, replace ? qv::PublishMode::kReplace : qv::PublishMode::kNewOnly,
                     [&](const std::string& new_dir) {
