@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <thread>
@@ -21,9 +22,10 @@ namespace {
 constexpr size_t kMaxProblems = 100;
 
 // Large files are read a few pieces at a time, side by side: the text is
-// cut before lines that are exactly "[[menu]]", each piece parsed and its
-// menus read into records, and its document freed before the next few are
-// parsed, so the parsed form of no more than a few pieces is held at once.
+// cut before lines that are exactly "[[menu]]", and each of a few workers
+// parses a piece, reads its menus into records and frees its document
+// before it takes the next, so the parsed form of no more than a few pieces
+// is held at once.
 // A cut inside a multi-line string leaves the piece before it with an open
 // string, which fails to parse; then, and whenever the pieces do not join
 // into one document ([set] and [settings] stand in the first piece, only
@@ -61,7 +63,7 @@ std::vector<Piece> cut_pieces(std::string_view text) {
   return pieces;
 }
 
-// Runs `work` on each of pieces[first, end), side by side.
+// Runs `work` for each of first .. end - 1, side by side.
 template <typename Work>
 void side_by_side(size_t first, size_t end, const Work& work) {
   std::vector<std::thread> workers;
@@ -138,27 +140,34 @@ class Reader {
     return finish();
   }
 
-  // The pieces a few at a time; false (with part of the set read) when they
-  // do not join into one document.
+  // The pieces a few at a time: the first, for [set] and [settings], then
+  // the others, each parsed, read into a reader of its own and freed by one
+  // of a few workers; the readers joined in file order. False (with part of
+  // the set read) when the pieces do not join into one document.
   bool read_streamed(std::vector<Piece>& pieces) {
-    const size_t wave = worker_count();
-    for (size_t first = 0; first < pieces.size(); first += wave) {
-      const size_t end = std::min(first + wave, pieces.size());
-      side_by_side(first, end, [&pieces](size_t i) { parse_piece(pieces[i]); });
-      for (size_t i = first; i < end; ++i)
-        if (!piece_joins(pieces[i], i)) return false;
-      if (first == 0) read_heads(pieces[0]);
-      // The menus of each piece into a reader of its own, joined in file order.
-      std::vector<Reader> parts(end - first, Reader(set_name_));
-      side_by_side(first, end, [&](size_t i) {
-        Reader& part = parts[i - first];
+    parse_piece(pieces[0]);
+    if (!piece_joins(pieces[0], 0)) return false;
+    read_heads(pieces[0]);
+    std::vector<Reader> parts(pieces.size(), Reader(set_name_));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> joins{true};
+    const auto work = [&](size_t) {
+      for (size_t i; joins && (i = next++) < pieces.size();) {
+        if (i > 0) parse_piece(pieces[i]);
+        if (!piece_joins(pieces[i], i)) {
+          joins = false;
+          break;
+        }
+        Reader& part = parts[i];
         part.set_.tables.doscommand_memo = set_.tables.doscommand_memo;
         part.line_offset_ = pieces[i].first_line - 1;
         part.read_menus(pieces[i].table);
         pieces[i].table.clear();
-      });
-      for (Reader& part : parts) join(part);
-    }
+      }
+    };
+    side_by_side(0, std::min(worker_count(), pieces.size()), work);
+    if (!joins) return false;
+    for (Reader& part : parts) join(part);
     return true;
   }
 
