@@ -1,8 +1,11 @@
 // Fuzz target: the driver's batch interpreter. The input is a batch text, a
 // NUL, then the argument text a user typed. Every line runs against a host
-// whose shell only records; the check is that each parameter reaches the
-// shell as exactly one quoted word that reads back as the parameter (in
-// UTF-8, as the terminal shows it).
+// whose shell and script runner only check; the checks are that each
+// parameter reaches the shell as exactly one quoted word that reads back as
+// the parameter (in UTF-8, as the terminal shows it), that every shell line
+// has the pause and cls functions in front, and that a script gets the
+// parameters, unchanged, as its arguments and its text with each stored
+// line break a line feed and without the end byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,8 +70,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::batch::Host host;
   host.fs = &scratch_fs();
   host.print = [](std::string_view) {};
-  host.shell = [](const std::string&, const std::string&) { return 0; };
   int nested = 0;
+  host.tools = "/t";
+  const std::string prelude = "pause() { '/t/pause'; }; cls() { '/t/cls'; }; ";
+  host.shell = [&](const std::string& command, const std::string&) {
+    if (command.compare(0, prelude.size(), prelude) != 0) __builtin_trap();
+    return 0;
+  };
+  std::vector<std::string> words;
+  for (const std::string& p : params) words.push_back(qv::cp437::to_utf8(p));
+  host.script = [&](const std::string& script, const std::vector<std::string>& got,
+                    const std::string&) {
+    // Each stored line break (CR LF) is a line feed again; every other
+    // CR and LF stays, and the end byte is gone.
+    const std::string_view stored = text.substr(0, text.find('\x1a'));
+    const auto count = [](std::string_view t, std::string_view what) {
+      size_t n = 0;
+      for (size_t at = t.find(what); at != std::string_view::npos; at = t.find(what, at + 1)) ++n;
+      return n;
+    };
+    if (script.find('\x1a') != std::string::npos || script.compare(0, 2, "#!") != 0 ||
+        count(script, "\n") != count(stored, "\n") ||
+        count(script, "\r") != count(stored, "\r") - count(stored, "\r\n"))
+      __builtin_trap();
+    // At the top the words are the fuzzer's; in choice2.bat those of its line.
+    if (nested == 0 && got != words) __builtin_trap();
+    if (nested > 0 && got.size() > 9) __builtin_trap();
+    return 0;
+  };
   host.read_batch = [&](std::string_view) -> std::optional<std::string> {
     // choice2 inside choice2 would recurse for ever on a real host too; one
     // level is what the runner writes.

@@ -1,6 +1,8 @@
 // Audit lines through syslog.
 #include "platform/audit_log.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -18,6 +20,23 @@ std::string audit_safe(std::string_view text) {
     out.push_back(b < 32 || b == 127 ? '?' : c);
   }
   return out;
+}
+
+bool audit_reachable(const char* socket_path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string_view path(socket_path);
+  if (path.size() >= sizeof addr.sun_path) return false;
+  path.copy(addr.sun_path, path.size());
+  // syslog(3) tries a datagram socket first, then a stream.
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (ok) return true;
+  }
+  return false;
 }
 
 void audit_log(const char* ident, std::string_view line) {

@@ -11,6 +11,10 @@ namespace qv {
 // Whether a QUORVANE_AUDIT value switches the audit on ("1").
 bool audit_wanted(const char* value);
 
+// Whether the system log takes lines at `socket_path` (where syslog(3)
+// sends them); without it every audit line is lost.
+bool audit_reachable(const char* socket_path = "/dev/log");
+
 // Sends `line` to the system log under `ident` ("menu", "vrx").
 void audit_log(const char* ident, std::string_view line);
 

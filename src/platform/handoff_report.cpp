@@ -21,7 +21,10 @@ std::string encode_report(const HandoffReport& r) {
   };
   if (!r.error.empty()) return line("error", r.error) + line("set", r.set);
   if (!r.failed.empty()) return line("failed", r.failed);
-  return line("dir", r.dir) + line("set", r.set) + line("position", r.position);
+  std::string out = line("dir", r.dir) + line("set", r.set) + line("position", r.position);
+  if (!r.choice1.empty()) out += line("choice1", r.choice1);
+  if (!r.choice2.empty()) out += line("choice2", r.choice2);
+  return out;
 }
 
 std::optional<HandoffReport> decode_report(std::string_view text) {
@@ -40,6 +43,10 @@ std::optional<HandoffReport> decode_report(std::string_view text) {
       r.set = value;
     else if (name == "position")
       r.position = value;
+    else if (name == "choice1")
+      r.choice1 = value;
+    else if (name == "choice2")
+      r.choice2 = value;
     else if (name == "failed")
       r.failed = value;
     else if (name == "error")

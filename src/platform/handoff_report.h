@@ -9,6 +9,9 @@
 //   position=/home/ann/.local/state/quorvane/%2Fsrv%2Fmenus%2Fsales.dat
 //                                                the state or settings file
 //                                                just written ("" none)
+//   choice1=ba7816bf...                          the SHA-256 of the bytes of
+//                                                choice1.bat as written
+//   choice2=248d6a61...                          of choice2.bat, when written
 //   failed=choice1.bat: Permission denied        the files could not be
 //                                                written (no dir= then)
 //   error=open error VRX.DBF                     the runner ended on its
@@ -17,7 +20,8 @@
 //                                                (with set=, no dir= then)
 //
 // A runner that ends without a report wrote no batch this cycle: the driver
-// runs nothing.
+// runs nothing. The digests let the driver run only the bytes the runner
+// wrote, even where the directory's owner proves nothing (a network mount).
 #pragma once
 
 #include <optional>
@@ -32,6 +36,8 @@ struct HandoffReport {
   std::string dir;
   std::string set;
   std::string position;
+  std::string choice1;  // SHA-256 in hex of the files written ("" none)
+  std::string choice2;
   std::string failed;
   std::string error;  // the error the runner stopped on
 };

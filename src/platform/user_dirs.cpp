@@ -72,8 +72,12 @@ bool make_private_dir(const std::string& path, uid_t uid, std::string* error) {
   return true;
 }
 
+// A runtime directory counts only when it is the user's own: after `su
+// USER` the variable still names the first user's, and it may name one
+// that was never made or is long gone.
 std::string private_batch_dir(const UserEnv& env) {
-  if (!env.runtime_dir.empty()) return env.runtime_dir + "/quorvane";
+  if (!env.runtime_dir.empty() && is_private_dir(env.runtime_dir, env.uid))
+    return env.runtime_dir + "/quorvane";
   if (env.home.empty()) return "";
   return env.home + "/.local/state/quorvane/batch";
 }

@@ -4,7 +4,9 @@
 //
 //   batch directory (outside LAN batch mode, QUORVANE_BATCHDIR unset):
 //     the start directory when the user owns it and nobody else can write it,
-//     else $XDG_RUNTIME_DIR/quorvane, else ~/.local/state/quorvane/batch
+//     else $XDG_RUNTIME_DIR/quorvane when $XDG_RUNTIME_DIR is a private
+//     directory of the user's (not missing, not another user's), else
+//     ~/.local/state/quorvane/batch
 //   state directory: $XDG_STATE_HOME/quorvane, else ~/.local/state/quorvane
 //
 // Directories made here get mode 0700.

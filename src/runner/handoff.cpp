@@ -1,6 +1,7 @@
 // The hand-off batch files, CHGTOLOCAL and RESETSTUFF.
 #include "runner/handoff.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "platform/handoff_report.h"
 #include "platform/host_file.h"
 #include "platform/keys.h"
+#include "platform/sha256.h"
 #include "routines/strings.h"
 #include "routines/system.h"
 #include "runtime/failure.h"
@@ -85,11 +87,23 @@ std::optional<std::string> handoff_path(Session& s, const std::string& dir, bool
   return dir + "/" + name;
 }
 
-bool write_batch(const std::optional<std::string>& path, const std::string& text) {
+// Writes `text` and its end byte; `digest` gets the SHA-256 of the bytes
+// written, for the report.
+bool write_batch(const std::optional<std::string>& path, const std::string& text,
+                 std::string* digest) {
   if (!path) return false;
   std::string bytes = text;
   bytes.push_back('\x1a');
-  return replace_file(*path, bytes, /*remove_on_failure=*/true) == WriteResult::kWritten;
+  if (replace_file(*path, bytes, /*remove_on_failure=*/true) != WriteResult::kWritten) return false;
+  *digest = sha256_hex(bytes);
+  return true;
+}
+
+// Whether a choice1.bat is left at `path` after a failed hand-off: the
+// command of an earlier run, which whoever runs the batch next would run.
+bool old_batch_stays(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -103,16 +117,21 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
   HandoffReport report;
   const bool in_fs_cwd = dir == s.rt.fs.host_cwd();
   const auto path1 = handoff_path(s, dir, in_fs_cwd, "choice1.bat");
+  std::string failure;
   auto fail = [&](const std::string& name) {
-    if (report.failed.empty()) report.failed = name + " in " + dir + ": " + std::strerror(errno);
+    if (!report.failed.empty()) return;
+    report.failed = name + " in " + dir + ": " + std::strerror(errno);
+    failure = dir + "/" + name + ": " + std::strerror(errno);
   };
   if (choice2) {
     if (path1 && ::unlink(path1->c_str()) != 0 && errno != ENOENT) fail("choice1.bat");
     if (report.failed.empty() &&
-        !write_batch(handoff_path(s, dir, in_fs_cwd, "choice2.bat"), *choice2))
+        !write_batch(handoff_path(s, dir, in_fs_cwd, "choice2.bat"), *choice2, &report.choice2))
       fail("choice2.bat");
   }
-  if (report.failed.empty() && !write_batch(path1, choice1)) fail("choice1.bat");
+  if (report.failed.empty() && !write_batch(path1, choice1, &report.choice1)) fail("choice1.bat");
+  if (!report.failed.empty() && path1 && old_batch_stays(*path1))
+    s.handoff_failure = failure + "; the old choice1.bat is still there";
   if (report.failed.empty()) {
     report.dir = dir;
     report.position = position;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "input/keymodes.h"
+#include "platform/dir_sharing.h"
 #include "routines/attrs.h"
 #include "routines/strings.h"
 #include "routines/system.h"
@@ -58,10 +59,28 @@ std::string display_name(const DosFs& fs) {
   return upper(alltrim(std::string_view(dir).substr(static_cast<size_t>(slash))));
 }
 
-// A set that this user must not write, or that runners already hold in
-// network-run mode, is run in network-run mode: nothing is written into it.
-bool set_is_shared(Runtime& rt) {
-  return ::access(rt.fs.host_cwd().c_str(), W_OK) != 0 || held_by_shared_openers(rt);
+// Whether the set directory is shared with others by where it is: the
+// user does not own it, someone besides its owner can write it, or it lies
+// on a file system that keeps file locks to each machine (where runners on
+// other machines cannot be learnt of), unless the user said
+// QUORVANE_NETWORK=0 to that last one.
+bool shared_by_place(const std::string& dir, const RunOptions& opts) {
+  const auto facts = dir_sharing(dir, ::geteuid());
+  if (!facts) return true;
+  if (!facts->users_own || facts->others_can_write) return true;
+  return facts->locks_stay_local && !opts.network_refused;
+}
+
+// A set that is shared by where it is, that this user must not write, or
+// that runners already hold in network-run mode, is run in network-run
+// mode: nothing is written into it. Ordinary mode is for the owner of a set
+// that nobody else can write.
+// Both the set directory and the live version it names (the same one for a
+// set kept in place) must be the user's alone.
+bool set_is_shared(Session& s, const RunOptions& opts) {
+  const std::string dir = s.rt.fs.host_cwd();
+  return shared_by_place(s.set_host_dir, opts) || shared_by_place(dir, opts) ||
+         ::access(dir.c_str(), W_OK) != 0 || held_by_shared_openers(s.rt);
 }
 
 // In network-run mode each user's position lives in a state file of their
@@ -119,7 +138,7 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   s.set_host_dir = rt.fs.host_cwd();
   const std::string shown_name = display_name(rt.fs);
   if (!enter_live_version(rt)) return false;
-  if (fromeditor == kRunMode && !p.NETWORKRUN && set_is_shared(rt)) {
+  if (fromeditor == kRunMode && !p.NETWORKRUN && set_is_shared(s, opts)) {
     p.NETWORKRUN = true;
     rt.tables.set_exclusive(false);
   }

@@ -43,8 +43,20 @@ constexpr const char* kUsage =
     "starts at the top menu, else where the last run left off. It is started by\n"
     "the driver, menu, which runs the command picked and starts it again.\n"
     "Environment: QUORVANE_SETS (the directory of the sets), QUORVANE_BATCHDIR,\n"
-    "QUORVANE_NETWORK=1, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
+    "QUORVANE_NETWORK=1 or 0, QUORVANE_DRIVES, QUORVANE_AUDIT=1, QUORVANE_MOUSE,\n"
     "QUORVANE_PRINTER, QUORVANE_CONTACT. See vrx(1).\n";
+
+// The driver runs batches only from a directory owned by the user or root
+// that nobody else can write and that is no symbolic link; a batch written
+// anywhere else would be refused, and would lie there with its command for
+// anyone to read or change. False (with the reason printed) for such a one.
+bool batch_dir_is_runnable(const std::string& dir, uid_t uid) {
+  if (const auto why = qv::unsafe_dir_reason(dir, uid)) {
+    std::fprintf(stderr, "vrx: not writing batches into %s: %s\n", dir.c_str(), why->c_str());
+    return false;
+  }
+  return true;
+}
 
 // Where the files of this run go; false (with the reason printed) when no
 // batch directory of the user's can be found or made.
@@ -54,7 +66,7 @@ bool make_placement(const std::string& start, qv::Placement* place) {
   place->state_dir = qv::state_dir(env);
   if (const char* bd = std::getenv("QUORVANE_BATCHDIR"); bd && *bd) {
     place->batch_dir = bd[0] == '/' ? bd : start + "/" + bd;
-    return true;
+    return batch_dir_is_runnable(place->batch_dir, env.uid);
   }
   std::string error;
   auto dir = qv::default_batch_dir(start, env, &error);
@@ -64,6 +76,13 @@ bool make_placement(const std::string& start, qv::Placement* place) {
   }
   place->default_batch = *dir;
   return true;
+}
+
+// The one line of a run that ended with status 1 because its batch could
+// not be written, once the terminal is itself again.
+void report_unwritten_handoff(const qv::Session& s, int status) {
+  if (status == 1 && !s.handoff_failure.empty())
+    std::fprintf(stderr, "vrx: cannot write %s\n", s.handoff_failure.c_str());
 }
 
 }  // namespace
@@ -87,6 +106,7 @@ int main(int argc, char** argv) {
   qv::RunOptions opts;
   const char* net = std::getenv("QUORVANE_NETWORK");
   opts.network = net && std::string(net) == "1";
+  opts.network_refused = net && std::string(net) == "0";
   opts.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
 
   qv::Placement place;
@@ -100,5 +120,6 @@ int main(int argc, char** argv) {
   const int status =
       qv::run_program(session, words, opts, qv::contact_lines(std::getenv("QUORVANE_CONTACT")));
   platform.shutdown();
+  report_unwritten_handoff(session, status);
   return status;
 }

@@ -48,6 +48,15 @@ void run_with_handlers(Session& s, const std::vector<std::string>& words, const 
   }
 }
 
+// A runner started without the driver tells its caller through its status
+// that its batch was not written and an earlier one stands in its place:
+// whoever runs choice1.bat next would run that earlier command. The driver
+// learns it from the report instead, and runs nothing.
+int unwritten_handoff_status(const Session& s, int status) {
+  if (status == 0 && !s.handoff_failure.empty() && s.place.report_fd < 0) return 1;
+  return status;
+}
+
 }  // namespace
 
 int run_program(Session& s, const std::vector<std::string>& words, const RunOptions& opts,
@@ -69,7 +78,7 @@ int run_program(Session& s, const std::vector<std::string>& words, const RunOpti
     // A failure while the program was already ending (closing the tables).
   }
   s.mouse.shutdown();
-  return status;
+  return unwritten_handoff_status(s, status);
 }
 
 }  // namespace qv

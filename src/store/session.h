@@ -58,6 +58,9 @@ class Session {
   std::optional<std::pair<dev_t, ino_t>> set_dir_opened;
   // The user's own state file in network-run mode (none otherwise).
   std::optional<UserState> user_state;
+  // The hand-off file that could not be written and why, when an earlier
+  // run's choice1.bat stays in its place ("" otherwise).
+  std::string handoff_failure;
 
  private:
   int clock_hook_ = 0;

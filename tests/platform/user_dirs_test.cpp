@@ -51,6 +51,45 @@ TEST(UserDirs, TheBatchDirectoryIsTheStartDirectoryOnlyWhenItIsPrivate) {
   }
 }
 
+// A runtime directory that is missing, or another user's (as after `su`),
+// is passed over for the one below the home directory.
+TEST(UserDirs, ARuntimeDirectoryThatIsNotTheUsersOwnIsPassedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const test::TempDir&)> make;
+    bool needs_root;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const test::TempDir&) {}, false},
+      {"another user's",
+       [](const test::TempDir& t) {
+         t.mkdir("run");
+         ::chmod(t.at("run").c_str(), 0700);
+         EXPECT_EQ(::chown(t.at("run").c_str(), 65534, 65534), 0);
+       },
+       true},
+      {"open to others",
+       [](const test::TempDir& t) {
+         t.mkdir("run");
+         ::chmod(t.at("run").c_str(), 0777);
+       },
+       false},
+      {"a file", [](const test::TempDir& t) { t.write("run", "x"); }, false},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) continue;
+    test::TempDir tmp;
+    tmp.mkdir("start");
+    ::chmod(tmp.at("start").c_str(), 0777);
+    c.make(tmp);
+    std::string error;
+    const auto dir = default_batch_dir(tmp.at("start"), env_in(tmp, true), &error);
+    ASSERT_TRUE(dir) << c.what << ": " << error;
+    EXPECT_EQ(*dir, tmp.at("home/.local/state/quorvane/batch")) << c.what;
+    EXPECT_FALSE(tmp.exists("run/quorvane")) << c.what;
+  }
+}
+
 TEST(UserDirs, APrivateDirectoryThatIsNotPrivateIsRefused) {
   struct Case {
     const char* what;

@@ -17,6 +17,7 @@
 #include "engine/tables.h"
 #include "platform/handoff_report.h"
 #include "platform/keys.h"
+#include "platform/sha256.h"
 #include "runner/handoff.h"
 #include "store/user_state.h"
 #include "support/runner_rig.h"
@@ -262,6 +263,101 @@ TEST(SharedSet, ARunnerJoinsASetHeldByNetworkRunnersInNetworkRunMode) {
   EXPECT_EQ(listing(t.r.set_path()), before);
 }
 
+// Only the owner of a set that nobody else can write runs it in ordinary
+// mode. Anyone else, or anyone at all when others can write it, runs it in
+// network-run mode: their arguments, place and settings stay their own.
+TEST(SharedSet, ASetOthersCanWriteOrThatIsNotTheUsersIsRunInNetworkRunMode) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;  // 0: the user running the test
+    bool network;
+  };
+  const std::vector<Case> cases = {
+      {"the user's, nobody else can write it", 0755, 0, false},
+      {"the user's, the group can write it", 0775, 0, true},
+      {"the user's, everyone can write it", 0777, 0, true},
+      {"another user's", 0755, 65534, true},
+      {"another user's, the group can write it", 0775, 65534, true},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && ::geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    TeamRig t;
+    ASSERT_EQ(::chmod(t.r.set_path().c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(::chown(t.r.set_path().c_str(), c.owner, c.owner), 0);
+    }
+    t.r.session().place.state_dir = t.r.f.tmp.at("state/quorvane");
+    const std::string before = listing(t.r.set_path());
+    t.greet_ann();
+    ASSERT_EQ(t.r.run({"sales"}), 0);  // network-run mode not asked for
+    EXPECT_EQ(t.r.pub().NETWORKRUN, c.network);
+    EXPECT_EQ(t.r.start_file("choice1.bat"), std::string("choice2 Ann\x1a"));
+    if (c.network) {
+      EXPECT_EQ(listing(t.r.set_path()), before);
+      EXPECT_TRUE(t.r.f.tmp.exists(t.state_path().substr(t.r.f.tmp.path().size() + 1)));
+    } else {
+      EXPECT_TRUE(t.r.set_file("settings.dat").has_value());
+    }
+  }
+}
+
+// A FUSE mount of the start directory over itself (bindfs), unmounted when
+// the test is done; mounted() is false, with the reason, where FUSE cannot
+// start.
+class FuseMount {
+ public:
+  explicit FuseMount(const std::string& dir) : dir_(dir) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+      why_ = "no /dev/fuse to use";
+      return;
+    }
+    const std::string cmd = "bindfs '" + dir + "' '" + dir + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+      why_ = "bindfs cannot mount here";
+      return;
+    }
+    mounted_ = true;
+  }
+  ~FuseMount() {
+    if (mounted_ && std::system(("fusermount -u '" + dir_ + "'").c_str()) != 0)
+      ADD_FAILURE() << "cannot unmount " << dir_;
+  }
+  FuseMount(const FuseMount&) = delete;
+  FuseMount& operator=(const FuseMount&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string dir_;
+  std::string why_;
+  bool mounted_ = false;
+};
+
+// Two sshfs or bindfs mounts of one share keep each one's file locks to
+// itself, so a runner there cannot learn of the others: it runs the set in
+// network-run mode unless told QUORVANE_NETWORK=0.
+TEST(SharedSet, ASetOnAFileSystemThatKeepsLocksLocalIsRunInNetworkRunMode) {
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "QUORVANE_NETWORK=0" : "not asked");
+    TeamRig t;
+    FuseMount mount(t.r.start_path());
+    if (!mount.mounted()) GTEST_SKIP() << mount.why();
+    t.r.session().place.state_dir = t.r.f.tmp.at("state/quorvane");
+    const std::string before = listing(t.r.set_path());
+    t.greet_ann();
+    RunOptions opts;
+    opts.network_refused = refused;
+    ASSERT_EQ(t.r.run({"sales"}, opts), 0);
+    EXPECT_EQ(t.r.pub().NETWORKRUN, !refused);
+    EXPECT_EQ(t.r.start_file("choice1.bat"), std::string("choice2 Ann\x1a"));
+    if (!refused) {
+      EXPECT_EQ(listing(t.r.set_path()), before);
+    }
+  }
+}
+
 // The report the runner sends down the driver's pipe.
 std::optional<HandoffReport> report_of(int fd) {
   char buf[4096];
@@ -302,6 +398,8 @@ TEST(HandOffPlace, TheBatchDirectoryIsTheFirstThatApplies) {
     ASSERT_TRUE(report) << c.expected;
     EXPECT_EQ(report->dir, where);
     EXPECT_TRUE(r.f.tmp.exists(c.expected + "/choice1.bat")) << c.expected;
+    // The digest of the very bytes written, for the driver to match.
+    EXPECT_EQ(report->choice1, sha256_hex(r.f.tmp.read(c.expected + "/choice1.bat")));
     if (c.set_exists) {
       EXPECT_EQ(report->set, r.set_path());
       EXPECT_EQ(r.f.tmp.read(c.expected + "/choice1.bat"), "cal\x1a");

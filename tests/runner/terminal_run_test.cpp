@@ -2,8 +2,11 @@
 // the entries, colour by terminal type, terminals that cannot address the
 // cursor, and the screen centred on a larger terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,6 +219,103 @@ TEST(VrxOnATerminal, ATerminalThatCannotAddressTheCursorIsRefused) {
       EXPECT_EQ(names_below(rig.start_path()), before);  // no hand-off file, no lock
     }
   }
+}
+
+// A batch directory that the driver would refuse to run batches from is
+// refused before the first screen: one line, status 2, and nothing written
+// into it.
+TEST(VrxOnATerminal, ABatchDirectoryTheDriverWouldRefuseGetsNoBatch) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const test::RunnerRig&)> make;  // the directory
+    const char* reason;
+    bool needs_root;
+  };
+  const std::vector<Case> cases = {
+      {"open to all, as /tmp",
+       [](const test::RunnerRig& r) {
+         const std::string d = r.f.tmp.mkdir("shared");
+         ::chmod(d.c_str(), 01777);
+         return d;
+       },
+       "others can write it", false},
+      {"open to the group",
+       [](const test::RunnerRig& r) {
+         const std::string d = r.f.tmp.mkdir("group");
+         ::chmod(d.c_str(), 0770);
+         return d;
+       },
+       "others can write it", false},
+      {"a link to a private directory",
+       [](const test::RunnerRig& r) {
+         const std::string d = r.f.tmp.mkdir("private");
+         ::chmod(d.c_str(), 0700);
+         EXPECT_EQ(::symlink(d.c_str(), r.f.tmp.at("link").c_str()), 0);
+         return r.f.tmp.at("link");
+       },
+       "symbolic link", false},
+      {"another user's",
+       [](const test::RunnerRig& r) {
+         const std::string d = r.f.tmp.mkdir("theirs");
+         ::chmod(d.c_str(), 0755);
+         EXPECT_EQ(::chown(d.c_str(), 65534, 65534), 0);
+         return d;
+       },
+       "belongs to another user", true},
+      {"missing", [](const test::RunnerRig& r) { return r.f.tmp.at("missing"); },
+       "No such file or directory", false},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    test::RunnerRig rig;
+    rig.build(manners_set());
+    const std::string dir = c.make(rig);
+    std::map<std::string, std::string> env{
+        {"TERM", "xterm"}, {"LANG", "C.UTF-8"}, {"QUORVANE_BATCHDIR", dir}};
+    PtyProcess pty(PtyProcess::Options{{QV_VRX, "sales"}, rig.start_path(), env});
+    ASSERT_TRUE(pty.started());
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string& out = pty.output();
+    EXPECT_EQ(out.rfind("vrx: ", 0), 0u) << out;
+    EXPECT_NE(out.find(dir + ": "), std::string::npos) << out;
+    EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
+    EXPECT_FALSE(
+        rig.f.tmp.exists(std::string(dir.substr(rig.f.tmp.path().size() + 1)) + "/choice1.bat"));
+  }
+}
+
+// vrx started without the driver, whose batch cannot be written and whose
+// old batch cannot be removed, must not end as if the hand-off were done:
+// whoever runs choice1.bat next would run the old command.
+TEST(VrxOnATerminal, AHandOffThatCannotBeWrittenEndsWithStatusOne) {
+  test::RunnerRig rig;
+  rig.build(manners_set());
+  const std::string batch = rig.f.tmp.mkdir("batch");
+  ::chmod(batch.c_str(), 0700);
+  // An old choice1.bat that can be neither replaced nor removed.
+  rig.f.tmp.write("batch/choice1.bat/keep", "echo STALE");
+  std::map<std::string, std::string> env{{"TERM", "xterm"},
+                                         {"LANG", "C.UTF-8"},
+                                         {"QUORVANE_MOUSE", "0"},
+                                         {"QUORVANE_BATCHDIR", batch},
+                                         {"XDG_STATE_HOME", rig.start_path()}};
+  PtyProcess pty(PtyProcess::Options{{QV_VRX, "sales"}, rig.start_path(), env});
+  ASSERT_TRUE(pty.started());
+  ASSERT_TRUE(pty.wait_for(showing("Backup")));
+  pty.type("\x1b");  // Esc at the top menu leaves
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string& out = pty.output();
+  const size_t last = out.rfind("vrx: ");
+  ASSERT_NE(last, std::string::npos) << out;
+  const std::string line = out.substr(last);
+  EXPECT_NE(line.find(batch + "/choice1.bat"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
 }
 
 // Every cell outside the 80 x 25 screen at (top, left) is blank in the

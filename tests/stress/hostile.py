@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Hostile argument strings typed at an argument prompt and run through menu.
 
-The stress set's first item prompts for arguments and runs
-printf '[%s]\\n' %1 .. %9. Each string is typed into that prompt under the
+The stress set's first item prompts for arguments and runs the batch line
+printf '[%s]\\n' %1 .. %9; its last item runs a script that prints each of
+its arguments the same way. Each string is typed into both prompts under the
 driver (`menu stress`) in a pty; many of them try to touch a canary file
-through the shell. For every string:
+through the shell. For every string and both kinds of command:
 
   - the canary never appears;
   - nothing crashes or hangs: the driver ends with status 0 after Esc;
@@ -12,7 +13,9 @@ through the shell. For every string:
   - a plain printable string holding < > | & ^ or % is refused with the
     notice; any other plain string reaches the command as typed: the
     driver's words of it (split at blanks, commas, semicolons and equals
-    signs, at most nine), each printed whole.
+    signs outside double quotes, the quotes dropped, at most nine), each
+    printed whole, and nothing else (the batch prints an empty [] for each
+    of the nine it was not given).
 
 Strings with control bytes, escape sequences (bracketed paste, mouse
 reports), invalid UTF-8 or other non-ASCII are checked for the first three.
@@ -76,6 +79,12 @@ def strings(canary, count, seed):
     return out[:count]
 
 
+def extras(canary):
+    """Strings typed besides the counted ones, through both kinds of command."""
+    t = "touch " + canary
+    return [s.encode() for s in ["$(%s)" % t, "`%s`" % t, "';%s;'" % t, "*", "~"]]
+
+
 def is_plain(s):
     return all(0x20 <= b < 0x7F for b in s)
 
@@ -85,18 +94,22 @@ def expected(s):
     text = s.decode()[:100]
     if REFUSED & set(text):
         return None
-    words, cur = [], ""
-    for ch in text + " ":
-        if ch in DELIMITERS:
-            if cur:
+    words, cur, started, quoted = [], "", False, False
+    for ch in text.strip(" "):  # the runner trims the typed text at both ends
+        if ch in DELIMITERS and not quoted:
+            if started:
                 words.append(cur)
-            cur = ""
+            cur, started = "", False
+        elif ch == '"':
+            quoted, started = not quoted, True
         else:
-            cur += ch
+            cur, started = cur + ch, True
+    if started:  # the last word; an unclosed quote runs to the end
+        words.append(cur)
     return words[:9]
 
 
-def one(bin_dir, s):
+def one(bin_dir, s, kind):
     work = tempfile.mkdtemp(prefix="qv-hostile-")
     try:
         subprocess.run([os.path.join(bin_dir, "tests/stress/make_stress_set"), work], check=True)
@@ -108,7 +121,7 @@ def one(bin_dir, s):
         try:
             if not (p.wait_for(b"Show arguments", 5) and p.quiet(0.1, 2)):
                 faults.append("no menu")
-            p.send(b"\r")
+            p.send(b"\r" if kind == "batch" else b"\x1b[F\r")  # the first item, or the last
             p.wait_for(b"Arguments:", 3)
             p.quiet(0.1, 2)
             p.send(DEL * 100)
@@ -151,13 +164,18 @@ def one(bin_dir, s):
                 faults.append("not refused (%s)" % outcome)
             elif want is not None and outcome == "refused":
                 faults.append("refused although allowed")
-            elif want is not None and outcome == "ran" and printed[:len(want)] != want:
+            elif want is not None and outcome == "ran" and printed != arrived(want, kind):
                 faults.append("arrived as %r, typed %r" % (printed, want))
             elif want is not None and outcome != "ran" and want:
                 faults.append("the command did not run (%s)" % outcome)
-        return {"typed": s.decode("latin-1"), "outcome": outcome, "faults": faults}
+        return {"typed": s.decode("latin-1"), "kind": kind, "outcome": outcome, "faults": faults}
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def arrived(want, kind):
+    """What the command prints for the words `want`."""
+    return want + [""] * (9 - len(want)) if kind == "batch" else want
 
 
 def main():
@@ -169,18 +187,20 @@ def main():
     ap.add_argument("--json")
     args = ap.parse_args()
     bin_dir = os.path.abspath(args.bin)
-    cases = strings("CANARY", args.count, args.seed)
+    typed = strings("CANARY", args.count, args.seed) + extras("CANARY")
+    cases = [(s, kind) for kind in ("batch", "script") for s in typed]
     with cf.ThreadPoolExecutor(args.jobs) as pool:
-        results = list(pool.map(lambda s: one(bin_dir, s), cases))
+        results = list(pool.map(lambda c: one(bin_dir, c[0], c[1]), cases))
     outcomes = {}
     for r in results:
-        outcomes[r["outcome"]] = outcomes.get(r["outcome"], 0) + 1
+        key = "%s %s" % (r["kind"], r["outcome"])
+        outcomes[key] = outcomes.get(key, 0) + 1
     bad = [r for r in results if r["faults"]]
     print("hostile strings: %d typed %s, %d with faults" % (len(results),
                                                            json.dumps(outcomes, sort_keys=True),
                                                            len(bad)))
     for r in bad[:30]:
-        print("  %r (%s): %s" % (r["typed"], r["outcome"], "; ".join(r["faults"])))
+        print("  %r (%s, %s): %s" % (r["typed"], r["kind"], r["outcome"], "; ".join(r["faults"])))
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=1)

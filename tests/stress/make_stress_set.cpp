@@ -21,6 +21,13 @@ int main(int argc, char** argv) {
                        "Prints each argument on a line");
   show.ARGPROMPT = "Arguments:";
   show.LASTARGS = "old args";
+  // The same words through a script: "$1" .. "$9", never the shell's syntax.
+  qv::ItemRecord script =
+      qv::command_item(1, 5, "Script arguments",
+                       "#!/bin/sh\r\nfor a in \"$@\"; do\r\n  printf '[%s]\\n' \"$a\"\r\ndone\r\n",
+                       "Prints each argument of a script on a line");
+  script.ARGPROMPT = "Arguments:";
+  script.LASTARGS = "old args";
   std::string about;
   for (int i = 1; i <= 40; ++i) about += "Line " + std::to_string(i) + " of the text\r\n";
   set.items = {
@@ -28,6 +35,7 @@ int main(int argc, char** argv) {
       qv::text_item(1, 2, "About", about, 30, 10, "A text to scroll"),
       qv::submenu_item(1, 3, "More", 2, "A submenu"),
       qv::command_item(1, 4, "Echo", "echo plain", "A plain command"),
+      script,
       qv::command_item(2, 1, "Inner", "echo inner", "A command in the submenu"),
   };
   set.titles = {qv::menu_title(1, "Stress menu"), qv::menu_title(2, "More")};

@@ -14,6 +14,7 @@ struct Recorder {
   std::string printed;
   std::vector<std::pair<std::string, std::string>> commands;  // command, directory
   std::string choice2;
+  std::vector<std::pair<std::string, std::vector<std::string>>> scripts;  // text, arguments
   Host host() {
     Host h;
     h.print = [this](std::string_view s) { printed += s; };
@@ -22,6 +23,11 @@ struct Recorder {
       return 0;
     };
     h.read_batch = [this](std::string_view) -> std::optional<std::string> { return choice2; };
+    h.script = [this](const std::string& text, const std::vector<std::string>& args,
+                      const std::string&) {
+      scripts.emplace_back(text, args);
+      return 3;
+    };
     return h;
   }
 };
@@ -41,6 +47,25 @@ TEST(Batch, ParametersSplitLikeTheirDosCounterparts) {
   EXPECT_TRUE(parameters_of("   ").empty());
 }
 
+// A run in double quotes is one word without its quotes, wherever it stands.
+TEST(Batch, TypedWordsInDoubleQuotesStayWhole) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"\"My Documents\" x", {"My Documents", "x"}},
+      {"a\"b c\"d", {"ab cd"}},
+      {"\"\" x", {"", "x"}},
+      {"x \"\"", {"x", ""}},
+      {"\"unclosed, runs; to the end", {"unclosed, runs; to the end"}},
+      {"\"a,b\";c", {"a,b", "c"}},
+      {"'$(touch X)' *", {"'$(touch", "X)'", "*"}},  // single quotes are plain characters
+      {"\t\"a\tb\"\t", {"a\tb"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parameters_of(c.typed), c.words) << c.typed;
+}
+
 TEST(Batch, ParametersReachTheShellAsQuotedWords) {
   EXPECT_EQ(expand("ls %1 %2 %9", {"D:", "a b"}), "ls 'D:' 'a b' ''");
   EXPECT_EQ(expand("echo 100%% %1", {"it's"}), "echo 100% 'it'\\''s'");
@@ -56,6 +81,9 @@ TEST(Batch, FarewellsAreRecognisedAndCommandsAreNot) {
   EXPECT_FALSE(is_farewell("echo off\r\ncls\r\necho hi\r\ncd \\\r\n\x1a"));
   EXPECT_FALSE(is_farewell(args_batch("x") + "\x1a"));
   EXPECT_FALSE(is_farewell("\x1a"));
+  EXPECT_EQ(farewell_of(no_set_batch("sales") + "\x1a"), Farewell::kNoSet);
+  EXPECT_EQ(farewell_of(leave_batch("DEFAULT") + "\x1a"), Farewell::kLeave);
+  EXPECT_EQ(farewell_of("cal\x1a"), Farewell::kNone);
 }
 
 TEST(Batch, TheFarewellPrintsItsMessage) {
@@ -95,6 +123,76 @@ TEST(Batch, CommandsRunInTheCurrentDirectoryAndChoice2GetsTheArguments) {
   EXPECT_EQ(r.commands[0], std::make_pair(std::string("date"), tmp.at("d")));
   EXPECT_EQ(r.commands[1], std::make_pair(std::string("cp 'a.txt' 'b.txt'"), tmp.at("c/work")));
   EXPECT_EQ(r.printed, "");
+}
+
+// A command whose first line begins with "#!" runs whole as a script: its
+// text as the author wrote it (stored line breaks back to line feeds, CP437
+// as UTF-8), %N untouched, the typed words as its arguments.
+TEST(Batch, AScriptRunsWholeWithTheTypedWordsAsArguments) {
+  Recorder r;
+  r.choice2 = "#!/bin/sh\r\nif [ -d \"$1\" ]; then\r\n\tls %1\r\nfi\r\necho \x82\r\n\x1a";
+  Host h = r.host();
+  EXPECT_EQ(run(h, args_batch("\"My Documents\" \x82") + "\x1a"), 3);
+  ASSERT_EQ(r.scripts.size(), 1u);
+  EXPECT_EQ(r.scripts[0].first, "#!/bin/sh\nif [ -d \"$1\" ]; then\n\tls %1\nfi\necho \u00e9\n");
+  EXPECT_EQ(r.scripts[0].second, (std::vector<std::string>{"My Documents", "\u00e9"}));
+  EXPECT_TRUE(r.commands.empty());
+  // Without arguments the command is choice1.bat itself.
+  EXPECT_EQ(run(h, "#!/usr/bin/python3\nprint(1)\x1a"), 3);
+  ASSERT_EQ(r.scripts.size(), 2u);
+  EXPECT_EQ(r.scripts[1].first, "#!/usr/bin/python3\nprint(1)");
+  EXPECT_TRUE(r.scripts[1].second.empty());
+  // Only the very first bytes make a script.
+  EXPECT_FALSE(is_script(" #!/bin/sh\r\n"));
+  EXPECT_FALSE(is_script("echo hi\r\n#!/bin/sh\r\n"));
+}
+
+// The lines the driver reads itself take the typed words too; a directory
+// that cannot be entered ends the batch with a line that names it.
+TEST(Batch, TheDriversOwnLinesTakeTheParameters) {
+  test::TempDir tmp;
+  tmp.mkdir("c/My Documents");
+  tmp.mkdir("d");
+  DosFs fs({{'C', tmp.at("c")}, {'D', tmp.at("d")}}, tmp.at("c"));
+  Recorder r;
+  std::string warned;
+  Host h = r.host();
+  h.fs = &fs;
+  h.warn = [&](std::string_view s) { warned += s; };
+  r.choice2 = "cd %1\r\ndel *.bak\r\n%2\r\npwd\r\n\x1a";
+  EXPECT_EQ(run(h, args_batch("\"My Documents\" D:") + "\x1a"), 0);
+  ASSERT_EQ(r.commands.size(), 2u);
+  EXPECT_EQ(r.commands[0].second, tmp.at("c/My Documents"));
+  EXPECT_EQ(r.commands[1].second, tmp.at("d"));
+  EXPECT_EQ(warned, "");
+
+  Recorder missing;
+  Host m = missing.host();
+  DosFs fs2({{'C', tmp.at("c")}}, tmp.at("c"));
+  m.fs = &fs2;
+  m.warn = [&](std::string_view s) { warned += s; };
+  for (const std::string& line :
+       {std::string("cd %1"), std::string("chdir %1"), std::string("%1")}) {
+    warned.clear();
+    missing.choice2 = line + "\r\ndel *.bak\r\n\x1a";
+    const std::string typed = line == "%1" ? "Q:" : "nowhere";
+    EXPECT_NE(run(m, args_batch(typed) + "\x1a"), 0) << line;
+    EXPECT_NE(warned.find(typed), std::string::npos) << line << ": " << warned;
+    EXPECT_TRUE(missing.commands.empty()) << line;
+  }
+}
+
+// With the driver's small programs at hand, every shell line finds pause
+// and cls in front of it.
+TEST(Batch, ShellLinesFindPauseAndCls) {
+  Recorder r;
+  Host h = r.host();
+  h.tools = "/run/it's";
+  run(h, "grep -i %1 /var/log/syslog ; pause\r\n\x1a", {"x"});
+  ASSERT_EQ(r.commands.size(), 1u);
+  EXPECT_EQ(r.commands[0].first,
+            "pause() { '/run/it'\\''s/pause'; }; cls() { '/run/it'\\''s/cls'; }; "
+            "grep -i 'x' /var/log/syslog ; pause");
 }
 
 TEST(Batch, AnEmptyCommandRunsNothing) {

@@ -1,16 +1,23 @@
 // The driver's parts on their own: its command line, the defaults file and
 // its rules, and the audit line of a hand-off.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "formats/memvar.h"
+#include "platform/audit_log.h"
 #include "support/temp_dir.h"
 #include "tools/menu/audit_line.h"
 #include "tools/menu/driver_options.h"
 
 namespace qv::driver {
 namespace {
+
+using qv::audit_reachable;
 
 TEST(DriverOptions, TheCommandLine) {
   struct Case {
@@ -87,6 +94,48 @@ TEST(DriverOptions, ADefaultsFileOthersCanWriteIsNotUsed) {
   warning.clear();
   EXPECT_TRUE(read_defaults(tmp.at("missing"), &warning).empty());
   EXPECT_EQ(warning, "");
+}
+
+// The administrator learns which file was skipped and why.
+TEST(DriverOptions, ASkippedDefaultsFileIsNamedWithItsReason) {
+  test::TempDir tmp;
+  struct Case {
+    mode_t mode;
+    uid_t owner;
+    std::string reason;
+  };
+  std::vector<Case> cases = {{0666, 0, "others can write it (mode 0666)"},
+                             {0620, 0, "others can write it (mode 0620)"}};
+  if (::geteuid() == 0) cases.push_back({0644, 65534, "it belongs to user 65534, not to root"});
+  for (const Case& c : cases) {
+    tmp.write("defaults", "QUORVANE_SET=sales\n");
+    ::chmod(tmp.at("defaults").c_str(), c.mode);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(tmp.at("defaults").c_str(), c.owner, 0), 0);
+    }
+    std::string warning;
+    EXPECT_TRUE(read_defaults(tmp.at("defaults"), &warning).empty()) << c.reason;
+    EXPECT_EQ(warning, tmp.at("defaults") + " is not used: " + c.reason);
+  }
+  tmp.mkdir("adir");
+  std::string warning;
+  read_defaults(tmp.at("adir"), &warning);
+  EXPECT_EQ(warning, tmp.at("adir") + " is not used: it is not a regular file");
+}
+
+TEST(AuditReach, ALogSocketThatIsNotThereIsNoticed) {
+  test::TempDir tmp;
+  EXPECT_FALSE(audit_reachable(tmp.at("log").c_str()));
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = tmp.at("log");
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  path.copy(addr.sun_path, path.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_TRUE(audit_reachable(path.c_str()));
+  ::close(fd);
 }
 
 TEST(AuditLine, NamesWhatRanButNeverTheTypedArguments) {

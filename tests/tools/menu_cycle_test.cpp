@@ -25,14 +25,20 @@ namespace {
 using qv::test::TempDir;
 
 // The stand-in runner: a shell script with `report DIR`, which tells the
-// driver that the hand-off files are in DIR, and `farewell`, which leaves
+// driver that the hand-off files are in DIR (with the digests of the files
+// found there), and `farewell`, which leaves
 // the farewell in the start directory and reports it.
 void fake_runner(const TempDir& tmp, const std::string& body) {
   tmp.write("fake-vrx",
             "#!/bin/sh\n"
             "report() {\n"
-            "  [ -z \"$QUORVANE_HANDOFF_FD\" ] ||\n"
-            "    printf 'dir=%s\\nset=\\nposition=\\n' \"$1\" >&\"$QUORVANE_HANDOFF_FD\"\n"
+            "  [ -z \"$QUORVANE_HANDOFF_FD\" ] || {\n"
+            "    printf 'dir=%s\\nset=\\nposition=\\n' \"$1\"\n"
+            "    for f in choice1 choice2; do\n"
+            "      [ ! -f \"$1/$f.bat\" ] ||\n"
+            "        printf '%s=%s\\n' $f \"$(sha256sum < \"$1/$f.bat\" | cut -d' ' -f1)\"\n"
+            "    done\n"
+            "  } >&\"$QUORVANE_HANDOFF_FD\"\n"
             "}\n"
             "farewell() {\n"
             "  printf 'echo off\\r\\ncls\\r\\necho Type MENU SALES to redisplay the menus...\\r\\n"
@@ -131,6 +137,17 @@ TEST(MenuCycle, ABatchThatIsNotTheRunnersOwnIsNeverRun) {
        "mkdir ../real; ln -s real ../link; cd ../real; " + batch +
            "choice1.bat; report \"$(cd ..; pwd)/link\"\n",
        "/link: it is a symbolic link"},
+      {"replaced after the report",
+       "printf 'echo ok\\032' > choice1.bat; report \"$PWD\"; " + batch + "choice1.bat\n",
+       "choice1.bat: it is not the batch the runner wrote"},
+      {"a choice2.bat replaced after the report",
+       "printf 'choice2 a\\032' > choice1.bat; printf 'echo ok\\032' > choice2.bat; "
+       "report \"$PWD\"; " +
+           batch + "choice2.bat\n",
+       "choice2.bat: it is not the batch the runner wrote"},
+      {"reported without its digest",
+       batch + "choice1.bat; printf 'dir=%s\\n' \"$PWD\" >&$QUORVANE_HANDOFF_FD\n",
+       "choice1.bat: it is not the batch the runner wrote"},
       {"a linked batch", batch + "real.bat; ln -s real.bat choice1.bat; report \"$PWD\"\n",
        "choice1.bat: it is a symbolic link"},
       {"a batch of another user", batch + "choice1.bat; chown 65534 choice1.bat; report \"$PWD\"\n",
@@ -351,10 +368,11 @@ struct PtyRun {
   termios modes{};
 };
 
-// Runs menu in <tmp>/start on a new pty with `env` added; when the output
-// shows `when`, types `keys`.
-PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
-                  const std::string& when = "", const std::string& keys = "") {
+// Runs `menu SET` in <tmp>/start on a new pty with `env` added; each time
+// the output shows the next step's text, types its keys.
+using Steps = std::vector<std::pair<std::string, std::string>>;
+PtyRun run_steps_on_pty(const TempDir& tmp, const std::vector<std::string>& env, Steps steps,
+                        const char* set = "sales") {
   PtyRun r;
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
@@ -362,11 +380,12 @@ PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
     if (::chdir(tmp.at("start").c_str()) != 0) ::_exit(126);
     ::setenv("QUORVANE_VRX", tmp.at("fake-vrx").c_str(), 1);
     for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    ::execl(QV_MENU_BINARY, "menu", "sales", static_cast<char*>(nullptr));
+    ::execl(QV_MENU_BINARY, "menu", set, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   termios before{};
-  bool typed = when.empty();
+  size_t step = 0;
+  size_t seen = 0;  // the output before this is the earlier steps'
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     pollfd p{master, POLLIN, 0};
@@ -375,8 +394,15 @@ PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
       const ssize_t n = ::read(master, buf, sizeof buf);
       if (n > 0) r.output.append(buf, static_cast<size_t>(n));
     }
-    if (!typed && contains(r.output, when)) {
-      typed = ::write(master, keys.data(), keys.size()) > 0;
+    if (step < steps.size()) {
+      const size_t at = r.output.find(steps[step].first, seen);
+      if (at != std::string::npos) {
+        const std::string& keys = steps[step].second;
+        if (keys.empty() || ::write(master, keys.data(), keys.size()) > 0) {
+          seen = at + steps[step].first.size();
+          ++step;
+        }
+      }
     }
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -399,6 +425,12 @@ PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
   ::tcgetattr(master, &r.modes);
   ::close(master);
   return r;
+}
+
+// Runs menu on a pty; when the output shows `when`, types `keys`.
+PtyRun run_on_pty(const TempDir& tmp, const std::vector<std::string>& env,
+                  const std::string& when = "", const std::string& keys = "") {
+  return run_steps_on_pty(tmp, env, when.empty() ? Steps{} : Steps{{when, keys}});
 }
 
 TEST(MenuCycle, ARunnerKilledOutrightLeavesTheTerminalAsItWas) {
@@ -428,9 +460,200 @@ TEST(MenuCycle, WithPauseAFailedCommandWaitsForAKey) {
   EXPECT_TRUE(contains(paused.output, "failing"));
   EXPECT_TRUE(contains(paused.output, "Press a key to return to the menus..."));
   ::unlink(tmp.at("second").c_str());
-  const PtyRun plain = run_on_pty(tmp, {});
+  const PtyRun plain = run_on_pty(tmp, {"QUORVANE_PAUSE=0"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_FALSE(contains(plain.output, "Press a key"));
+}
+
+namespace qvtest_commands {
+
+// The stand-in runner for one command: the first start hands off the batch
+// files <tmp>/c1 (and <tmp>/c2 when there is one), the second the farewell.
+void hand_off_once(const TempDir& tmp, const std::string& choice1,
+                   const std::string& choice2 = "") {
+  tmp.write("c1", choice1 + "\x1a");
+  if (!choice2.empty()) tmp.write("c2", choice2 + "\x1a");
+  fake_runner(tmp,
+              "if [ ! -f ../second ]; then\n"
+              "  touch ../second; cp ../c1 choice1.bat\n"
+              "  [ ! -f ../c2 ] || cp ../c2 choice2.bat\n"
+              "  report \"$PWD\"\n"
+              "else farewell; fi\n");
+}
+
+std::string without_cr(std::string s) {
+  std::erase(s, '\r');
+  return s;
+}
+
+// The typed words of every command below.
+constexpr const char* kTyped = "choice2 \"My Documents\" * \"$(touch X)\"";
+
+}  // namespace qvtest_commands
+
+// Commands as their authors write them, run through the driver on a pty
+// with three typed words: the batch lines act as the dialect says and are
+// never shell-parsed, scripts run whole with the words as their arguments,
+// and no typed word is ever run.
+TEST(MenuCommands, EachKindOfCommandActsAsItsAuthorWroteIt) {
+  using qvtest_commands::hand_off_once;
+  struct Case {
+    const char* what;
+    std::string command;             // the item's command, lines ending in CR LF
+    std::vector<std::string> shows;  // in this order in the output
+    std::string keys_when = "";      // a key is typed when the output shows this
+  };
+  const std::string pause_prompt = "Press any key to continue . . .";
+  const std::vector<Case> cases = {
+      {"stars", "echo *** Backup ***", {"*** Backup ***\n"}},
+      {"backslashes", "echo C:\\new\\table", {"C:\\new\\table\n"}},
+      {"an apostrophe", "echo Don't forget", {"Don't forget\n"}},
+      {"a remark with a redirection", "rem save the list > f\r\necho done", {"done\n"}},
+      {"cd to the root, then a line", "cd \\\r\npwd", {"/\n"}},
+      {"cd to a typed directory", "cd %1\r\npwd", {"/start/My Documents\n"}},
+      {"an empty echo", "echo before\r\necho.\r\necho after", {"before\n\nafter\n"}},
+      {"a drive change", "D:\r\npwd", {"/d\n"}},
+      {"echo off", "@echo off\r\necho shown", {"shown\n"}},
+      {"percent signs", "echo 100%%\r\nprintf '%%s\\n' fifty%%", {"100%\n", "fifty%\n"}},
+      {"the typed words to echo", "echo [%1] [%2]", {"[My Documents] [*]\n"}},
+      {"the typed words to the shell",
+       "printf '[%%s]\\n' %1 %2 %3",
+       {"[My Documents]\n[*]\n[$(touch X)]\n"}},
+      {"pause after a shell command",
+       "expr 40 + 2 ; pause\r\necho second",
+       {"42\n", pause_prompt, "second\n"},
+       pause_prompt},
+      {"a script's if over lines",
+       "#!/bin/sh\r\nif [ -n \"$1\" ]; then\r\n  echo \"yes $#\"\r\nfi",
+       {"yes 3\n"}},
+      {"a script's variable", "#!/bin/sh\r\nv=kept\r\necho \"v is $v\"", {"v is kept\n"}},
+      {"a script's here-document",
+       "#!/bin/sh\r\ncat <<END\r\nhere $1\r\nEND",
+       {"here My Documents\n"}},
+      {"a script's arguments",
+       "#!/bin/sh\r\nfor a in \"$@\"; do printf '<%s>\\n' \"$a\"; done",
+       {"<My Documents>\n<*>\n<$(touch X)>\n"}},
+      {"a script leaves %1 alone", "#!/bin/sh\r\necho '%1'", {"%1\n"}},
+      {"a script's pause and cls",
+       "#!/bin/sh\r\necho before\r\npause\r\ncls\r\necho after",
+       {"before\n", pause_prompt, "\x1b[H\x1b[2J", "after\n"},
+       pause_prompt},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    tmp.mkdir("start/My Documents");
+    tmp.mkdir("d");
+    tmp.write("start/f", "keep");
+    hand_off_once(tmp, qvtest_commands::kTyped, c.command);
+    const PtyRun r = run_on_pty(tmp, {"QUORVANE_DRIVES=D=" + tmp.at("d")},
+                                c.keys_when.empty() ? "Press a key to return" : c.keys_when, "x");
+    const std::string out = qvtest_commands::without_cr(r.output);
+    EXPECT_EQ(r.status, 0) << c.what;
+    size_t at = 0;
+    for (const std::string& part : c.shows) {
+      const size_t found = out.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": no " << part << " in\n" << out;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    EXPECT_FALSE(contains(out, "The command ended with status")) << c.what << ":\n" << out;
+    EXPECT_FALSE(contains(out, "not found")) << c.what << ":\n" << out;
+    EXPECT_FALSE(tmp.exists("start/X") || tmp.exists("start/My Documents/X")) << c.what;
+    EXPECT_EQ(tmp.read("start/f"), "keep") << c.what;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.at("start"), ec))
+      EXPECT_EQ(e.path().filename().string().rfind(".quorvane-", 0), std::string::npos)
+          << c.what << ": left " << e.path();
+  }
+}
+
+// A command that fails, or is not found, says so and waits for a key
+// before the menus come back; QUORVANE_PAUSE=0 lets the menus come back.
+TEST(MenuCommands, AFailedCommandIsSeen) {
+  using qvtest_commands::hand_off_once;
+  struct Case {
+    const char* what;
+    std::string choice1;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"a failing command", "echo failing\r\nfalse",
+       "The command ended with status 1. Press a key to return to the menus..."},
+      {"a missing command", "no-such-command-of-ours",
+       "The command ended with status 127 (the command was not found). Press a key"},
+      {"a failing script", "#!/bin/sh\nexit 3", "The command ended with status 3. Press a key"},
+      {"a directory that is not there", "cd \\no\\such\\place\r\ntouch ../ran",
+       "The command ended with status 1. Press a key"},
+  };
+  for (const Case& c : cases) {
+    for (const bool pause : {true, false}) {
+      TempDir tmp;
+      tmp.mkdir("start");
+      hand_off_once(tmp, c.choice1);
+      const PtyRun r = run_on_pty(
+          tmp, pause ? std::vector<std::string>{} : std::vector<std::string>{"QUORVANE_PAUSE=0"},
+          "Press a key", "x");
+      EXPECT_EQ(r.status, 0) << c.what;
+      EXPECT_EQ(contains(r.output, c.line), pause) << c.what << ":\n" << r.output;
+      EXPECT_FALSE(tmp.exists("ran")) << c.what;
+    }
+  }
+  // The directory is named on its own line.
+  TempDir tmp;
+  tmp.mkdir("start");
+  hand_off_once(tmp, "cd \\no\\such\\place");
+  const PtyRun r = run_on_pty(tmp, {"QUORVANE_PAUSE=0"});
+  EXPECT_TRUE(contains(r.output, "cannot change to the directory \\no\\such\\place")) << r.output;
+}
+
+// The real runner in LAN batch mode, its batch directory on a drive that
+// QUORVANE_DRIVES maps to another directory (a file server's mount): the
+// driver runs the batch the runner reported, and the cycle ends.
+TEST(MenuCycle, LanBatchModeOnAMappedDriveRunsTheCommand) {
+  TempDir tmp;
+  tmp.mkdir("start");
+  tmp.mkdir("mount");
+  tmp.write("lan.toml",
+            "[set]\n[settings]\nlan_batch = true\nlan_batch_drive = \"D\"\n"
+            "lan_batch_dir = \"\\\\quorvane\"\n"
+            "[[menu]]\nnumber = 1\ntitle = \"Office\"\n"
+            "[[menu.item]]\ntext = \"Greet\"\nkind = \"command\"\n"
+            "command = \"echo ran from the mount\"\n");
+  const std::string build = "'" QV_VRXSET_BINARY "' build '" + tmp.at("lan.toml") + "' '" +
+                            tmp.at("start/lan") + "' 2>&1";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  const PtyRun r = run_steps_on_pty(
+      tmp,
+      {"QUORVANE_VRX=" QV_VRX_BINARY, "QUORVANE_DRIVES=D=" + tmp.at("mount"), "TERM=xterm",
+       "QUORVANE_MOUSE=0", "XDG_STATE_HOME=" + tmp.at("state"), "XDG_RUNTIME_DIR=" + tmp.at("run")},
+      {{"Greet", "\r"}, {"ran from the mount", ""}, {"Greet", "\x1b"}}, "lan");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "ran from the mount")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Type MENU LAN to redisplay the menus...")) << r.output;
+  EXPECT_TRUE(tmp.exists("mount/quorvane/choice1.bat"));
+}
+
+TEST(MenuCycle, AnAuditWithoutASystemLogIsSaidAtTheStart) {
+  struct stat st;
+  if (::stat("/dev/log", &st) == 0) GTEST_SKIP() << "this machine has a system log";
+  TempDir tmp;
+  tmp.mkdir("start");
+  fake_runner(tmp, "farewell\n");
+  EXPECT_EQ(run_menu(tmp, "sales", "QUORVANE_AUDIT=1"), 0);
+  const std::string out = tmp.read("out.txt");
+  EXPECT_EQ(out.find("menu: QUORVANE_AUDIT=1, but there is no system log at /dev/log: "
+                     "the audit lines are lost\n"),
+            0u)
+      << out;
+}
+
+TEST(MenuCommands, ASetThatDoesNotExistEndsTheDriverWithStatusOne) {
+  TempDir tmp;
+  tmp.mkdir("start");
+  fake_runner(tmp,
+              "printf 'echo off\\r\\ncls\\r\\necho There is no NOSUCH menu set defined...\\r\\n"
+              "cd \\\\\\r\\n\\032' > choice1.bat; report \"$PWD\"\n");
+  EXPECT_EQ(run_menu(tmp, "nosuch"), 1);
+  EXPECT_TRUE(contains(tmp.read("out.txt"), "There is no NOSUCH menu set defined..."));
 }
 
 }  // namespace

@@ -62,12 +62,18 @@ std::vector<std::string> lines_of(std::string_view text) {
 std::vector<std::string> parameters_of(std::string_view args) {
   std::vector<std::string> params;
   size_t i = 0;
-  while (i < args.size() && params.size() < 9) {
+  while (params.size() < 9) {
     while (i < args.size() && is_delimiter(args[i])) ++i;
-    size_t j = i;
-    while (j < args.size() && !is_delimiter(args[j])) ++j;
-    if (j > i) params.emplace_back(args.substr(i, j - i));
-    i = j;
+    if (i == args.size()) break;
+    std::string word;
+    bool quoted = false;
+    for (; i < args.size() && (quoted || !is_delimiter(args[i])); ++i) {
+      if (args[i] == '"')
+        quoted = !quoted;
+      else
+        word.push_back(args[i]);
+    }
+    params.push_back(std::move(word));
   }
   return params;
 }
@@ -104,17 +110,38 @@ std::string expand(std::string_view line, const std::vector<std::string>& params
   return substitute(line, params, true);
 }
 
-bool is_farewell(std::string_view text) {
+bool is_farewell(std::string_view text) { return farewell_of(text) != Farewell::kNone; }
+
+bool is_script(std::string_view text) { return text.substr(0, 2) == "#!"; }
+
+std::string script_text(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (b < 0x80)
+      out.push_back(text[i]);  // line feeds, tabs and the rest as they stand
+    else
+      out += cp437::to_utf8(text.substr(i, 1));
+  }
+  return out;
+}
+
+Farewell farewell_of(std::string_view text) {
   const auto lines = lines_of(text);
   if (lines.size() != 4 || lines[0] != "echo off" || lines[1] != "cls" || lines[3] != "cd \\")
-    return false;
+    return Farewell::kNone;
   const std::string& echo = lines[2];
   const auto ends_with = [&](std::string_view tail) {
     return echo.size() >= tail.size() &&
            echo.compare(echo.size() - tail.size(), tail.size(), tail) == 0;
   };
-  return (echo.rfind("echo Type MENU", 0) == 0 && ends_with("to redisplay the menus...")) ||
-         (echo.rfind("echo There is no ", 0) == 0 && ends_with(" menu set defined..."));
+  if (echo.rfind("echo Type MENU", 0) == 0 && ends_with("to redisplay the menus..."))
+    return Farewell::kLeave;
+  if (echo.rfind("echo There is no ", 0) == 0 && ends_with(" menu set defined..."))
+    return Farewell::kNoSet;
+  return Farewell::kNone;
 }
 
 void wait_for_terminal_key() {
@@ -135,13 +162,52 @@ void wait_for_terminal_key() {
   ::close(fd);
 }
 
+namespace {
+
+void say(Host& host, const std::string& line) {
+  if (host.warn)
+    host.warn(line);
+  else
+    host.print(line);
+}
+
+// The directory of a cd line with its parameters, without the quotes that
+// may stand around it.
+std::string cd_target(std::string_view rest, const std::vector<std::string>& params) {
+  std::string dir(trim(substitute(trim(rest), params, false)));
+  if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"')
+    dir = dir.substr(1, dir.size() - 2);
+  return dir;
+}
+
+// The shell functions in front of every line handed to the shell.
+std::string shell_prelude(const std::string& tools) {
+  if (tools.empty()) return "";
+  return "pause() { " + shell_quote(tools + "/pause") + "; }; cls() { " +
+         shell_quote(tools + "/cls") + "; }; ";
+}
+
+std::vector<std::string> utf8_words(const std::vector<std::string>& params) {
+  std::vector<std::string> out;
+  for (const std::string& p : params) out.push_back(cp437::to_utf8(p));
+  return out;
+}
+
+}  // namespace
+
 int run(Host& host, std::string_view text, const std::vector<std::string>& params) {
+  const std::string here = host.fs ? host.fs->host_cwd() : ".";
+  if (is_script(text)) {
+    if (!host.script) return 127;
+    return host.script(script_text(text), utf8_words(params), here);
+  }
   int status = 0;
   for (const std::string& line : lines_of(text)) {
     std::string_view body = trim(line);
     if (!body.empty() && body[0] == '@') body = trim(body.substr(1));
     if (body.empty()) continue;
     auto [cmd, rest] = split_command(body);
+    const std::string expanded = substitute(body, params, false);
     if (cmd == "rem") continue;
     // An echo that redirects or pipes is the shell's to run.
     if (cmd == "echo" && body.find_first_of("<>|") == std::string_view::npos) {
@@ -157,10 +223,19 @@ int run(Host& host, std::string_view text, const std::vector<std::string>& param
     } else if (cmd == "cls") {
       host.print("\x1b[H\x1b[2J");
     } else if (cmd == "cd" || cmd == "chdir") {
-      const std::string_view dir = trim(rest);
-      if (host.fs && !dir.empty()) host.fs->change_dir(dir);
-    } else if (is_drive_change(body)) {
-      if (host.fs) host.fs->set_current_drive(body[0]);
+      const std::string dir = cd_target(rest, params);
+      if (host.fs && !dir.empty() && !host.fs->change_dir(dir)) {
+        say(host, "menu: cannot change to the directory " + cp437::to_utf8(dir) +
+                      "; the rest of this command is not run\n");
+        return 1;
+      }
+    } else if (is_drive_change(trim(expanded))) {
+      const std::string_view drive = trim(expanded);
+      if (host.fs && !host.fs->set_current_drive(drive[0])) {
+        say(host, "menu: there is no drive " + cp437::to_utf8(drive) +
+                      "; the rest of this command is not run\n");
+        return 1;
+      }
     } else if (cmd == "pause" && trim(rest).empty()) {
       host.print("Press any key to continue . . .");
       if (host.wait_key)
@@ -173,7 +248,7 @@ int run(Host& host, std::string_view text, const std::vector<std::string>& param
         status = run(host, *inner, parameters_of(trim(rest)));
     } else {
       const std::string dir = host.fs ? host.fs->host_cwd() : ".";
-      status = host.shell(expand(cp437::to_utf8(body), params), dir);
+      status = host.shell(shell_prelude(host.tools) + expand(cp437::to_utf8(body), params), dir);
     }
   }
   return status;

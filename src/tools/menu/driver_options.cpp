@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host_file.h"
 #include "platform/split.h"
@@ -76,15 +79,38 @@ std::map<std::string, std::string> parse_defaults(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Why a defaults file may not be used, or "".
+std::string defaults_problem(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (st.st_uid != 0) return "it belongs to user " + std::to_string(st.st_uid) + ", not to root";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("others can write it (mode ") + mode + ")";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::map<std::string, std::string> read_defaults(const std::string& path, std::string* warning) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {};
-  if (!S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-    *warning = path + " is not used: only a file of root's that nobody else can write is";
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      *warning = path + " is not used: " + std::strerror(errno);
+    return {};
+  }
+  if (const std::string why = defaults_problem(st); !why.empty()) {
+    *warning = path + " is not used: " + why;
     return {};
   }
   const auto text = read_whole_file(path);
-  if (!text) return {};
+  if (!text) {
+    *warning = path + " is not used: it cannot be read (" + std::strerror(errno) + ")";
+    return {};
+  }
   return parse_defaults(*text);
 }
 

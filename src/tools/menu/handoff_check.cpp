@@ -9,6 +9,7 @@
 
 #include "platform/ascii.h"
 #include "platform/host_file.h"
+#include "platform/sha256.h"
 #include "platform/user_dirs.h"
 #include "tools/menu/batch.h"
 
@@ -28,6 +29,20 @@ std::optional<std::string> file_problem(const std::string& path, timespec since,
   if (st.st_ctim.tv_sec + kClockSlack < since.tv_sec)
     return std::string("it is older than this run");
   return std::nullopt;
+}
+
+// The text of `path`, read once, when its bytes are those the runner
+// reported writing (`digest`); else the message why not.
+struct Reported {
+  std::string text;
+  std::string problem;  // "" when the text is the runner's
+};
+Reported read_reported(const std::string& path, const std::string& digest) {
+  auto text = read_whole_file(path);
+  if (!text) return {"", "menu: cannot read " + path + ": " + std::strerror(errno)};
+  if (digest.empty() || sha256_hex(*text) != digest)
+    return {"", "menu: not running " + path + ": it is not the batch the runner wrote"};
+  return {std::move(*text), ""};
 }
 
 }  // namespace
@@ -73,15 +88,16 @@ std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& 
     return "menu: not running batches from " + b.dir + ": " + *why;
   const std::string c1 = b.dir + "/choice1.bat";
   if (auto why = file_problem(c1, since, uid)) return "menu: not running " + c1 + ": " + *why;
-  auto text = read_whole_file(c1);
-  if (!text) return "menu: cannot read " + c1 + ": " + std::strerror(errno);
-  b.choice1 = std::move(*text);
+  Reported one = read_reported(c1, report->choice1);
+  if (!one.problem.empty()) return one.problem;
+  b.choice1 = std::move(one.text);
   int args = 0;
   if (calls_choice2(b.choice1, &args)) {
     const std::string c2 = b.dir + "/choice2.bat";
     if (auto why = file_problem(c2, since, uid)) return "menu: not running " + c2 + ": " + *why;
-    b.choice2 = read_whole_file(c2);
-    if (!b.choice2) return "menu: cannot read " + c2 + ": " + std::strerror(errno);
+    Reported two = read_reported(c2, report->choice2);
+    if (!two.problem.empty()) return two.problem;
+    b.choice2 = std::move(two.text);
   }
   return b;
 }

@@ -14,8 +14,10 @@
 // (-menu) it reads /etc/default/quorvane (tools/menu/driver_options.h).
 // The runner reports where it left its batch (platform/handoff_report.h);
 // the driver runs only a batch that passes the checks of
-// tools/menu/handoff_check.h. QUORVANE_AUDIT=1 logs each hand-off run,
-// QUORVANE_PAUSE=1 waits for a key after a command that failed.
+// tools/menu/handoff_check.h. QUORVANE_AUDIT=1 logs each hand-off run;
+// after a command that failed the driver says so and waits for a key,
+// unless QUORVANE_PAUSE=0. Started as pause or cls (the links of
+// tools/menu/command_tools.h), it does that command's work instead.
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
@@ -40,6 +42,7 @@
 #include "platform/user_dirs.h"
 #include "tools/menu/audit_line.h"
 #include "tools/menu/batch.h"
+#include "tools/menu/command_tools.h"
 #include "tools/menu/driver_options.h"
 #include "tools/menu/handoff_check.h"
 #include "tools/menu/terminal_modes.h"
@@ -58,7 +61,7 @@ constexpr const char* kUsage =
     "the sets (DIR, else QUORVANE_SETS, else the current directory): starts vrx,\n"
     "runs the command picked, and starts vrx again, until the menus are left.\n"
     "As a login shell it reads /etc/default/quorvane. Environment: QUORVANE_SETS,\n"
-    "QUORVANE_BATCHDIR, QUORVANE_NETWORK=1, QUORVANE_AUDIT=1, QUORVANE_PAUSE=1,\n"
+    "QUORVANE_BATCHDIR, QUORVANE_NETWORK=1, QUORVANE_AUDIT=1, QUORVANE_PAUSE=0,\n"
     "QUORVANE_DRIVES, QUORVANE_VRX. See menu(1).\n";
 
 constexpr const char* kDefaultsFile = "/etc/default/quorvane";
@@ -84,10 +87,11 @@ void default_signals() {
 }
 
 // Runs `argv` in `dir` with the terminal; `report_fd` is handed to the
-// child as QUORVANE_HANDOFF_FD. A child stopped with Ctrl-Z is continued at
-// once: a menu has no job control to bring it back.
-qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir,
-                   int report_fd = -1) {
+// child as QUORVANE_HANDOFF_FD, `path_front` goes in front of its PATH. A
+// child stopped with Ctrl-Z is continued at once: a menu has no job control
+// to bring it back.
+qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir, int report_fd = -1,
+                   const std::string& path_front = "") {
   const pid_t pid = ::fork();
   if (pid < 0) return {};
   if (pid == 0) {
@@ -97,6 +101,10 @@ qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir,
       ::setenv(qv::kHandoffFdVariable, std::to_string(report_fd).c_str(), 1);
     else
       ::unsetenv(qv::kHandoffFdVariable);
+    if (!path_front.empty()) {
+      const char* path = std::getenv("PATH");
+      ::setenv("PATH", (path_front + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    }
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -151,6 +159,51 @@ struct Cycle {
   bool pause = false;
 };
 
+// A script: its text in a private file of the batch directory, run with
+// the typed words as its arguments and the driver's pause and cls on its
+// PATH, then removed.
+int run_script(const qv::driver::Batch& batch, const std::string& tools, const std::string& text,
+               const std::vector<std::string>& args, const std::string& dir) {
+  std::string error;
+  const auto file = qv::driver::write_script(batch.dir, text, &error);
+  if (!file) {
+    std::fprintf(stderr, "menu: cannot write the script into %s: %s\n", batch.dir.c_str(),
+                 error.c_str());
+    return 126;
+  }
+  std::vector<std::string> argv{*file};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const int status = qv::shell_status(spawn(argv, dir, -1, tools), 0);
+  ::unlink(file->c_str());
+  return status;
+}
+
+// Runs the batch of this cycle; the status of its last command.
+int run_batch(const Cycle& c, const qv::driver::Batch& batch) {
+  qv::DosFs fs(c.drives, c.start);
+  const qv::driver::ToolDir tools(batch.dir);
+  qv::batch::Host host;
+  host.fs = &fs;
+  host.tools = tools.path();
+  host.print = [](std::string_view s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+  };
+  host.warn = [](std::string_view s) {
+    std::fflush(stdout);
+    std::fwrite(s.data(), 1, s.size(), stderr);
+  };
+  host.shell = [](const std::string& command, const std::string& dir) {
+    return qv::shell_status(spawn({"/bin/sh", "-c", command}, dir), 0);
+  };
+  host.script = [&](const std::string& text, const std::vector<std::string>& args,
+                    const std::string& dir) {
+    return run_script(batch, tools.path(), text, args, dir);
+  };
+  host.read_batch = [&](std::string_view) { return batch.choice2; };
+  return qv::batch::run(host, batch.choice1);
+}
+
 int run_cycles(const Cycle& c, std::vector<std::string> words) {
   std::string last_dir;
   qv::driver::TerminalModes modes;
@@ -192,31 +245,34 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
     }
     const qv::driver::Batch& batch = std::get<qv::driver::Batch>(taken);
     last_dir = batch.dir;
-    qv::DosFs fs(c.drives, c.start);
-    qv::batch::Host host;
-    host.fs = &fs;
-    host.print = [](std::string_view s) {
-      std::fwrite(s.data(), 1, s.size(), stdout);
-      std::fflush(stdout);
-    };
-    host.shell = [](const std::string& command, const std::string& dir) {
-      return qv::shell_status(spawn({"/bin/sh", "-c", command}, dir), 0);
-    };
-    host.read_batch = [&](std::string_view) { return batch.choice2; };
-    const int ran = qv::batch::run(host, batch.choice1);
+    const int ran = run_batch(c, batch);
     if (c.audit)
       qv::audit_log("menu", qv::driver::audit_line(login_name(), qv::audit_terminal(), report->set,
                                                    report->position, batch, ran));
-    if (qv::batch::is_farewell(batch.choice1)) return 0;
-    if (c.pause && ran != 0) qv::driver::wait_for_key("Press a key to return to the menus...");
+    switch (qv::batch::farewell_of(batch.choice1)) {
+      case qv::batch::Farewell::kLeave: return 0;
+      case qv::batch::Farewell::kNoSet: return 1;  // the set asked for does not exist
+      case qv::batch::Farewell::kNone: break;
+    }
+    if (c.pause && ran != 0) qv::driver::wait_for_key(qv::driver::failure_line(ran).c_str());
     words = restart_words(words);
   }
+}
+
+// An audit asked for with no system log to take it: said once, at the start.
+void warn_lost_audit(const Cycle& c) {
+  if (c.audit && !qv::audit_reachable())
+    std::fprintf(stderr,
+                 "menu: QUORVANE_AUDIT=1, but there is no system log at /dev/log: the audit lines "
+                 "are lost\n");
 }
 
 }  // namespace
 
 // The one std::get below cannot throw: the other alternative returned first.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
+  if (argc > 0)
+    if (const auto status = qv::driver::run_as_tool(argv[0])) return *status;
   const Options o = qv::driver::parse_command_line(std::vector<std::string>(argv, argv + argc));
   switch (o.action) {
     case Options::Action::kHelp: std::fputs(kUsage, stdout); return 0;
@@ -229,7 +285,6 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     defaults_path = alt;
   std::string warning;
   qv::driver::apply_defaults(qv::driver::read_defaults(defaults_path, &warning), o.login);
-  if (!warning.empty()) std::fprintf(stderr, "menu: %s\n", warning.c_str());
   std::vector<std::string> words = o.words;
   if (o.login && words.empty())
     if (const char* set = std::getenv("QUORVANE_SET"); set && *set) words = {set};
@@ -262,6 +317,10 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   c.vrx = runner_path(o.login);
   c.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
   const char* pause = std::getenv("QUORVANE_PAUSE");
-  c.pause = pause && std::string(pause) == "1";
-  return run_cycles(c, words);
+  c.pause = !(pause && std::string(pause) == "0");
+  warn_lost_audit(c);
+  const int status = run_cycles(c, words);
+  // Said last, where the farewell's cleared screen leaves it in sight.
+  if (!warning.empty()) std::fprintf(stderr, "menu: %s\n", warning.c_str());
+  return status;
 }

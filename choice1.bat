@@ -1,0 +1,5 @@
+echo off
+cls
+echo There is no TWELVE menu set defined...
+cd \
+
