@@ -9,6 +9,11 @@
 // (the byte 3). The keyboard's type-ahead hands it out as PgDn, the PC code of
 // Ctrl-C, and remembers that it came as Ctrl-C (runtime/keyboard.h), so that
 // an entry can be abandoned with it while menus and viewers page down.
+//
+// A second one is kForeignChar: a character typed that has no form on this
+// screen (no CP437 byte, or only one that is a control code). Only the waits
+// that ask for it see it (an entry field that refuses it with a word); every
+// other wait drops it as if it had not been typed.
 #pragma once
 
 namespace qv::key {
@@ -31,6 +36,7 @@ inline constexpr int kIns = 22;
 inline constexpr int kCtrlEnd = 23;
 inline constexpr int kCtrlW = 23;
 inline constexpr int kDown = 24;
+inline constexpr int kCtrlY = 25;
 inline constexpr int kCtrlLeft = 26;
 inline constexpr int kEsc = 27;
 inline constexpr int kF1 = 28;
@@ -38,6 +44,7 @@ inline constexpr int kCtrlHome = 29;
 inline constexpr int kCtrlPgDn = 30;
 inline constexpr int kCtrlPgUp = 31;
 inline constexpr int kTerminalCtrlC = 0x103;
+inline constexpr int kForeignChar = 0x104;
 
 // F2 .. F10 are -1 .. -9.
 constexpr int function_key(int n) { return n == 1 ? kF1 : -(n - 1); }

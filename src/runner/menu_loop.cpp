@@ -2,8 +2,10 @@
 #include "runner/menu_loop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/keys.h"
+#include "platform/ticks.h"
 #include "routines/strings.h"
 #include "runner/handoff.h"
 #include "runtime/failure.h"
@@ -39,12 +41,35 @@ void colours(Display& scr, int standard, int enhanced) {
   scr.set_unselected(static_cast<uint8_t>(enhanced));
 }
 
-// A notice in a small box at row 12, shown until a key or for 2 seconds.
-void notice(Session& s, int left, int right, const std::string& text) {
+// A notice in a small box at row 12.
+void show_notice(Session& s, int left, int right, const std::string& text) {
   colours(s.rt.display, s.pub.MMSTDCLR, s.pub.MMENHCLR);
   SUPERBOX(s, 12, left, 12, right);
   s.rt.display.say(12, left, text);
+}
+
+// A notice shown until a key or for 2 seconds.
+void notice(Session& s, int left, int right, const std::string& text) {
+  show_notice(s, left, right, text);
   s.rt.keyboard.inkey(2.0);
+}
+
+constexpr std::string_view kNotAllowed = "Not allowed: < > | & ^ %";
+
+// Typed into the argument entry, a character that has no form on this screen
+// gets the notice that refused text gets, over the entry, which is then back
+// as it was. The user is still typing: a key that ends the notice early is
+// typed into the entry, the terminal's Ctrl-C as itself.
+void refuse_foreign_char(Session& s) {
+  Display& scr = s.rt.display;
+  Keyboard& kb = s.rt.keyboard;
+  const std::string entry = scr.image();
+  show_notice(s, 28, 51, std::string(kNotAllowed));
+  const auto two_seconds = static_cast<uint32_t>(std::lround(2 * ticks::kPerSecond));
+  const int key = kb.read(KeyWait{.hot_keys = false, .foreign_chars = true}, two_seconds);
+  if (key != 0) kb.push_ahead(kb.last_was_ctrl_c() ? key::kTerminalCtrlC : key);
+  scr.restore(entry);
+  colours(scr, s.pub.MMSTDCLR, s.pub.MMENHCLR);
 }
 
 // Esc back one level; an empty history (a damaged position) leads to the
@@ -87,7 +112,8 @@ std::string offered_arguments(Session& s, const ItemRecord& item) {
 
 // The argument entry: the typed text, or nullopt when the user backed out
 // with Esc or the terminal's Ctrl-C. A text that could change what the command does is refused with
-// a notice, and the user stays in the entry.
+// a notice, and the user stays in the entry; so is a character with no form on this screen, at
+// once.
 std::optional<std::string> read_arguments(Session& s, const ItemRecord& item, int row) {
   Display& scr = s.rt.display;
   Gets& gets = s.rt.gets;
@@ -108,14 +134,15 @@ std::optional<std::string> read_arguments(Session& s, const ItemRecord& item, in
   std::optional<std::string> result;
   for (;;) {
     gets.get(row + 1, left, args, "MLASTARGS", picture);
-    const int key = gets.read({.ctrl_c_abandons = true});
+    const int key =
+        gets.read({.ctrl_c_abandons = true, .foreign_char = [&s] { refuse_foreign_char(s); }});
     if (key == key::kEsc || gets.abandoned()) break;
     if (safe_arguments(args.chr())) {
       result = args.chr();
       break;
     }
     const std::string entry = scr.image();
-    notice(s, 28, 51, "Not allowed: < > | & ^ %");
+    notice(s, 28, 51, std::string(kNotAllowed));
     scr.restore(entry);
     colours(scr, s.pub.MMSTDCLR, s.pub.MMENHCLR);
     picture = "@S" + width;  // back to editing what was typed, not replacing it

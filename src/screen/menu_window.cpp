@@ -259,6 +259,9 @@ int SELMENU(Session& s, int fromeditor) {
   r.selectable = Value(true);
   r.callback = "choicefunc";
   r.initial = whole(p.XCURRITEM);
+  // The editor's list keeps its rows across the redraw after a change: the
+  // current item stays on the row it was on.
+  if (fromeditor != kRunMode) r.initial_row = p.RELATIVEPO;
   const int picked = achoice(scr, s.rt.keyboard, s.rt.registry, r);
   const int row = w.top + 5 + p.RELATIVEPO;
   scr.setattr(row, w.left + 5, row, w.right - 5, static_cast<uint8_t>(p.MENHCLR));

@@ -61,6 +61,7 @@ struct Gets::Edit {
   }
   bool move(int key);
   bool erase(int key);
+  void clear_for_first_key(bool first);
   bool type(char ch, bool insert, bool first);
 };
 
@@ -84,7 +85,7 @@ bool Gets::Edit::move(int key) {
 }
 
 // Backspace and Del: the rest of the buffer moves left and a blank comes in
-// at the end; false for any other key.
+// at the end; Ctrl-Y empties the field; false for any other key.
 bool Gets::Edit::erase(int key) {
   switch (key) {
     case key::kBackspace:
@@ -100,18 +101,26 @@ bool Gets::Edit::erase(int key) {
         buffer.push_back(' ');
       }
       return true;
+    case key::kCtrlY:
+      buffer.assign(width(), ' ');
+      pos = 0;
+      return true;
     default: return false;
   }
 }
 
+// `first`, the read's first key into the field, clears a K field.
+void Gets::Edit::clear_for_first_key(bool first) {
+  if (!first || !field.picture.clear_on_first_key) return;
+  buffer.assign(width(), ' ');
+  pos = 0;
+}
+
 // Puts a typed character at the cursor (inserting or overwriting) and moves
-// on; `first` is the read's first key into the field, which clears a K
-// field. True when it went into the last position, where the cursor stays.
+// on, clearing a K field first (see above). True when it went into the last
+// position, where the cursor stays.
 bool Gets::Edit::type(char ch, bool insert, bool first) {
-  if (first && field.picture.clear_on_first_key) {
-    buffer.assign(width(), ' ');
-    pos = 0;
-  }
+  clear_for_first_key(first);
   if (insert) {
     buffer.insert(pos, 1, ch);
     buffer.pop_back();
@@ -136,7 +145,7 @@ void Gets::set_delimiter_chars(std::string_view chars) {
 void Gets::get(int row, int col, Value& var, std::string_view name, std::string_view picture,
                GetOptions options) {
   if (!var.is_char()) throw Failure(FailureKind::kTypeMismatch, "GET", {var}).without_value();
-  Field f{row, col, &var, std::string(name), parse_picture(picture), options.masked};
+  Field f{row, col, &var, std::string(name), parse_picture(picture), options.masked, options.stars};
   if (settings.delimiters) {
     const int w = shown_width(f.picture, var.chr().size());
     screen_.say(row, col, std::string_view(&settings.delimiter_left, 1));
@@ -157,6 +166,10 @@ void Gets::draw(const Field& f, const std::string& buffer, size_t offset, uint8_
   const size_t w = static_cast<size_t>(shown_width(f.picture, buffer.size()));
   std::string shown =
       f.masked || offset >= buffer.size() ? std::string() : buffer.substr(offset, w);
+  if (f.masked && f.stars) {
+    const size_t used = buffer.find_last_not_of(' ') + 1;  // 0 for a blank field
+    shown.assign(used > offset ? std::min(used - offset, w) : 0, '*');
+  }
   shown.resize(w, ' ');
   screen_.put_cells(f.row, f.col, shown, attr);
 }
@@ -200,7 +213,7 @@ Gets::Exit Gets::edit(Field& f, bool first, bool last, const ReadOptions& option
     e.keep_cursor_visible();
     draw(f, e.buffer, e.offset, active);
     screen_.move_cursor(f.row, f.col + static_cast<int>(e.pos - e.offset));
-    const int key = keyboard_.read(KeyWait{true, f.name});
+    const int key = keyboard_.read(KeyWait{true, f.name, bool(options.foreign_char)});
     if (options.ctrl_c_abandons && keyboard_.last_was_ctrl_c()) {
       abandoned_ = true;
       e.discard = true;
@@ -208,6 +221,10 @@ Gets::Exit Gets::edit(Field& f, bool first, bool last, const ReadOptions& option
       break;
     }
     f.keyed = true;
+    if (key == key::kForeignChar) {
+      refuse_foreign_char(e, active, options);
+      continue;
+    }
     // Up in the first field and Down in the last have no field to go to
     // (unless the form leaves at its ends): the edit goes on where it
     // stands, cursor and all.
@@ -238,6 +255,18 @@ std::optional<Gets::Exit> Gets::leaving_key(Edit& e, int key, bool last) const {
       return Exit::kEnd;
     default: return std::nullopt;
   }
+}
+
+// A character with no form on the screen counts as a typed key (a first one
+// clears a K field, shown before the read's word of refusal), but nothing
+// goes into the field.
+void Gets::refuse_foreign_char(Edit& e, uint8_t active, const ReadOptions& options) {
+  e.clear_for_first_key(e.first_key);
+  e.first_key = false;
+  e.keep_cursor_visible();
+  draw(e.field, e.buffer, e.offset, active);
+  screen_.move_cursor(e.field.row, e.field.col + static_cast<int>(e.pos - e.offset));
+  if (options.foreign_char) options.foreign_char();
 }
 
 void Gets::toggle_insert() {

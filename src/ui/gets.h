@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ struct GetOptions {
   // Every cell of the field is drawn as a blank; the cursor moves as usual.
   // For passwords: what is typed never reaches the screen.
   bool masked = false;
+  // With `masked`: a star stands for each character up to the last one that
+  // is not a blank, so the field shows that it holds something, not what.
+  bool stars = false;
 };
 
 // How one READ treats its keys.
@@ -54,6 +58,11 @@ struct ReadOptions {
   // says: the field being edited keeps its old value and the read ends.
   // Otherwise Ctrl-C is PgDn and ends the read keeping what was typed.
   bool ctrl_c_abandons = false;
+  // Called for a typed character that has no form on the screen
+  // (key::kForeignChar), after it has counted as the field's key (a first
+  // key clears a K field); the edit goes on where it stood. Without it such
+  // a character is ignored.
+  std::function<void()> foreign_char = nullptr;
 };
 
 class Gets {
@@ -94,6 +103,7 @@ class Gets {
     std::string name;
     Picture picture;
     bool masked;
+    bool stars;
     bool keyed = false;  // a key was typed into it in this READ (K clears once)
   };
   struct Edit;
@@ -105,6 +115,7 @@ class Gets {
   Exit edit(Field& f, bool first, bool last, const ReadOptions& options);
   std::optional<Exit> handle_key(Edit& e, int key, bool last);
   std::optional<Exit> leaving_key(Edit& e, int key, bool last) const;
+  void refuse_foreign_char(Edit& e, uint8_t active, const ReadOptions& options);
   void toggle_insert();
 
   Display& screen_;

@@ -11,8 +11,15 @@
 namespace qv {
 namespace {
 
-// A code the platform may type: any valid key, and the terminal's Ctrl-C.
-bool typed_key_code(int code) { return valid_key_code(code) || code == key::kTerminalCtrlC; }
+// A code the platform may type: any valid key, the terminal's Ctrl-C, and a
+// character that has no form on the screen.
+bool typed_key_code(int code) {
+  return valid_key_code(code) || code == key::kTerminalCtrlC || code == key::kForeignChar;
+}
+
+// Whether a wait delivers `code`: a character with no form on the screen
+// only to the waits that ask for it (`foreign`).
+bool delivered(int code, bool foreign) { return foreign || code != key::kForeignChar; }
 
 // Puts the cursor back where it was when a nested procedure (hot key, idle
 // expression) returns, also when it leaves by an exception.
@@ -67,7 +74,7 @@ void Keyboard::stuff_ahead(std::string_view text) {
 
 void Keyboard::push_ahead(int code) {
   // Ahead of the picker's moves too: it is read next.
-  if (valid_key_code(code)) ahead_.push_front(code);
+  if (typed_key_code(code)) ahead_.push_front(code);
 }
 
 void Keyboard::clear() {
@@ -82,13 +89,46 @@ void Keyboard::keyboard(std::string_view text) {
   for (const char c : text) pushed_.push_back(static_cast<unsigned char>(c));
 }
 
-bool Keyboard::key_waiting() const {
-  return !ahead_.empty() || !pushed_.empty() || direct_ || !queue_.empty();
+bool Keyboard::key_waiting(bool foreign) const {
+  auto any = [foreign](const std::deque<int>& keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [foreign](int c) { return delivered(c, foreign); });
+  };
+  return any(ahead_) || !pushed_.empty() || (direct_ && delivered(*direct_, foreign)) ||
+         any(queue_);
+}
+
+std::optional<int> Keyboard::next_waiting() const {
+  if (!ahead_.empty()) return ahead_.front();
+  if (!pushed_.empty()) return pushed_.front();
+  if (direct_) return direct_;
+  if (!queue_.empty()) return queue_.front();
+  return std::nullopt;
+}
+
+void Keyboard::drop_next() {
+  if (!ahead_.empty())
+    ahead_.pop_front();
+  else if (!pushed_.empty())
+    pushed_.pop_front();
+  else if (direct_)
+    direct_.reset();
+  else if (!queue_.empty())
+    queue_.pop_front();
+}
+
+bool Keyboard::drop_foreign_chars() {
+  bool dropped = false;
+  for (auto next = next_waiting(); next && *next == key::kForeignChar; next = next_waiting()) {
+    drop_next();
+    dropped = true;
+  }
+  return dropped;
 }
 
 // --- The key poll ---
 
-bool Keyboard::poll() {
+bool Keyboard::poll(bool foreign) {
   if (int sig = platform_.pending_signal()) throw Terminated{sig};
   // A handler that waits for keys itself must not run the hooks again.
   if (!in_hooks_) {
@@ -101,8 +141,11 @@ bool Keyboard::poll() {
     }
     in_hooks_ = false;
   }
+  // Characters with no form that a wait not asking for them meets first
+  // are gone, as if never typed: they do not turn up in a later entry.
   move_input();
-  if (key_waiting()) {
+  while (!foreign && drop_foreign_chars()) move_input();
+  if (key_waiting(foreign)) {
     idle_.idle_start.reset();
     return true;
   }
@@ -197,23 +240,12 @@ void Keyboard::fire_idle() {
   if (result.is_logical() && !result.logical() && idle_.key != 0) stuff(idle_.key);
 }
 
-int Keyboard::take() {
-  int code = 0;
-  if (!ahead_.empty()) {
-    code = ahead_.front();
-    ahead_.pop_front();
-  } else if (!pushed_.empty()) {
-    code = pushed_.front();
-    pushed_.pop_front();
-  } else if (direct_) {
-    code = *direct_;
-    direct_.reset();
-  } else if (!queue_.empty()) {
-    code = queue_.front();
-    queue_.pop_front();
-  } else {
-    return 0;
-  }
+int Keyboard::take(bool foreign) {
+  std::optional<int> next = next_waiting();
+  for (; next && !delivered(*next, foreign); next = next_waiting()) drop_next();
+  if (!next) return 0;
+  drop_next();
+  int code = *next;
   ctrl_c_ = code == key::kTerminalCtrlC;
   if (ctrl_c_) code = key::kPgDn;
   lastkey_ = code;
@@ -271,7 +303,7 @@ int Keyboard::wait_key() { return read(KeyWait{false, {}}); }
 int Keyboard::read(const KeyWait& w, std::optional<uint32_t> limit) {
   const uint32_t start = platform_.ticks();
   for (;;) {
-    if (!poll()) {
+    if (!poll(w.foreign_chars)) {
       if (!limit) {
         sleep(std::nullopt);
         continue;
@@ -281,7 +313,7 @@ int Keyboard::read(const KeyWait& w, std::optional<uint32_t> limit) {
       sleep(*limit - gone);
       continue;
     }
-    const int code = take();
+    const int code = take(w.foreign_chars);
     if (w.hot_keys && (run_hot_key(code, w.variable) || type_function_key(code))) continue;
     return code;
   }

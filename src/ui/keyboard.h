@@ -6,7 +6,9 @@
 // and from the stuffing services; a key that finds it full is dropped. Text
 // given with KEYBOARD, and the text a function key types, is read before the
 // type-ahead. Valid key codes run from kLowestKey to 255 (function keys are
-// negative); anything else is dropped where it would enter. The terminal's
+// negative); anything else is dropped where it would enter. A character with
+// no form on the screen (key::kForeignChar) enters only from the platform
+// and reaches only the waits that ask for it. The terminal's
 // Ctrl-C (key::kTerminalCtrlC) enters only from the platform: it waits in the
 // type-ahead as itself and is taken as PgDn (3), the PC code of Ctrl-C, with
 // a note that it came as Ctrl-C (last_was_ctrl_c) for the entries that are
@@ -59,7 +61,10 @@ struct KeyWait {
   // Hot keys run their procedures and function keys type their texts.
   bool hot_keys = true;
   // The variable being edited, passed to hot-key procedures ("" for none).
-  std::string_view variable;
+  std::string_view variable = {};
+  // A character with no form on the screen (key::kForeignChar) is delivered;
+  // otherwise it is dropped.
+  bool foreign_chars = false;
 };
 
 class Keyboard {
@@ -87,21 +92,27 @@ class Keyboard {
   void stuff_ahead(std::string_view text);
   // Puts a key ahead of every waiting key, so that it is read next (a
   // hot-key procedure that must end the wait it interrupted, before the
-  // keys typed after the hot key are read).
+  // keys typed after the hot key are read). The platform's own codes
+  // (kTerminalCtrlC, kForeignChar) may be put back too.
   void push_ahead(int code);
   // KEYBOARD "": empties the type-ahead and any KEYBOARD text.
   void clear();
   // KEYBOARD text: empties the type-ahead; `text` is read next, byte by byte.
   void keyboard(std::string_view text);
-  // Whether a key waits now (no poll).
-  bool key_waiting() const;
+  // Whether a key waits now (no poll); a character with no form on the
+  // screen counts only with `foreign`.
+  bool key_waiting(bool foreign = false) const;
 
   // --- The key poll ---
-  // One poll, as described above; true when a key is waiting.
-  bool poll();
+  // One poll, as described above; true when a key is waiting. Without
+  // `foreign`, characters with no form on the screen (key::kForeignChar)
+  // that wait ahead of every other key are dropped.
+  bool poll(bool foreign = false);
   // Takes the next waiting key (KEYBOARD text first) and makes it the last
-  // key; 0 when none waits.
-  int take();
+  // key; 0 when none waits. Without `foreign`, the characters with no form
+  // before it are dropped; with it, such a character is taken as
+  // key::kForeignChar, which LASTKEY() then gives.
+  int take(bool foreign = false);
   // Sleeps in the platform until something may be due (see above); returns
   // at once when a key waits or `limit` is 0.
   void sleep(std::optional<uint32_t> limit);
@@ -186,6 +197,9 @@ class Keyboard {
   void move_input();
   bool take_mouse_event();
   void type_in(int code);
+  std::optional<int> next_waiting() const;
+  void drop_next();
+  bool drop_foreign_chars();
   void idle_check();
   void fire_idle();
   std::optional<uint32_t> next_hook_wake(uint32_t now) const;

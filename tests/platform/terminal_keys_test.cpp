@@ -189,8 +189,14 @@ TEST(TerminalKeys, Utf8IsTakenBackToCp437) {
   EXPECT_EQ(keys_of("\xe2\x94\x80"), std::vector<int>{0xC4});              // box line
   EXPECT_EQ(keys_of("\xe2\x82\xac"
                     "a"),
-            std::vector<int>{'a'});                        // € has no CP437 form
-  EXPECT_EQ(keys_of("\xe2\x98\xba"), std::vector<int>{});  // would be the Home code
+            (std::vector<int>{key::kForeignChar, 'a'}));  // € has no CP437 form
+  // ☺ would be the Home code; 😀 and 中文 have no form either.
+  EXPECT_EQ(keys_of("\xe2\x98\xba"), std::vector<int>{key::kForeignChar});
+  EXPECT_EQ(keys_of("\xf0\x9f\x98\x80"), std::vector<int>{key::kForeignChar});
+  EXPECT_EQ(keys_of("\xe4\xb8\xad\xe6\x96\x87"),
+            (std::vector<int>{key::kForeignChar, key::kForeignChar}));
+  EXPECT_EQ(keys_of("\x1b[8364u"), std::vector<int>{key::kForeignChar});   // € as CSI u
+  EXPECT_EQ(keys_of("\xa4", false), std::vector<int>{key::kForeignChar});  // ISO 8859-1 ¤
   EXPECT_EQ(keys_of("\xff"
                     "b"),
             std::vector<int>{'b'});                           // not UTF-8

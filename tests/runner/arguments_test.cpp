@@ -2,6 +2,8 @@
 // arguments, network-run mode, backing out, and arguments that are refused.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/keys.h"
 #include "runner/handoff.h"
 #include "support/runner_rig.h"
@@ -246,6 +248,49 @@ TEST(Arguments, ARefusedTextWritesNothingWhenTheUserBacksOut) {
   EXPECT_EQ(r.start_file("choice1.bat"), leave_batch("SALES") + "\x1a");
   EXPECT_FALSE(r.start_file("choice2.bat").has_value());
   EXPECT_EQ(r.item(1, 1)->LASTARGS, padded("D:\t/x"));
+}
+
+// A character that has no form on this screen (a euro sign, an emoji, a
+// Chinese character) is refused at once with the notice that refused text
+// gets, and the user stays in the entry. Typed first it still replaces the
+// offered text, so an Enter after it runs nothing remembered; typed later it
+// keeps what was typed and where the cursor was. A key that ends the notice
+// early is typed into the entry.
+TEST(Arguments, ACharacterWithNoFormHereIsRefusedAtOnceAndTheUserStaysInTheEntry) {
+  constexpr int F = key::kForeignChar;
+  struct Case {
+    std::vector<int> keys;     // at the prompt, at once
+    std::vector<int> keys_30;  // while the notice is shown
+    std::string entry;         // the entry afterwards
+    std::string typed;         // what Enter hands over
+  };
+  const Case cases[] = {
+      {{F}, {}, "", ""},
+      {{'E', ':', F}, {'x'}, "E:x", "E:x"},
+      {{'E', F, ':'}, {}, "E:", "E:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    test::RunnerRig r;
+    r.build(prompting_set());
+    r.platform().key(key::kEnter);
+    for (int k : c.keys) r.platform().key(k);
+    r.snapshot_at(20);
+    for (int k : c.keys_30) r.platform().key_at(30, k);
+    r.snapshot_at(60);
+    r.platform().key_at(60, key::kEnter);
+    ASSERT_EQ(r.run({"sales"}), 0);
+    if (c.keys.back() == F) {
+      EXPECT_EQ(r.shot(20).text_utf8(12, 28, 24), "Not allowed: < > | & ^ %");
+    }
+    const ScreenBuffer& entry = r.shot(60);
+    EXPECT_FALSE(test::shows(entry, "Not allowed"));
+    EXPECT_EQ(entry.text_utf8(12, 25, 30), kPrompt30);
+    EXPECT_EQ(entry.text_utf8(13, 25, 30), c.entry + std::string(30 - c.entry.size(), ' '));
+    EXPECT_EQ(entry.cursor_col(), 25 + static_cast<int>(c.entry.size()));
+    EXPECT_EQ(r.start_file("choice1.bat"), "choice2 " + c.typed + "\x1a");
+    EXPECT_EQ(r.item(1, 1)->LASTARGS, padded(c.typed));
+  }
 }
 
 TEST(Arguments, EverythingElsePassesUnchanged) {

@@ -122,6 +122,38 @@ TEST(VrxOnATerminal, CtrlCAtTheArgumentPromptRunsNothingAndRemembersNothing) {
   EXPECT_EQ(run.rig.item(1, 1)->LASTARGS, offered);
 }
 
+// A character with no CP437 form, sent as UTF-8, is refused with a notice at
+// the argument prompt: first it replaces the offered text (an Enter after
+// the notice runs nothing remembered), later it keeps what was typed.
+TEST(VrxOnATerminal, ACharacterWithNoFormHereIsRefusedAtTheArgumentPrompt) {
+  struct Case {
+    const char* before;
+    const char* after;
+    const char* typed;
+  };
+  const Case cases[] = {{"\xe2\x82\xac", "\r", ""},               // €
+                        {"E:\xf0\x9f\x98\x80", "x\r", "E:x"},     // 😀
+                        {"\xe4\xb8\xad\xe6\x96\x87", "\r", ""}};  // 中文
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    VrxRun run;
+    ASSERT_TRUE(run.start().started());
+    ASSERT_TRUE(run.pty->wait_for(showing("Backup")));
+    run.pty->type("\r");
+    ASSERT_TRUE(run.pty->wait_for(showing("Target drive")));
+    run.pty->type(c.before);
+    ASSERT_TRUE(run.pty->wait_for(showing("Not allowed: < > | & ^ %")));
+    ASSERT_TRUE(run.pty->wait_for(not_showing("Not allowed")));
+    EXPECT_TRUE(showing("Target drive")(run.pty->screen()));
+    run.pty->type(c.after);
+    const int status = run.pty->wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(run.rig.start_file("choice1.bat"), std::string("choice2 ") + c.typed + "\x1a");
+    EXPECT_EQ(run.rig.item(1, 1)->LASTARGS,
+              std::string(c.typed) + std::string(100 - std::string(c.typed).size(), ' '));
+  }
+}
+
 TEST(VrxOnATerminal, CtrlCAtThePasswordBoxClosesItAndNothingRuns) {
   VrxRun run;
   // Read before vrx starts: it holds the tables exclusively while it runs.

@@ -33,6 +33,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyrun  # noqa: E402
@@ -109,6 +110,18 @@ def expected(s):
     return words[:9]
 
 
+def answered(p, mark, timeout):
+    """Reads until the notice or the command's output line follows the Enter,
+    or `timeout` passes: on a loaded machine the pause between the runner's end
+    and the command's first line can be longer than any quiet gap."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        after = bytes(p.out[mark:])
+        if b"Not allowed" in after or re.search(rb"^\[.*\]\r?$", after, re.M):
+            return
+        p.pump(0.05)
+
+
 def one(bin_dir, s, kind):
     work = tempfile.mkdtemp(prefix="qv-hostile-")
     try:
@@ -130,6 +143,7 @@ def one(bin_dir, s, kind):
             p.send(s)
             p.quiet(0.1, 2)
             p.send(b"\r")
+            answered(p, mark, 8)
             p.quiet(0.3, 4)
             after = bytes(p.out[mark:])
             if b"Not allowed" in after:

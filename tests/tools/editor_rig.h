@@ -14,6 +14,7 @@
 #include "support/runner_rig.h"
 #include "tools/vrxedit/editor.h"
 #include "tools/vrxedit/menu_forms.h"
+#include "tools/vrxedit/salvage.h"
 
 namespace qv::test {
 
@@ -26,8 +27,9 @@ class EditorRig {
   int run() {
     install_watch();
     const edit::SetPlace place = edit::place_set(*runner.f.fs, set);
-    return edit::run_editor(runner.session(), place, edit::SetLock::take(place.host_dir), {},
-                            &error);
+    std::optional<edit::SetLock> lock;
+    if (edit::holds_a_table(place.host_dir)) lock.emplace(edit::SetLock::take(place.host_dir));
+    return edit::run_editor(runner.session(), place, std::move(lock), {}, &error);
   }
   // A fresh process on the same directories (the editor or the runner).
   void restart() {

@@ -1,7 +1,11 @@
 // The menu editor on the headless platform: the edit-mode screen, each
 // command's result in the published tables, refusals, the lock, damaged
 // sets, signals, and a long random run after which every step checks clean.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -41,6 +45,13 @@ std::string add_submenu(const std::string& text) {
 void build_with_editor(EditorRig& rig, const std::vector<std::string>& names, uint64_t& t) {
   rig.type_at(t++, "Y");
   for (const std::string& n : names) rig.type_at(t++, add_command(n, "run " + n));
+}
+
+// The rows of a screen, for a failure message.
+std::string screen_rows(const ScreenBuffer& b) {
+  std::string out;
+  for (int r = 0; r < 25; ++r) out += b.text_utf8(r, 0, 80) + "\n";
+  return out;
 }
 
 // --- The screen ---
@@ -303,6 +314,10 @@ TEST(VrxeditScenario, NoToTheQuestionCreatesNothing) {
   rig.type_at(1, "n");
   ASSERT_EQ(rig.run(), 0);
   EXPECT_FALSE(fs::exists(rig.set_dir()));
+  // Nor a publish lock beside it: only the parent directory's own files stay.
+  const fs::path parent = fs::path(rig.set_dir()).parent_path();
+  for (const auto& e : fs::directory_iterator(parent))
+    EXPECT_EQ(e.path().filename().string().find("NEW"), std::string::npos) << e.path();
 }
 
 // --- Each command's result in the tables ---
@@ -507,6 +522,242 @@ TEST(VrxeditRefusals, AnEmptyTextAndAHundredthItemAreRefusedWithANotice) {
   EXPECT_EQ(full.names(1).size(), 99u);
 }
 
+// --- The forms' manners ---
+
+// A set of one menu: "Alpha" with a help line and the password "abc", and
+// `more` command items after it.
+void one_item_set(EditorRig& rig, int more = 0) {
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  ItemRecord alpha = command_item(1, 1, "Alpha", "x", "Old help");
+  alpha.PASSWORD = "abc";
+  d.items = {alpha};
+  for (int i = 1; i <= more; ++i) {
+    const std::string n = (i + 1 < 10 ? "Cmd0" : "Cmd") + std::to_string(i + 1);
+    d.items.push_back(command_item(1, i + 1, n, "x"));
+  }
+  rig.runner.build(d);
+}
+
+struct FieldCase {
+  const char* what;
+  std::string keys;  // typed into the item form of "Alpha"
+  std::function<std::string(const ItemRecord&)> field;
+  std::string expected;
+};
+
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// Ctrl-Y empties the field under the cursor; the password shows a star per
+// character and the first key typed replaces it; the help line holds as
+// many characters as the table and the set text do.
+TEST(VrxeditManners, FieldsOfTheItemForm) {
+  auto name = [](const ItemRecord& r) { return trimmed(r.NAME); };
+  auto help = [](const ItemRecord& r) { return trimmed(r.HELPMSG); };
+  auto password = [](const ItemRecord& r) { return trimmed(r.PASSWORD); };
+  const std::string ctrl_y(1, '\x19');
+  const std::vector<FieldCase> cases = {
+      {"Ctrl-Y empties the text", ctrl_y + "Beta", name, "Beta"},
+      {"Ctrl-Y empties the help", kEnter + ctrl_y, help, ""},
+      {"typing replaces the password", kEnter + kEnter + kEnter + "xy", password, "xy"},
+      {"Ctrl-Y empties the password", kEnter + kEnter + kEnter + ctrl_y, password, ""},
+      {"a help line of 70", kEnter + std::string(70, 'h'), help, std::string(70, 'h')},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorRig rig("OLD");
+    one_item_set(rig);
+    rig.type_at(1, "/e");
+    rig.snapshot_at(2);
+    rig.type_at(2, c.keys + ctrl_w());
+    rig.type_at(50, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    ASSERT_TRUE(rig.item(1, 1));
+    EXPECT_EQ(c.field(*rig.item(1, 1)), c.expected);
+    // Row 10 is the Password row; its field starts after the delimiter at 21.
+    EXPECT_EQ(rig.shot(2).text_utf8(10, 4, 8), "Password");
+    EXPECT_EQ(rig.shot(2).text_utf8(10, 22, 10), "***       ");
+  }
+}
+
+// A refused field's notice leaves every field in sight and goes with the
+// next key, which acts: here it is the first letter of the text.
+TEST(VrxeditManners, ANoticeCoversNoFieldAndGoesWithTheNextKey) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/a" + ctrl_w());
+  rig.snapshot_at(3);
+  rig.type_at(3, "Named" + kEnter + kEnter + "2" + ctrl_w());
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const int row = row_with(rig.shot(3), "The text may not be empty");
+  EXPECT_GE(row, 0) << screen_rows(rig.shot(3));
+  for (const auto& [at, label] : std::vector<std::pair<int, std::string>>{
+           {7, "Text"}, {8, "Help"}, {9, "Type"}, {10, "Password"}})
+    EXPECT_EQ(rig.shot(3).text_utf8(at, 4, static_cast<int>(label.size())), label)
+        << screen_rows(rig.shot(3));
+  EXPECT_EQ(rig.names(1), std::vector<std::string>{"Named"});
+}
+
+// The memo window names the field it edits and stays inside the item
+// form, whose frame (rows 4 and 16, columns 2 and 77) is whole.
+TEST(VrxeditManners, TheMemoWindowNamesItsFieldInsideTheForm) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/aRun" + kEnter + kEnter + "1" + kEnter + kEnter + kEnter + kEnter);
+  rig.snapshot_at(3);
+  rig.type_at(3, "echo hi" + ctrl_w() + ctrl_w());
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const ScreenBuffer& shot = rig.shot(3);
+  EXPECT_EQ(row_with(shot, "Command"), 6) << screen_rows(shot);
+  EXPECT_EQ(shot.text_utf8(16, 2, 1) + shot.text_utf8(16, 40, 1) + shot.text_utf8(16, 77, 1), "╚═╝")
+      << screen_rows(shot);
+  EXPECT_EQ(shot.text_utf8(12, 2, 1) + shot.text_utf8(12, 77, 1), "║║") << screen_rows(shot);
+  EXPECT_EQ(rig.item(1, 1)->DOSCOMMAND, "echo hi");
+}
+
+// The colour form shows each colour in the set text's notation beside its
+// number, and the notation follows a changed number.
+TEST(VrxeditManners, TheColourFormNamesEachColour) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/c");
+  rig.snapshot_at(3);
+  rig.type_at(3, "31" + kEnter);
+  rig.snapshot_at(4);
+  rig.type_at(4, esc());
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const std::string rows = rig.shot(3).text_utf8(23, 0, 80) + rig.shot(3).text_utf8(24, 0, 80);
+  for (const char* shown :
+       {"[63 ] W+/BG", "[62 ] GR+/BG", "[224] N/GR*", "[79 ] W+/R", "[78 ] GR+/R"})
+    EXPECT_NE(rows.find(shown), std::string::npos) << shown << "\n" << rows;
+  EXPECT_TRUE(shows(rig.shot(4), "[31 ] W+/B ")) << screen_rows(rig.shot(4));
+}
+
+// After Add the list keeps its first row where it was, the new item
+// highlighted one row below the item it follows.
+TEST(VrxeditManners, AddKeepsTheListWhereItWas) {
+  EditorRig rig("OLD");
+  one_item_set(rig, 29);  // Alpha, Cmd02 .. Cmd30: more than the window's ten rows
+  rig.type_at(1, std::string(4, static_cast<char>(key::kDown)));
+  rig.snapshot_at(5);
+  rig.type_at(5, add_command("Fresh", "x"));
+  rig.snapshot_at(40);
+  rig.type_at(40, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const int first = row_with(rig.shot(5), "Alpha");
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(row_with(rig.shot(5), "Cmd05"), first + 4);
+  EXPECT_EQ(row_with(rig.shot(40), "Alpha"), first) << screen_rows(rig.shot(40));
+  EXPECT_EQ(row_with(rig.shot(40), "Fresh"), first + 5) << screen_rows(rig.shot(40));
+  EXPECT_NE(row_in_attr(rig.shot(40), static_cast<uint8_t>(rig.pub().MENHCLR)).find("Fresh"),
+            std::string::npos);
+  EXPECT_EQ(rig.names(1)[5], "Fresh");
+}
+
+// The batch drive of the LAN batch mode is one letter A to Z or none.
+TEST(VrxeditManners, TheBatchDriveIsALetter) {
+  struct DriveCase {
+    std::string typed;
+    bool refused;
+    std::string kept;
+  };
+  for (const DriveCase& c : std::vector<DriveCase>{
+           {"1", true, ""}, {"%", true, ""}, {"c", false, "C"}, {"Q", false, "Q"}}) {
+    SCOPED_TRACE(c.typed);
+    EditorRig rig;
+    rig.type_at(1, "Y");
+    rig.type_at(2, "/s" + std::string(8, '\r') + c.typed + ctrl_w());
+    rig.snapshot_at(3);
+    rig.type_at(3, esc());
+    rig.type_at(50, "/q");
+    ASSERT_EQ(rig.run(), 0) << rig.error;
+    EXPECT_EQ(shows(rig.shot(3), "Batch drive must be a letter A to Z"), c.refused)
+        << screen_rows(rig.shot(3));
+    const auto settings = rig.runner.settings();  // none: no change was accepted
+    const auto drive = settings.find("XBATCHDRIV");
+    EXPECT_EQ(drive == settings.end() ? "" : drive->second.text, c.kept);
+  }
+}
+
+// Quit clears the screen as the runner's farewell does.
+TEST(VrxeditManners, QuitClearsTheScreen) {
+  EditorRig rig;
+  rig.type_at(1, "Y");
+  rig.type_at(2, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  const ScreenBuffer& b = rig.runner.rt().display.buffer();
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(trimmed(b.text_utf8(r, 0, 80)), "") << r;
+}
+
+// Sets or clears the immutable flag of a directory, which stops even root
+// from making anything in it; false where the file system refuses.
+bool set_immutable(const std::string& dir, bool on) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// A change that cannot be published is dropped with a notice: the set on
+// disk and the menu on the screen stay as they were, and the editing goes on.
+TEST(VrxeditPublish, AChangeThatCannotBeWrittenIsDroppedAndEditingGoesOn) {
+  EditorRig rig("OLD");
+  one_item_set(rig);
+  const std::string parent = fs::path(rig.set_dir()).parent_path().string();
+  if (!set_immutable(parent, true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+  set_immutable(parent, false);
+  rig.at(5, [&] { set_immutable(parent, true); });
+  rig.type_at(5, "/t\x19Renamed" + kEnter);
+  rig.snapshot_at(6);
+  rig.at(30, [&] { set_immutable(parent, false); });
+  rig.snapshot_at(200);  // the notice gone
+  rig.type_at(200, "/t\x19Second" + kEnter);
+  rig.type_at(300, "/q");
+  const int status = rig.run();
+  set_immutable(parent, false);
+  ASSERT_EQ(status, 0) << rig.error;
+  EXPECT_TRUE(shows(rig.shot(6), "The set could not be written")) << screen_rows(rig.shot(6));
+  EXPECT_FALSE(shows(rig.shot(200), "Renamed")) << screen_rows(rig.shot(200));
+  EXPECT_TRUE(shows(rig.shot(200), "Main")) << screen_rows(rig.shot(200));
+  EXPECT_EQ(rig.title(1)->TITLE.substr(0, 7), "Second ");
+  EXPECT_EQ(rig.names(1), std::vector<std::string>{"Alpha"});
+}
+
+// A set published by pointer (each version a directory of its own, the set
+// directory naming the live one) is read, shown and changed where its
+// pointer leads: never taken for a set that does not exist.
+TEST(VrxeditPublish, ASetPublishedByPointerIsEditedWhereItsPointerLeads) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  d.items = {command_item(1, 1, "Alpha", "x")};
+  fs::create_directories(fs::path(rig.set_dir()).parent_path());
+  {
+    auto lock = PublishLock::acquire(rig.set_dir());
+    publish_set(
+        lock, rig.set_dir(), PublishMode::kNewOnly,
+        [&](const std::string& dir) { build_menu_set(dir, d); }, PublishPath::kPointer);
+  }
+  ASSERT_TRUE(fs::exists(rig.set_dir() + "/.live"));
+  rig.snapshot_at(1);
+  rig.type_at(1, add_command("Beta", "x"));
+  rig.type_at(50, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_TRUE(shows(rig.shot(1), "Alpha")) << screen_rows(rig.shot(1));
+  EXPECT_EQ(rig.names(1), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+}
+
 // --- The lock, damaged sets, signals ---
 
 TEST(VrxeditLock, ASecondEditorIsRefusedNamingTheHolder) {
@@ -594,21 +845,91 @@ TEST(VrxeditDamage, RepairKeepsTheMenusBehindABrokenLink) {
   }
 }
 
-// A set that cannot be read at all: the fatal-error screen, then status 1
-// (not the 0 of an edit that ended well), and nothing written.
-TEST(VrxeditDamage, AnUnreadableSetEndsOnTheErrorScreenWithStatusOne) {
+// A directory that holds either table is a set, however damaged: the
+// editor lists its faults (never the question for a new set, never the
+// fatal-error screen) and repairs what can be repaired without losing an
+// item, or leaves it as it is with status 1.
+struct DamageCase {
+  const char* what;
+  std::function<void(EditorRig&)> damage;
+  std::vector<std::string> shown;  // on the fault list
+  bool repairable;
+  std::vector<std::string> top, tools;  // menus 1 and 2 after the repair
+};
+
+TEST(VrxeditDamage, EitherTableMakesASetThatIsRepairedOrLeftAsItIs) {
+  const std::vector<DamageCase> cases = {
+      {"no title table",
+       [](EditorRig& r) { fs::remove(r.runner.set_path("vrxtitle.dbf")); },
+       {"vrxtitle.dbf: missing", "- vrxtitle.dbf: missing; title records rebuilt"},
+       true,
+       {"One", "Tools"},
+       {"Two", "Three"}},
+      {"no item table",
+       [](EditorRig& r) { fs::remove(r.runner.set_path("vrx.dbf")); },
+       {"vrx.dbf: missing", "- vrx.dbf: missing; written with no items"},
+       true,
+       {"Tools"},
+       {}},
+      {"memo file cut to its header",
+       [](EditorRig& r) { fs::resize_file(r.runner.set_path("vrx.dbt"), 512); },
+       {"DOSCOMMAND", "- vrx.dbf record 1: DOSCOMMAND blanked"},
+       true,
+       {"One", "Tools"},
+       {"Two", "Three"}},
+      {"item table cut short",
+       [](EditorRig& r) { fs::resize_file(r.runner.set_path("vrx.dbf"), 10); },
+       {"vrx.dbf: cannot be read", "The set is left as it is"},
+       false,
+       {},
+       {}},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorRig rig("OLD");
+    MenuSetDescription d;
+    d.titles = {menu_title(1, "Main"), menu_title(2, "Tools")};
+    d.items = {command_item(1, 1, "One", "run one"), submenu_item(1, 2, "Tools", 2),
+               command_item(2, 1, "Two", "run two"), command_item(2, 2, "Three", "run three")};
+    rig.runner.build(d);
+    c.damage(rig);
+    const DirSnapshot before = snapshot(rig.set_dir());
+    rig.snapshot_at(1);
+    rig.type_at(1, c.repairable ? "y" : "\r");
+    rig.type_at(10, "/q");
+    const int status = rig.run();
+    for (const std::string& line : c.shown)
+      EXPECT_TRUE(shows(rig.shot(1), line)) << line << "\n" << screen_rows(rig.shot(1));
+    EXPECT_FALSE(shows(rig.shot(1), "does not exist"));
+    EXPECT_FALSE(shows(rig.shot(1), "catastrophic error"));
+    if (!c.repairable) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(status, 0) << rig.error;
+    EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+    EXPECT_EQ(rig.names(1), c.top);
+    EXPECT_EQ(rig.names(2), c.tools);
+    ASSERT_TRUE(rig.title(2));
+    EXPECT_NE(std::string(rig.title(2)->TITLE).find("Tools"), std::string::npos);
+  }
+}
+
+// Answering N to the repair leaves every file as it was, and takes no
+// second answer for a missing table.
+TEST(VrxeditDamage, NoToTheRepairOfAMissingTableWritesNothing) {
   EditorRig rig("OLD");
   MenuSetDescription d;
   d.titles = {menu_title(1, "Main")};
   d.items = {command_item(1, 1, "One", "x")};
   rig.runner.build(d);
-  fs::resize_file(rig.runner.set_path("vrx.dbf"), 10);
+  fs::remove(rig.runner.set_path("vrxtitle.dbf"));
   const DirSnapshot before = snapshot(rig.set_dir());
-  rig.snapshot_at(5);
-  rig.type_at(5, "\r");
-  EXPECT_EQ(rig.run(), 1);
-  EXPECT_TRUE(shows(rig.shot(5), "catastrophic error"));
+  rig.type_at(1, "n");
+  ASSERT_EQ(rig.run(), 0);
   EXPECT_EQ(changed_files(before, snapshot(rig.set_dir())), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(rig.runner.set_path("vrxtitle.dbf")));
 }
 
 TEST(VrxeditSignals, ATerminationLeavesTheSetAsAfterTheLastAcceptedChange) {

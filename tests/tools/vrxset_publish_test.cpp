@@ -124,6 +124,15 @@ TEST_F(VrxsetPublish, ASecondPublisherIsRefusedAndAnExistingSetNeedsReplace) {
   EXPECT_EQ(vrxset("build --replace " + toml + " '" + set() + "'").status, 0);
 }
 
+// A rollback with nothing to roll back to is refused before the lock is
+// taken: it leaves no lock file beside a set that does not exist.
+TEST_F(VrxsetPublish, ARollbackOfNoSetLeavesNothingBehind) {
+  const ToolRun r = vrxset("rollback '" + set() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("has no previous version"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(f.tmp.at(".SALES.lock")));
+}
+
 TEST_F(VrxsetPublish, ReplaceLeavesADirectoryThatIsNoSetAlone) {
   f.tmp.write("home/letter.txt", "Dear ...");
   const ToolRun r = vrxset("build --replace " + file("v.toml", menu_toml("T", "I", false)) + " '" +

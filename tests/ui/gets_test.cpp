@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/keys.h"
 #include "runtime/failure.h"
 #include "support/headless_rig.h"
@@ -218,6 +220,41 @@ TEST_F(Gets_, TheTerminalsCtrlCEndsAsPgDnOrAbandonsTheReadThatAsksForIt) {
   }
 }
 
+// A character that has no form on the screen never goes into a field. A
+// read that refuses it with a word takes it as a typed key, so that it
+// clears a K field when it comes first, calls the word and edits on where it
+// stood; any other read ignores it.
+TEST_F(Gets_, AForeignCharacterIsRefusedByTheReadsThatSayHow) {
+  constexpr int F = key::kForeignChar;
+  struct Case {
+    std::vector<int> keys;
+    const char* picture;
+    bool refuses;
+    const char* after;
+    int refusals;
+  };
+  const Case cases[] = {
+      {{F, key::kEnter}, "@K", true, "        ", 1},
+      {{F, key::kEnter}, "@K", false, "old text", 0},
+      {{F, key::kEnter}, "", true, "old text", 1},
+      {{'a', 'b', F, 'c', F, key::kEnter}, "@K", true, "abc     ", 2},
+      {{'a', 'b', F, 'c', key::kEnter}, "@K", false, "abc     ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys.size() << c.picture << c.refuses);
+    Value v(std::string("old text"));
+    gets.get(0, 0, v, "", c.picture);
+    for (int k : c.keys) r.platform.key(k);
+    int refusals = 0;
+    ReadOptions options;
+    if (c.refuses) options.foreign_char = [&] { ++refusals; };
+    EXPECT_EQ(gets.read(options), key::kEnter);
+    EXPECT_EQ(v.chr(), c.after);
+    EXPECT_EQ(refusals, c.refusals);
+    EXPECT_EQ(r.platform.keys_pending(), 0u);
+  }
+}
+
 TEST_F(Gets_, EscEndsOnlyWithEscapeOnAndKeepsTheFieldsOldValue) {
   gets.settings.escape = false;
   Value v(std::string("ab"));
@@ -289,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"backspace", "abcd", {key::kRight, key::kRight, key::kBackspace}, false, "acd "},
         EditCase{"backspace at start", "abcd", {key::kBackspace}, false, "abcd"},
         EditCase{"del", "abcd", {key::kRight, key::kDel}, false, "acd "},
+        EditCase{
+            "ctrl-y empties the field", "abcd", {key::kRight, key::kCtrlY, 'x'}, false, "x   "},
         EditCase{"ins toggles", "abcd", {key::kIns, 'x'}, false, "xabc"},
         EditCase{"function keys ignored", "ab", {key::function_key(5), 'x'}, false, "xb"}));
 
@@ -322,6 +361,17 @@ TEST_F(Gets_, MaskedFieldNeverShowsWhatIsTyped) {
   ASSERT_GE(r.platform.frames().size(), 3u);
   for (const ScreenBuffer& f : r.platform.frames()) EXPECT_EQ(f.text_utf8(7, 20, 6), "      ");
   EXPECT_EQ(r.text(7, 20, 6), "      ");
+}
+
+TEST_F(Gets_, MaskedFieldWithStarsShowsOneStarPerCharacter) {
+  Value v(std::string("ab    "));
+  gets.get(7, 20, v, "", "", GetOptions{true, true});
+  EXPECT_EQ(r.text(7, 20, 6), "**    ");
+  r.platform.type("wxyz");
+  r.platform.key_at(10, key::kEnter);
+  gets.read();
+  EXPECT_EQ(v.chr(), "wxyz  ");
+  EXPECT_EQ(r.text(7, 20, 6), "****  ");
 }
 
 TEST_F(Gets_, MaskedFieldCursorMovesAsUsual) {

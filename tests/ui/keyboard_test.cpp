@@ -89,6 +89,32 @@ TEST(TypeAhead, TheTerminalsCtrlCIsTakenAsPgDnWithANote) {
   }
 }
 
+// A character that has no form on the screen reaches only the waits that
+// ask for it (LASTKEY() then names it); any other wait drops it, so one
+// typed while a menu waits does not turn up in an entry opened later. It
+// cannot be stuffed, but a wait that took it may put it back.
+TEST(TypeAhead, AForeignCharacterReachesOnlyTheWaitsThatAskForIt) {
+  const KeyWait asks{.foreign_chars = true};
+  for (size_t size : {16u, 0u}) {
+    SCOPED_TRACE(size);
+    HeadlessRig r;
+    r.keyboard.set_typeahead(size);
+    for (int k : {key::kForeignChar, int{'a'}, key::kForeignChar, key::kForeignChar, int{'b'}})
+      r.platform.key(k);
+    EXPECT_EQ(r.keyboard.inkey(), 'a');
+    EXPECT_EQ(r.keyboard.read(asks, 1), key::kForeignChar);
+    EXPECT_EQ(r.keyboard.lastkey(), key::kForeignChar);
+    EXPECT_EQ(r.keyboard.inkey(), 'b');
+    r.platform.key(key::kForeignChar);
+    EXPECT_FALSE(r.keyboard.poll());
+    EXPECT_EQ(r.keyboard.read(asks, 1), 0);
+    r.keyboard.stuff(key::kForeignChar);
+    EXPECT_EQ(r.keyboard.waiting(), 0u);
+    r.keyboard.push_ahead(key::kForeignChar);
+    EXPECT_EQ(r.keyboard.read(asks, 1), key::kForeignChar);
+  }
+}
+
 TEST(TypeAhead, KeyboardTextComesBeforeWaitingKeysAndClearEmptiesAll) {
   HeadlessRig r;
   r.keyboard.stuff_text("zz");

@@ -124,11 +124,12 @@ int key_code(const RawKey& k) {
 }
 
 // The key of a character typed as Unicode: its CP437 byte, when it has one
-// above 127 (a character whose CP437 byte is a control code would act as an
-// editing key, so it is dropped).
+// above 127; otherwise kForeignChar, for the entries that refuse it with a
+// word (a character whose CP437 byte is a control code would act as an
+// editing key, so it counts as having no form).
 Step unicode_key(char32_t u, size_t length) {
   auto b = cp437::from_unicode(u);
-  if (!b || *b < 0x80) return dropped(length);
+  if (!b || *b < 0x80) return char_key(key::kForeignChar, length);
   return char_key(*b, length);
 }
 

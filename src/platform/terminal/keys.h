@@ -2,7 +2,8 @@
 // key codes (platform/keys.h) and mouse reports.
 //
 // It knows the key sequences of xterm, VT220, the Linux console, rxvt, tmux
-// and screen, SGR and legacy mouse reports, and bracketed paste.
+// and screen, SGR and legacy mouse reports, and bracketed paste. A character
+// comes as its CP437 byte, or as key::kForeignChar when it has none.
 //
 // Contract of one decoding step (decode_input): looking at the front of the
 // pending bytes, it finds exactly one of

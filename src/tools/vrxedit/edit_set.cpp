@@ -43,15 +43,19 @@ void set_colours(TitleRecord& t, const MenuColours& c) {
 
 MenuColours default_menu_colours() { return colours_of(menu_title(1, "")); }
 
-EditSet::EditSet(const MenuSetDescription& tables) {
-  tables_.items = without(tables.items, tables.deleted_items);
-  tables_.titles = without(tables.titles, tables.deleted_titles);
-  // Records in key order, as the indexes give them.
-  std::stable_sort(tables_.items.begin(), tables_.items.end(),
-                   [](const ItemRecord& a, const ItemRecord& b) {
-                     if (a.MENUNUMBER != b.MENUNUMBER) return a.MENUNUMBER < b.MENUNUMBER;
-                     return a.ITEMNUMBER < b.ITEMNUMBER;
-                   });
+EditSet::EditSet(MenuSetDescription tables) {
+  tables_.items = tables.deleted_items.empty() ? std::move(tables.items)
+                                               : without(tables.items, tables.deleted_items);
+  tables_.titles = tables.deleted_titles.empty() ? std::move(tables.titles)
+                                                 : without(tables.titles, tables.deleted_titles);
+  // Records in key order, as the indexes give them (a set as written is in
+  // that order already).
+  const auto by_key = [](const ItemRecord& a, const ItemRecord& b) {
+    if (a.MENUNUMBER != b.MENUNUMBER) return a.MENUNUMBER < b.MENUNUMBER;
+    return a.ITEMNUMBER < b.ITEMNUMBER;
+  };
+  if (!std::is_sorted(tables_.items.begin(), tables_.items.end(), by_key))
+    std::stable_sort(tables_.items.begin(), tables_.items.end(), by_key);
   tables_.doscommand_memo = tables.doscommand_memo;
 }
 

@@ -36,7 +36,7 @@ class EditSet {
  public:
   EditSet() = default;
   // The records of a set as read; records marked deleted are dropped.
-  explicit EditSet(const MenuSetDescription& tables);
+  explicit EditSet(MenuSetDescription tables);
 
   // A new set: menu 1 titled `title`, no items.
   static EditSet fresh(const std::string& title, const MenuColours& colours);

@@ -17,11 +17,13 @@
 #include "screen/colors.h"
 #include "screen/menu_window.h"
 #include "screen/redisplay.h"
+#include "sets/publish.h"
 #include "store/menu_store.h"
 #include "tools/vrxedit/fields.h"
 #include "tools/vrxedit/form.h"
 #include "tools/vrxedit/item_form.h"
 #include "tools/vrxedit/menu_forms.h"
+#include "tools/vrxedit/salvage.h"
 #include "tools/vrxedit/settings_form.h"
 
 namespace qv::edit {
@@ -57,7 +59,7 @@ std::vector<std::string> fault_rows(const std::string& line, size_t width) {
 
 class Editor {
  public:
-  Editor(Session& s, SetPlace place, SetLock lock)
+  Editor(Session& s, SetPlace place, std::optional<SetLock> lock)
       : s_(s), place_(std::move(place)), lock_(std::move(lock)) {}
 
   // Reads (or creates) the set; false when the user chose to leave.
@@ -65,6 +67,8 @@ class Editor {
   [[noreturn]] void run();
   // Whether open() left because the set could not be repaired.
   bool refused() const { return refused_; }
+  // The names of the commands, in the command box's order.
+  static const std::vector<std::string>& names();
 
  private:
   int menu() const { return whole(s_.pub.XCURRMENU); }
@@ -72,16 +76,26 @@ class Editor {
   int count() const { return set_.item_count(menu()); }
 
   bool create_set();
+  // Leaves a set it cannot read or repair as it is, the faults listed.
+  bool leave(const std::vector<std::string>& faults, const std::string& why);
   // The faults of the set and what the repair would do, then `last` at the foot.
   void list_faults(const std::vector<std::string>& faults, const std::vector<std::string>& repairs,
                    const std::string& last);
   bool repair_set(const std::vector<std::string>& faults, const std::vector<std::string>& repairs);
-  void start_session(const std::vector<memvar::Record>& settings);
+  void start_session();
   bool commit();
-  void refresh_work_copy(const std::vector<memvar::Record>& settings);
+  void refresh_work_copy();
   void bind_commands(bool on);
   void after_redisplay();
+  // The command box's commands, in order, each started by its first
+  // letter too: the one table that names them and runs them.
+  struct Command {
+    const char* name;
+    void (Editor::*run)();
+  };
+  static const std::vector<Command>& commands();
   void run_command(int command);
+  [[noreturn]] void quit();
 
   void add_item();
   void edit_item();
@@ -96,9 +110,8 @@ class Editor {
 
   Session& s_;
   SetPlace place_;
-  SetLock lock_;
+  std::optional<SetLock> lock_;
   EditSet set_;
-  EditSet published_;
   bool command_ = false;
   bool refused_ = false;
 };
@@ -110,31 +123,29 @@ bool Editor::open() {
   INITCOLORS(p);
   SETCOLORS(s_);
   p.SHADOWING = p.COLORMON;
-  if (!set_exists(place_.host_dir)) return create_set();
+  if (!lock_) return create_set();
+  // Any table makes a set, however damaged: its faults are listed and what
+  // can be repaired without losing a record is offered, never a new set.
   const SetFaults check = set_faults(place_.host_dir);
   const std::vector<std::string>& faults = check.lines;
-  // A set that cannot be read at all fails here, on the fatal-error screen.
-  SetOnDisk disk = read_set(place_.host_dir);
-  set_ = std::move(disk.set);
-  if (!faults.empty()) {
+  Salvage disk = salvage_set(place_.host_dir);
+  if (!disk.refused.empty()) return leave(faults, disk.refused);
+  set_ = EditSet(std::move(disk.tables));
+  if (!faults.empty() || !disk.done.empty()) {
     EditSet repaired = set_;
     const EditSet::Repair plan = repaired.repair();
-    if (!plan.refused.empty()) {
-      list_faults(faults, {}, "The set is left as it is: " + plan.refused);
-      s_.rt.keyboard.inkey(0);
-      refused_ = true;
-      return false;
-    }
-    if (!repair_set(faults, plan.done)) return false;
+    if (!plan.refused.empty()) return leave(faults, plan.refused);
+    std::vector<std::string> repairs = disk.done;
+    repairs.insert(repairs.end(), plan.done.begin(), plan.done.end());
+    if (!repair_set(faults, repairs)) return false;
     set_ = std::move(repaired);
-    publish(lock_, place_.host_dir, set_, disk.settings);
+    publish(*lock_, place_.host_dir, set_, disk.settings);
     const size_t left = set_faults(place_.host_dir).lines.size();
     if (left > 0)
       notice(s_, std::to_string(left) + (left == 1 ? " fault remains" : " faults remain") +
                      " that the editor cannot repair");
   }
-  published_ = set_;
-  start_session(disk.settings);
+  start_session();
   return true;
 }
 
@@ -145,11 +156,20 @@ bool Editor::create_set() {
   scr.say(11, 2, "Menu set " + place_.display + " does not exist.");
   scr.say(12, 2, "Create it? (Y/N)");
   if (!GETYES(s_)) return false;
+  lock_.emplace(SetLock::take(place_.host_dir));
+  if (holds_a_table(place_.host_dir))
+    throw PublishRefused("the set was made by someone else while the question was asked");
   set_ = EditSet::fresh("Main menu", default_menu_colours());
-  published_ = set_;
-  publish(lock_, place_.host_dir, set_, {});
-  start_session({});
+  publish(*lock_, place_.host_dir, set_, {});
+  start_session();
   return true;
+}
+
+bool Editor::leave(const std::vector<std::string>& faults, const std::string& why) {
+  list_faults(faults, {}, "The set is left as it is: " + why);
+  s_.rt.keyboard.inkey(0);
+  refused_ = true;
+  return false;
 }
 
 void Editor::list_faults(const std::vector<std::string>& faults,
@@ -185,10 +205,8 @@ bool Editor::repair_set(const std::vector<std::string>& faults,
   return GETYES(s_);
 }
 
-void Editor::start_session(const std::vector<memvar::Record>& settings) {
-  fs::remove_all(place_.work_host);
-  fs::create_directories(place_.work_host);
-  write_set(place_.work_host, set_, settings);
+void Editor::start_session() {
+  copy_set_files(place_.host_dir, place_.work_host);
   Publics& p = s_.pub;
   if (!INITIALIZE(s_, place_.work_dos, kEditMode, RunOptions{}))
     throw Failure(FailureKind::kOpenError, "USE", {Value(place_.work_dos)});
@@ -204,21 +222,24 @@ void Editor::start_session(const std::vector<memvar::Record>& settings) {
 bool Editor::commit() {
   const std::vector<memvar::Record> settings = settings_records(s_.pub);
   try {
-    publish(lock_, place_.host_dir, set_, settings);
+    publish(*lock_, place_.host_dir, set_, settings);
   } catch (const std::exception& e) {
-    set_ = published_;
-    refresh_work_copy(settings);
+    // The published version stands as it was: the editor goes on from it.
+    set_ = EditSet(salvage_set(place_.host_dir).tables);
+    refresh_work_copy();
     notice(s_, std::string("The set could not be written: ") + e.what());
     return false;
   }
-  published_ = set_;
-  refresh_work_copy(settings);
+  refresh_work_copy();
   return true;
 }
 
-void Editor::refresh_work_copy(const std::vector<memvar::Record>& settings) {
+// The screens read the version that stands published (the one just
+// written, or after a failed write the one before): its files are copied,
+// so the set is written once per change.
+void Editor::refresh_work_copy() {
   s_.rt.tables.close_all();
-  write_set(place_.work_host, set_, settings);
+  copy_set_files(place_.host_dir, place_.work_host);
   open_menu_set(s_.rt);
 }
 
@@ -244,23 +265,43 @@ void Editor::after_redisplay() {
   if (!command_) return;
   command_ = false;
   bind_commands(false);
-  const int command = command_box(s_);
+  const int command = command_box(s_, names());
   if (command > 0) run_command(command);
   bind_commands(true);
 }
 
+// Quit leaves a clear screen, as the runner's farewell does.
+void Editor::quit() {
+  Display& scr = s_.rt.display;
+  scr.set_standard(7);
+  scr.cls(7);
+  scr.move_cursor(0, 0);
+  s_.rt.quit();
+}
+
+const std::vector<Editor::Command>& Editor::commands() {
+  static const std::vector<Command> table = {
+      {"Add an item", &Editor::add_item},          {"Edit this item", &Editor::edit_item},
+      {"Delete this item", &Editor::delete_item},  {"Move this item", &Editor::move_item},
+      {"Title of this menu", &Editor::edit_title}, {"Colours of this menu", &Editor::edit_colours},
+      {"Set settings", &Editor::edit_settings},    {"Quit", &Editor::quit},
+  };
+  return table;
+}
+
+const std::vector<std::string>& Editor::names() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> out;
+    for (const Command& c : commands()) out.emplace_back(c.name);
+    return out;
+  }();
+  return all;
+}
+
 void Editor::run_command(int command) {
-  switch (command) {
-    case 1: add_item(); break;
-    case 2: edit_item(); break;
-    case 3: delete_item(); break;
-    case 4: move_item(); break;
-    case 5: edit_title(); break;
-    case 6: edit_colours(); break;
-    case 7: edit_settings(); break;
-    case 8: s_.rt.quit();
-    default: break;
-  }
+  const auto& table = commands();
+  if (command >= 1 && static_cast<size_t>(command) <= table.size())
+    (this->*table[static_cast<size_t>(command) - 1].run)();
 }
 
 // --- Items ---
@@ -291,7 +332,11 @@ void Editor::add_item() {
   const int place = count() == 0 ? 1 : std::clamp(current(), 0, count()) + 1;
   set_.insert_item(menu(), place, *item);
   give_submenu(place);
-  if (commit()) s_.pub.XCURRITEM = whole_number(place);
+  if (!commit()) return;
+  // The new item is highlighted one row below the one it follows; the list
+  // keeps its first row unless the new one falls below the window.
+  s_.pub.XCURRITEM = whole_number(place);
+  s_.pub.RELATIVEPO = place == 1 ? 0 : s_.pub.RELATIVEPO + 1;
 }
 
 void Editor::edit_item() {
@@ -381,7 +426,7 @@ void Editor::edit_colours() {
   if (!colours) {
     // The working copy took the previewed colours; the next pass shows the
     // menu as it was.
-    refresh_work_copy(settings_records(s_.pub));
+    refresh_work_copy();
     return;
   }
   set_.set_menu_colours(menu(), *colours);
@@ -394,6 +439,8 @@ void Editor::edit_settings() {
 }
 
 }  // namespace
+
+const std::vector<std::string>& command_names() { return Editor::names(); }
 
 SetPlace place_set(const DosFs& fs, const std::string& name) {
   SetPlace place;
@@ -428,7 +475,7 @@ std::vector<memvar::Record> settings_records(const Publics& pub) {
   return records;
 }
 
-int run_editor(Session& s, const SetPlace& place, SetLock lock,
+int run_editor(Session& s, const SetPlace& place, std::optional<SetLock> lock,
                const std::vector<std::string>& contact, std::string* error) {
   ERRORSYS(s, contact);
   int status = 0;

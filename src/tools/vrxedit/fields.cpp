@@ -24,6 +24,13 @@ FieldExit exit_of(int key) {
   }
 }
 
+// Waits up to two seconds for a key and leaves it waiting, so the key that
+// ends a notice also acts.
+void pass_next_key(Session& s) {
+  Keyboard& kb = s.rt.keyboard;
+  if (const int key = kb.inkey(2.0); key != 0) kb.push_ahead(key);
+}
+
 }  // namespace
 
 Value field_value(std::string_view text, size_t width) {
@@ -43,6 +50,7 @@ FieldExit read_field(Session& s, int row, int col, Value& value, const FieldLook
   s.rt.display.set_cursor(true);
   GetOptions options;
   options.masked = look.masked;
+  options.stars = look.stars;
   gets.get(row, col, value, "", look.picture, options);
   const int key = gets.read({.ctrl_c_abandons = true});
   s.rt.display.set_cursor(false);
@@ -85,7 +93,16 @@ void notice(Session& s, std::string_view text) {
   scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
   SUPERBOX(s, 12, left, 12, left + width - 1);
   scr.say(12, left, text.substr(0, static_cast<size_t>(width)));
-  s.rt.keyboard.inkey(2.0);
+  pass_next_key(s);
+}
+
+void notice_in_row(Session& s, std::string_view text, int row, int left, int right) {
+  Display& scr = s.rt.display;
+  const uint8_t kept = scr.standard();
+  scr.set_standard(scr.enhanced());
+  scr.say(row, left, strcenter(std::string(text), right - left + 1));
+  scr.set_standard(kept);
+  pass_next_key(s);
 }
 
 void command_rows(Session& s, std::string_view line1, std::string_view line2) {

@@ -21,6 +21,7 @@ enum class FieldExit { kEnter, kNext, kPrevious, kAccept, kDrop };
 struct FieldLook {
   std::string_view picture;  // e.g. "@S40"
   bool masked = false;       // what is typed never reaches the screen
+  bool stars = false;        // with masked: a star stands for each character
 };
 
 // Places the entry field for `value` (a character value, as wide as the
@@ -34,9 +35,14 @@ FieldExit read_field(Session& s, int row, int col, Value& value, const FieldLook
 std::optional<std::string> edit_memo(Session& s, const std::string& text, int top, int left,
                                      int bottom, int right, bool wrap);
 
-// A one-line notice in a small box at row 12, shown until a key or for two
-// seconds (the key is consumed), as the runner shows "Incorrect password".
+// A one-line notice in a small box at row 12, as the runner shows
+// "Incorrect password", over the menu (never over a field). It stays until
+// a key is typed or for two seconds; the key is not consumed but acts.
 void notice(Session& s, std::string_view text);
+// A notice in one row of a form that holds no field: `text` centred in
+// columns `left` to `right`, in the enhanced colour, until a key or for two
+// seconds; the key acts.
+void notice_in_row(Session& s, std::string_view text, int row, int left, int right);
 
 // A question on row 23 of the edit screen, answered by GETYES.
 bool ask(Session& s, std::string_view question);

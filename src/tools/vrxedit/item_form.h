@@ -7,7 +7,8 @@
 // Layout (text area rows 5-15, columns 4-75, in a message box):
 //   5        heading, centred
 //   7 - 13   one field a row: label from column 4, field from column 21
-//   15       the keys
+//   15       the keys, or a notice
+//   6 - 14   the memo window: its field's name on row 6, text rows 8-12
 #pragma once
 
 #include <optional>
@@ -18,11 +19,15 @@
 
 namespace qv::edit {
 
-// Field widths: what the window and the tables hold.
+// Field widths: what the tables and the set text hold (NAME C 60, HELPMSG
+// C 70, PASSWORD C 10, ARGPROMPT C 60), and the ranges of a display text's
+// width and lines (DTWIDTH N 3, DTLINES N 4).
 inline constexpr size_t kTextWidth = 60;
-inline constexpr size_t kHelpWidth = 66;
+inline constexpr size_t kHelpWidth = 70;
 inline constexpr size_t kPasswordWidth = 10;
 inline constexpr size_t kPromptWidth = 60;
+inline constexpr int kMaxTextWidth = 999;
+inline constexpr int kMaxTextLines = 9999;
 
 // Width and lines of a display text: its longest line and its line count.
 struct TextSize {

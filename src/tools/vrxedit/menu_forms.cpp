@@ -12,6 +12,7 @@
 #include "tools/vrxedit/fields.h"
 #include "tools/vrxedit/form.h"
 #include "tools/vrxedit/item_form.h"
+#include "tools/vrxset/colours.h"
 #include "ui/achoice.h"
 
 namespace qv::edit {
@@ -57,29 +58,44 @@ void draw_moving(Session& s, const std::vector<int>& order, int pos) {
                "Up and Down move the item, Enter puts it down, Esc puts it back");
 }
 
+// The colour form: four colours on row 23 and three on row 24, each a
+// label, the number, and the colour in the set text's notation.
+constexpr int kNotationAfter = 6;  // columns from the field's delimiter to its notation
+
 std::vector<PlainField> colour_fields(const MenuColours& c) {
   struct Place {
     const char* label;
-    int row, col, field, value;
+    int row, col, value;
   };
-  const Place places[] = {
-      {"Frame", 23, 2, 8, c.frame},          {"Title", 23, 14, 20, c.title},
-      {"Items", 23, 26, 32, c.items},        {"Highlight", 23, 38, 48, c.highlight},
-      {"Box frame", 24, 2, 12, c.box_frame}, {"Box text", 24, 18, 27, c.box_text},
-      {"Box entry", 24, 33, 43, c.box_entry}};
+  const Place places[] = {{"Frame", 23, 1, c.frame},     {"Title", 23, 21, c.title},
+                          {"Items", 23, 41, c.items},    {"Bar", 23, 61, c.highlight},
+                          {"Box", 24, 1, c.box_frame},   {"Text", 24, 19, c.box_text},
+                          {"Entry", 24, 38, c.box_entry}};
   std::vector<PlainField> fields;
   for (const Place& at : places) {
     PlainField f;
     f.label = at.label;
     f.row = at.row;
     f.col = at.col;
-    f.field_col = at.field;
+    f.field_col = at.col + static_cast<int>(f.label.size()) + 1;
     f.value = field_value(std::to_string(at.value), 3);
     f.check = number_check(0, 255, at.label);
     f.picture = "@K";
     fields.push_back(std::move(f));
   }
   return fields;
+}
+
+// The notation of each field's colour beside it ("W+/BG"); blank while the
+// field holds no colour number.
+void show_notations(Session& s, const std::vector<PlainField>& fields) {
+  for (const PlainField& f : fields) {
+    const std::string text = alltrim(f.value.chr());
+    std::string name;
+    if (f.check && f.check(text).empty()) name = vrxset::colour_name(std::atoi(text.c_str()));
+    name.resize(7, ' ');
+    s.rt.display.say(f.row, f.field_col + kNotationAfter, name);
+  }
 }
 
 MenuColours colours_in(const std::vector<PlainField>& f) {
@@ -89,17 +105,9 @@ MenuColours colours_in(const std::vector<PlainField>& f) {
 
 }  // namespace
 
-const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {
-      "Add an item",        "Edit this item",       "Delete this item", "Move this item",
-      "Title of this menu", "Colours of this menu", "Set settings",     "Quit"};
-  return names;
-}
-
-int command_box(Session& s) {
+int command_box(Session& s, const std::vector<std::string>& names) {
   Display& scr = s.rt.display;
   const Publics& p = s.pub;
-  const auto& names = command_names();
   const std::string under = scr.image();
   const int bottom = kBoxTop + static_cast<int>(names.size()) - 1;
   scr.set_standard(static_cast<uint8_t>(p.MMSTDCLR));
@@ -163,14 +171,15 @@ std::optional<MenuColours> colour_form(Session& s, const MenuColours& before,
                                        const std::function<void(const MenuColours&)>& preview) {
   std::vector<PlainField> fields = colour_fields(before);
   FormHooks hooks;
-  hooks.draw = [&s] {
+  hooks.frame = [&s, &fields] {
     Display& scr = s.rt.display;
     command_rows(s, "", "");
-    scr.say(24, 50, "Ctrl-W keeps, Esc restores");
+    scr.say(24, 58, "^W keeps, Esc drops");
+    show_notations(s, fields);
     scr.set_enhanced(static_cast<uint8_t>(s.pub.GENHCOMMCL));
     scr.set_unselected(static_cast<uint8_t>(s.pub.GSTDCOMMCL));
   };
-  hooks.changed = [&](size_t) { preview(colours_in(fields)); };
+  hooks.changed = [&](std::vector<PlainField>& changed, size_t) { preview(colours_in(changed)); };
   if (!run_form(s, fields, hooks)) return std::nullopt;
   return colours_in(fields);
 }

@@ -5,7 +5,8 @@
 //   command box   rows 8-15, columns 30-51, in a message box over the menu
 //   moving        the menu's own list rows; rows 23-24 say what the keys do
 //   title         row 23, the field from column 9
-//   colours       rows 23-24, seven fields of three digits
+//   colours       rows 23-24, seven fields of three digits, each with its
+//                 colour in the set text's notation beside it
 #pragma once
 
 #include <functional>
@@ -18,12 +19,10 @@
 
 namespace qv::edit {
 
-// The commands of the command box, in order; each starts on its first letter.
-const std::vector<std::string>& command_names();
-
-// The command box: the number of the command picked (from 1; also by its
-// first letter), or 0 after Esc. The screen is as before afterwards.
-int command_box(Session& s);
+// The command box of the commands `names`: the number of the command
+// picked (from 1; also by its first letter), or 0 after Esc. The screen is
+// as before afterwards.
+int command_box(Session& s, const std::vector<std::string>& names);
 
 // Moves the item at `from` among the `count` items of the menu on screen
 // (the item arrays hold them): the place it was put down at, or nullopt

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "platform/ascii.h"
 #include "sets/live_version.h"
 #include "sets/publish.h"
 #include "sets/set_check.h"
 #include "sets/set_reader.h"
+#include "sets/set_tables.h"
 
 namespace qv::edit {
 namespace {
@@ -35,28 +35,6 @@ SetLock SetLock::take(const std::string& set_dir) {
   return SetLock(std::make_unique<Held>(Held{PublishLock::acquire(set_dir)}));
 }
 
-bool set_exists(const std::string& set_dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(set_dir, ec)) return false;
-  const LiveVersion live = live_version(set_dir);
-  if (live.kind == LiveVersion::Kind::kBad) return true;  // reading it says what is wrong
-  const std::string dir = live.kind == LiveVersion::Kind::kPointed ? live.dir : set_dir;
-  bool items = false, titles = false;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    const std::string name = ascii_lower(e.path().filename().string());
-    items = items || name == "vrx.dbf";
-    titles = titles || name == "vrxtitle.dbf";
-  }
-  return items && titles;
-}
-
-SetOnDisk read_set(const std::string& set_dir) {
-  MenuSet m = read_menu_set(set_dir);
-  SetOnDisk disk{EditSet(m.tables), m.settings.value_or(std::vector<memvar::Record>{})};
-  return disk;
-}
-
 SetFaults set_faults(const std::string& set_dir) {
   CheckOptions options;
   options.check_commands = false;
@@ -66,6 +44,21 @@ SetFaults set_faults(const std::string& set_dir) {
   for (const SetFault& f : faults)
     if (f.level != FaultLevel::kWarning) out.lines.push_back(f.line());
   return out;
+}
+
+void copy_set_files(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  static const char* const kFiles[] = {"vrx.dbf",      "vrx.dbt",      "vrx.ntx",
+                                       "vrxtitle.dbf", "vrxtitle.dbt", "vrxtitle.ntx",
+                                       "settings.dat"};
+  // The directory stays (a change that could not be published may have
+  // failed for want of room beside the set); its files go.
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(to)) fs::remove_all(e.path());
+  const std::string live = live_dir_of(from);  // a set published by pointer
+  for (const char* name : kFiles)
+    if (const auto found = find_in_dir(live, name))
+      fs::copy_file(*found, fs::path(to) / fs::path(*found).filename());
 }
 
 void write_set(const std::string& dir, const EditSet& set,

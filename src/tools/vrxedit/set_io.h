@@ -1,5 +1,5 @@
 // The editor's side of whole-set files: the publish lock it holds for its
-// run, reading a set into memory, checking it, publishing the copy in memory
+// run, checking a set, publishing the copy in memory
 // whole (built beside the published set and swapped in), and writing the
 // private working copy the editor's screens read.
 #pragma once
@@ -32,15 +32,6 @@ class SetLock {
                       const std::vector<memvar::Record>&);
 };
 
-struct SetOnDisk {
-  EditSet set;
-  std::vector<memvar::Record> settings;  // settings.dat, empty when it is missing
-};
-
-// Whether `set_dir` holds a set (its two table files).
-bool set_exists(const std::string& set_dir);
-// Reads the whole set; throws qv::Failure on damage that no reading survives.
-SetOnDisk read_set(const std::string& set_dir);
 // Every broken invariant, one line each (warnings left out); `unreadable`
 // when the set cannot be read at all.
 struct SetFaults {
@@ -53,6 +44,12 @@ SetFaults set_faults(const std::string& set_dir);
 // the published set is then as it was.
 void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
              const std::vector<memvar::Record>& settings);
+// Copies the files of the set in `from` (tables, memos, indexes and
+// settings.dat, found in any case) into the directory `to` (made when
+// missing), replacing whatever files it held: the working copy, made from the version just
+// published without writing the set again and without syncing (the copy is
+// thrown away at the end of the run). Throws std::filesystem_error.
+void copy_set_files(const std::string& from, const std::string& to);
 // Writes tables, memo, indexes and settings.dat into the existing directory `dir`.
 void write_set(const std::string& dir, const EditSet& set,
                const std::vector<memvar::Record>& settings);

@@ -2,12 +2,13 @@
 //
 // Layout (text area rows 3-19, columns 8-71, in a message box): the heading
 // on row 3, one setting a row from row 5, labels from column 8 and fields
-// from column 40, the keys on row 19.
+// from column 40, the keys (or a notice) on row 19.
 #include "tools/vrxedit/settings_form.h"
 
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "routines/strings.h"
 #include "screen/boxes.h"
 #include "screen/colors.h"
@@ -31,6 +32,15 @@ struct Setting {
   std::string picture;
 };
 
+// The drive of the LAN batch directory: one letter, or none for the
+// current drive.
+std::string drive_check(const std::string& text) {
+  if (text.empty() ||
+      (text.size() == 1 && ascii_upper(text[0]) >= 'A' && ascii_upper(text[0]) <= 'Z'))
+    return "";
+  return "Batch drive must be a letter A to Z";
+}
+
 std::vector<Setting> settings_of(const Publics& p) {
   return {
       {"Minutes before the screen saver", 4, num(p.XINACTMINS), number_check(0, 1440, "Minutes"),
@@ -42,7 +52,7 @@ std::vector<Setting> settings_of(const Publics& p) {
       {"Wrapping (1 on, 2 no mouse)", 1, num(p.XWRAPPING), number_check(0, 2, "Wrapping"), "@K"},
       {"Shadows (Y/N)", 1, yn(p.XSHADOWING), yes_no_check("Shadows"), "@K"},
       {"LAN batch mode (Y/N)", 1, yn(p.XLAN_ENV), yes_no_check("LAN batch mode"), "@K"},
-      {"Batch drive", 2, p.XBATCHDRIV, nullptr, ""},
+      {"Batch drive (A-Z)", 1, p.XBATCHDRIV, drive_check, "@K"},
       {"Batch directory", 60, p.XBATCHDIR.value_or(""), nullptr, "@S28"},
       {"Screen frame colour", 3, num(p.XGFRAMECLR), number_check(0, 255, "Colour"), "@K"},
       {"Date and clock colour", 3, num(p.XGDATECLR), number_check(0, 255, "Colour"), "@K"},
@@ -64,7 +74,7 @@ void apply_settings(Session& s, const std::vector<PlainField>& f) {
   p.XWRAPPING = number_of(f[5]);
   p.XSHADOWING = yes(text_of(f[6]));
   p.XLAN_ENV = yes(text_of(f[7]));
-  p.XBATCHDRIV = text_of(f[8]);
+  p.XBATCHDRIV = ascii_upper(text_of(f[8]));
   const std::string dir = text_of(f[9]);
   if (dir.empty())
     p.XBATCHDIR.reset();
@@ -97,7 +107,7 @@ bool settings_form(Session& s) {
     fields.push_back(std::move(f));
   }
   FormHooks hooks;
-  hooks.draw = [&s] {
+  hooks.frame = [&s] {
     Display& scr = s.rt.display;
     scr.set_standard(static_cast<uint8_t>(s.pub.MMSTDCLR));
     scr.set_enhanced(static_cast<uint8_t>(s.pub.MMENHCLR));
@@ -107,6 +117,7 @@ bool settings_form(Session& s) {
     scr.say(kBottom, kLeft,
             strcenter("Ctrl-W keeps the settings, Esc drops them", kRight - kLeft + 1));
   };
+  hooks.notice = [&s](std::string_view text) { notice_in_row(s, text, kBottom, kLeft, kRight); };
   if (!run_form(s, fields, hooks)) return false;
   apply_settings(s, fields);
   return true;

@@ -24,6 +24,7 @@
 #include "sets/publics.h"
 #include "store/session.h"
 #include "tools/vrxedit/editor.h"
+#include "tools/vrxedit/salvage.h"
 
 namespace {
 
@@ -72,9 +73,10 @@ int main(int argc, char** argv) {
   qv::DosFs fs(start->drives, start->dir);
   const std::string name = words.empty() ? "DEFAULT" : qv::cp437::from_utf8(words[0]);
   const qv::edit::SetPlace place = qv::edit::place_set(fs, name);
-  std::optional<qv::edit::SetLock> lock;
+  std::optional<qv::edit::SetLock> lock;  // a new set's is taken once it is agreed
   try {
-    lock.emplace(qv::edit::SetLock::take(place.host_dir));
+    if (qv::edit::holds_a_table(place.host_dir))
+      lock.emplace(qv::edit::SetLock::take(place.host_dir));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), e.what());
     return 1;
@@ -84,10 +86,10 @@ int main(int argc, char** argv) {
   qv::Publics pub;
   qv::Session session(rt, pub);
   std::string failed;
-  const int status =
-      qv::edit::run_editor(session, place, std::move(*lock),
-                           qv::contact_lines(std::getenv("QUORVANE_CONTACT")), &failed);
+  const int status = qv::edit::run_editor(
+      session, place, std::move(lock), qv::contact_lines(std::getenv("QUORVANE_CONTACT")), &failed);
   platform.shutdown();
+  if (status == 0) std::fputs("\x1b[H\x1b[2J", stdout);  // the shell prompt on a clear screen
   if (!failed.empty())
     std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), failed.c_str());
   return status;

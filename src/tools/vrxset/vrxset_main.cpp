@@ -294,6 +294,10 @@ int rollback(const Args& args) {
   if (!split_args(args, {}, options, operands, "rollback", &status)) return status;
   if (operands.size() != 1) return usage("rollback needs DIR", "rollback");
   try {
+    // Nothing to roll back to: refused before the lock file is made, so a
+    // set that does not exist is left without one.
+    if (qv::kept_versions(operands[0]).empty())
+      throw qv::PublishRefused(operands[0] + " has no previous version");
     auto lock = qv::PublishLock::acquire(operands[0]);
     qv::rollback_set(lock, operands[0]);
   } catch (const std::exception& e) {
