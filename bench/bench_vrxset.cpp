@@ -5,10 +5,12 @@
 // that a build of the dump gives the same records and settings.
 //
 //   build/bench/bench_vrxset [--benchmark_filter=...]
-//   build/bench/bench_vrxset --write-toml FILE    the TOML alone, for timing the tool
+//   build/bench/bench_vrxset --write-toml FILE [ITEMS]   the TOML alone (of ITEMS items,
+//                                                         default 100,000), for the tool
 // Data goes to $QV_BENCH_DIR (default /tmp/qv-bench).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,17 +37,18 @@ std::string bench_dir() {
 }
 
 // Menu m opens the next unused menu numbers with its first items until all
-// 2,000 are reached; the other items are commands, the last a text.
-std::string big_toml() {
-  std::string out = "[set]\n\n[settings]\nhelp_text = \"A set of 100,000 items\"\n";
+// `menus` (2,000) are reached; the other items are commands, the last a text.
+std::string big_toml(int menus = kMenus) {
+  std::string out = "[set]\n\n[settings]\nhelp_text = \"A set of " +
+                    std::to_string(menus * kItemsPerMenu) + " items\"\n";
   int next_menu = 2;
-  for (int m = 1; m <= kMenus; ++m) {
+  for (int m = 1; m <= menus; ++m) {
     const std::string ms = std::to_string(m);
     out += "\n[[menu]]\nnumber = " + ms + "\ntitle = \"Menu " + ms + "\"\n";
     for (int i = 1; i <= kItemsPerMenu; ++i) {
       const std::string is = std::to_string(i);
       out += "\n[[menu.item]]\n";
-      if (i < kItemsPerMenu && next_menu <= kMenus && i <= 10) {
+      if (i < kItemsPerMenu && next_menu <= menus && i <= 10) {
         const std::string sub = std::to_string(next_menu++);
         out += "text = \"Submenu " + sub + "\"\nkind = \"submenu\"\nsubmenu = " + sub + "\n";
       } else if (i == kItemsPerMenu) {
@@ -151,8 +154,11 @@ BENCHMARK(BM_RoundTripIsExact)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace qv::bench
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--write-toml") == 0) {
-    std::ofstream(argv[2], std::ios::binary) << qv::bench::toml_text();
+  // --write-toml FILE [ITEMS]: the set's TOML (ITEMS a multiple of 50).
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-toml") == 0) {
+    const int items = argc == 4 ? std::atoi(argv[3]) : qv::bench::kMenus * qv::bench::kItemsPerMenu;
+    std::ofstream(argv[2], std::ios::binary)
+        << qv::bench::big_toml(std::max(1, items / qv::bench::kItemsPerMenu));
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -65,4 +65,12 @@ bool terminal_ready(std::string_view program) {
   return true;
 }
 
+std::optional<Start> screen_program_start(std::string_view program) {
+  auto dir = enter_start_directory(program, "", "set QUORVANE_SETS");
+  if (!dir || !terminal_ready(program)) return std::nullopt;
+  auto drives = drives_from_environment(program);
+  if (!drives) return std::nullopt;
+  return Start{std::move(*dir), std::move(*drives)};
+}
+
 }  // namespace qv::prologue

@@ -34,4 +34,13 @@ std::optional<DosFs::DriveMap> drives_from_environment(std::string_view program)
 // Whether the screen can be drawn on standard output.
 bool terminal_ready(std::string_view program);
 
+// The whole prologue of a program that draws a screen (vrx, vrxedit): the
+// start directory (QUORVANE_SETS or the current one), the terminal, the
+// drive map; nullopt when a step refused.
+struct Start {
+  std::string dir;
+  DosFs::DriveMap drives;
+};
+std::optional<Start> screen_program_start(std::string_view program);
+
 }  // namespace qv::prologue

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/child_wait.h"
+#include "platform/host_file.h"
 
 extern char** environ;
 
@@ -89,14 +90,8 @@ PrivateTempFile::PrivateTempFile(const std::string& text) {
   const int fd = ::mkstemp(templ.data());  // mode 0600
   if (fd < 0) return;
   path_ = templ;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ok_ = ::close(fd) == 0 && done == text.size();
+  const bool written = write_all(fd, text);
+  ok_ = ::close(fd) == 0 && written;
 }
 
 PrivateTempFile::~PrivateTempFile() {

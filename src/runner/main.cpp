@@ -97,11 +97,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::signal(SIGCHLD, SIG_DFL);  // the printer's exit status must be learnt
-  const auto start = qv::prologue::enter_start_directory("vrx", "", "set QUORVANE_SETS");
-  if (!start || !qv::prologue::terminal_ready("vrx")) return 2;
-  const auto drives = qv::prologue::drives_from_environment("vrx");
-  if (!drives) return 2;
-  qv::DosFs fs(*drives, *start);
+  const auto start = qv::prologue::screen_program_start("vrx");
+  if (!start) return 2;
+  qv::DosFs fs(start->drives, start->dir);
   std::vector<std::string> words;
   // Command-line words come in the terminal's encoding; the runner works in CP437.
   for (int i = 1; i < argc; ++i) words.push_back(qv::cp437::from_utf8(argv[i]));
@@ -112,7 +110,7 @@ int main(int argc, char** argv) {
   opts.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
 
   qv::Placement place;
-  if (!make_placement(*start, &place)) return 2;
+  if (!make_placement(start->dir, &place)) return 2;
 
   qv::TerminalPlatform platform(qv::term::settings_from_environment());
   qv::Runtime rt(platform, fs);

@@ -340,6 +340,12 @@ def main():
         if not shutil.which(tool):
             print("skipped: %s is missing" % tool)
             return SKIP
+    # A container may refuse a mount namespace even to root.
+    probe = subprocess.run(["unshare", "-m", "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        why = probe.stderr.strip().splitlines()[-1] if probe.stderr.strip() else "refused"
+        print("skipped: a mount namespace is not allowed here (unshare -m: %s)" % why)
+        return SKIP
     return subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable,
                            os.path.abspath(__file__), "--inner"] + sys.argv[1:4]).returncode
 

@@ -150,8 +150,15 @@ class PackageTest(unittest.TestCase):
         depends = run("dpkg-deb", "-f", self.deb, "Depends").stdout
         for lib in ("libc6 (>=", "libstdc++6 (>="):
             self.assertIn(lib, depends)
-        result = subprocess.run(["lintian", "--fail-on", "error", self.deb],
-                                capture_output=True, text=True)
+        # lintian leaves a cache file of its own in the temporary directory:
+        # it gets one of the test's, removed afterwards.
+        tmp = tempfile.mkdtemp(prefix="qv-lintian-")
+        try:
+            result = subprocess.run(["lintian", "--fail-on", "error", self.deb],
+                                    capture_output=True, text=True,
+                                    env=dict(os.environ, TMPDIR=tmp))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_installed_files(self):

@@ -220,6 +220,41 @@ TEST(TomlSet, LargeFilesReadInPiecesAsWhole) {
   }
 }
 
+// In a file read in pieces, [set] and [settings] count wherever they
+// stand, and [set]'s command field reaches the items of every piece.
+TEST(TomlSet, TheHeadsOfALargeFileCountWhereverTheyStand) {
+  const auto menu = [](int m, size_t command) {
+    return "[[menu]]\nnumber = " + std::to_string(m) + "\ntitle = \"Menu\"\n[[menu.item]]\n" +
+           "text = \"Run\"\nkind = \"command\"\ncommand = \"" + std::string(command, 'c') +
+           "\"\n\n";
+  };
+  std::string menus;
+  for (int m = 1; m <= 8000; ++m) menus += menu(m, 250);
+  const std::string set = "[set]\ncommand_field = \"character\"\n\n";
+  const std::string settings = "[settings]\nidle_minutes = 7\n\n";
+  for (const std::string& text :
+       {set + settings + menus, set + menus + settings, menus + settings + set}) {
+    ASSERT_GT(text.size(), 2u << 20);
+    const TomlSetResult r = read_toml_set(text, "S");
+    ASSERT_TRUE(r.set) << r.problems.front().line << ": " << r.problems.front().message;
+    EXPECT_FALSE(r.set->tables.doscommand_memo);
+    ASSERT_EQ(r.set->tables.items.size(), 8000u);
+    ASSERT_TRUE(r.set->settings);
+    bool seen = false;
+    for (const auto& rec : *r.set->settings)
+      if (rec.name == "XINACTMINS") seen = rec.number == 7;
+    EXPECT_TRUE(seen);
+  }
+  // A command too long for the character field in the last piece.
+  const std::string text = set + menus + menu(8001, 300);
+  const long line = static_cast<long>(std::count(text.begin(), text.end(), '\n')) - 1;
+  const TomlSetResult r = read_toml_set(text, "S");
+  ASSERT_FALSE(r.set);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].line, line);
+  EXPECT_NE(r.problems[0].message.find("(254)"), std::string::npos) << r.problems[0].message;
+}
+
 TEST(Colours, NamesAndNumbers) {
   const std::vector<std::pair<std::string, int>> cases = {
       {"W+/B", 31},  {"GR+/N", 14}, {"N/W*", 240}, {"BG+/B", 27},   {"N/GR*", 224},

@@ -68,11 +68,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Nothing is written, the set's lock included, before every check passed.
-  const auto start = qv::prologue::enter_start_directory("vrxedit", "", "set QUORVANE_SETS");
-  if (!start || !qv::prologue::terminal_ready("vrxedit")) return 2;
-  const auto drives = qv::prologue::drives_from_environment("vrxedit");
-  if (!drives) return 2;
-  qv::DosFs fs(*drives, *start);
+  const auto start = qv::prologue::screen_program_start("vrxedit");
+  if (!start) return 2;
+  qv::DosFs fs(start->drives, start->dir);
   const std::string name = words.empty() ? "DEFAULT" : qv::cp437::from_utf8(words[0]);
   const qv::edit::SetPlace place = qv::edit::place_set(fs, name);
   std::optional<qv::edit::SetLock> lock;  // a new set's is taken once it is agreed

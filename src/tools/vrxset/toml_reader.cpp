@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <thread>
@@ -20,12 +21,17 @@ namespace {
 
 constexpr size_t kMaxProblems = 100;
 
-// Large files are parsed in pieces side by side: the text is cut before
-// lines that are exactly "[[menu]]". A cut inside a multi-line string leaves
-// the piece before it with an open string, which fails to parse; then, and
-// whenever the pieces do not join into one document, the whole text is
-// parsed at once, which also gives the problem its true line.
-constexpr size_t kPieceBytes = 1 << 20;
+// Large files are read a few pieces at a time, side by side: the text is
+// cut before lines that are exactly "[[menu]]", and each of a few workers
+// parses a piece, reads its menus into records and frees its document
+// before it takes the next, so the parsed form of no more than a few pieces
+// is held at once.
+// A cut inside a multi-line string leaves the piece before it with an open
+// string, which fails to parse; then, and whenever the pieces do not join
+// into one document ([set] and [settings] stand in the first piece, only
+// menus in the others), the whole text is parsed at once, which also gives
+// a problem its true line.
+constexpr size_t kPieceBytes = 256 << 10;
 
 struct Piece {
   std::string_view text;
@@ -34,9 +40,10 @@ struct Piece {
   bool ok = false;
 };
 
+size_t worker_count() { return std::max(1u, std::min(8u, std::thread::hardware_concurrency())); }
+
 std::vector<Piece> cut_pieces(std::string_view text) {
-  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  const size_t want = std::max(kPieceBytes, text.size() / threads + 1);
+  const size_t want = kPieceBytes;
   std::vector<Piece> pieces;
   size_t start = 0, at = 0;
   long line = 1, start_line = 1;
@@ -56,33 +63,33 @@ std::vector<Piece> cut_pieces(std::string_view text) {
   return pieces;
 }
 
-void parse_pieces(std::vector<Piece>& pieces) {
-  auto parse = [](Piece& p) {
-    try {
-      p.table = toml::parse(p.text);
-      p.ok = true;
-    } catch (const toml::parse_error&) {
-      p.ok = false;
-    }
-  };
+// Runs `work` for each of first .. end - 1, side by side.
+template <typename Work>
+void side_by_side(size_t first, size_t end, const Work& work) {
   std::vector<std::thread> workers;
-  for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(parse, std::ref(pieces[i]));
-  parse(pieces[0]);
+  for (size_t i = first + 1; i < end; ++i) workers.emplace_back(work, i);
+  if (first < end) work(first);
   for (auto& w : workers) w.join();
 }
 
-// Whether the pieces make one document: each key but "menu" in one piece
-// only, "menu" an array of tables wherever it stands.
-bool pieces_join(const std::vector<Piece>& pieces) {
-  std::set<std::string> seen;
-  for (const Piece& p : pieces) {
-    if (!p.ok) return false;
-    for (const auto& [k, v] : p.table) {
-      if (k.str() == "menu") {
-        if (!v.is_array_of_tables()) return false;
-      } else if (!seen.insert(std::string(k.str())).second) {
-        return false;
-      }
+void parse_piece(Piece& p) {
+  try {
+    p.table = toml::parse(p.text);
+    p.ok = true;
+  } catch (const toml::parse_error&) {
+    p.ok = false;
+  }
+}
+
+// Whether piece `i` fits the document: parsed, "menu" an array of tables,
+// any other key in the first piece only.
+bool piece_joins(const Piece& p, size_t i) {
+  if (!p.ok) return false;
+  for (const auto& [k, v] : p.table) {
+    if (k.str() == "menu") {
+      if (!v.is_array_of_tables()) return false;
+    } else if (i != 0) {
+      return false;
     }
   }
   return true;
@@ -93,26 +100,10 @@ class Reader {
   explicit Reader(std::string_view set_name) : set_name_(set_name) {}
 
   TomlSetResult read(std::string_view text) {
-    TomlSetResult result;
     std::vector<Piece> pieces = cut_pieces(text);
-    if (pieces.size() > 1) parse_pieces(pieces);
-    if (pieces.size() == 1 || !pieces_join(pieces)) {
-      pieces.resize(1);
-      pieces[0] = {text, 1, {}, false};
-      try {
-        pieces[0].table = toml::parse(text);
-      } catch (const toml::parse_error& e) {
-        problem(static_cast<long>(e.source().begin.line), std::string(e.description()));
-        result.problems = std::move(problems_);
-        return result;
-      }
-    }
-    read_pieces(pieces);
-    std::stable_sort(problems_.begin(), problems_.end(),
-                     [](const SetProblem& a, const SetProblem& b) { return a.line < b.line; });
-    if (problems_.empty()) result.set = std::move(set_);
-    result.problems = std::move(problems_);
-    return result;
+    if (pieces.size() > 1 && read_streamed(pieces)) return finish();
+    Reader whole(set_name_);  // a fresh reader: this one may have read a part
+    return whole.read_whole(text);
   }
 
  private:
@@ -134,41 +125,75 @@ class Reader {
     return static_cast<long>(n.source().begin.line) + line_offset_;
   }
 
-  // [set] and [settings] first, wherever they stand, then the menus in order.
-  void read_pieces(std::vector<Piece>& pieces) {
-    bool has_set = false;
-    for (const Piece& p : pieces) {
-      line_offset_ = p.first_line - 1;
-      unknown_keys(p.table, {"set", "settings", "menu"}, "the file");
-      if (const toml::node* set = p.table.get("set")) {
-        has_set = true;
-        if (!set->is_table())
-          problem(line_of(*set), "set must be a table: [set]");
-        else
-          read_set_table(*set->as_table());
-      }
-      if (const toml::node* s = p.table.get("settings")) {
-        if (!s->is_table())
-          problem(line_of(*s), "settings must be a table: [settings]");
-        else
-          read_settings(*s->as_table());
-      }
+  TomlSetResult read_whole(std::string_view text) {
+    Piece whole{text, 1, {}, false};
+    try {
+      whole.table = toml::parse(text);
+    } catch (const toml::parse_error& e) {
+      problem(static_cast<long>(e.source().begin.line), std::string(e.description()));
+      TomlSetResult result;
+      result.problems = std::move(problems_);
+      return result;
     }
-    if (!has_set) problem(1, "no [set] table (it is required, and may be empty)");
-    // The menus of each piece side by side, each into a reader of its own,
-    // joined in file order.
+    read_heads(whole);
+    read_menus(whole.table);
+    return finish();
+  }
+
+  // The pieces a few at a time: the first, for [set] and [settings], then
+  // the others, each parsed, read into a reader of its own and freed by one
+  // of a few workers; the readers joined in file order. False (with part of
+  // the set read) when the pieces do not join into one document.
+  bool read_streamed(std::vector<Piece>& pieces) {
+    parse_piece(pieces[0]);
+    if (!piece_joins(pieces[0], 0)) return false;
+    read_heads(pieces[0]);
     std::vector<Reader> parts(pieces.size(), Reader(set_name_));
-    std::vector<std::thread> workers;
-    auto walk = [&](size_t i) {
-      parts[i].set_.tables.doscommand_memo = set_.tables.doscommand_memo;
-      parts[i].line_offset_ = pieces[i].first_line - 1;
-      parts[i].read_menus(pieces[i].table);
-      pieces[i].table.clear();  // a million nodes are freed faster side by side
+    std::atomic<size_t> next{0};
+    std::atomic<bool> joins{true};
+    const auto work = [&](size_t) {
+      for (size_t i; joins && (i = next++) < pieces.size();) {
+        if (i > 0) parse_piece(pieces[i]);
+        if (!piece_joins(pieces[i], i)) {
+          joins = false;
+          break;
+        }
+        Reader& part = parts[i];
+        part.set_.tables.doscommand_memo = set_.tables.doscommand_memo;
+        part.line_offset_ = pieces[i].first_line - 1;
+        part.read_menus(pieces[i].table);
+        pieces[i].table.clear();
+      }
     };
-    for (size_t i = 1; i < pieces.size(); ++i) workers.emplace_back(walk, i);
-    walk(0);
-    for (auto& w : workers) w.join();
+    side_by_side(0, std::min(worker_count(), pieces.size()), work);
+    if (!joins) return false;
     for (Reader& part : parts) join(part);
+    return true;
+  }
+
+  // [set] and [settings] of the document (in its first piece).
+  void read_heads(const Piece& p) {
+    line_offset_ = p.first_line - 1;
+    unknown_keys(p.table, {"set", "settings", "menu"}, "the file");
+    if (const toml::node* set = p.table.get("set")) {
+      if (!set->is_table())
+        problem(line_of(*set), "set must be a table: [set]");
+      else
+        read_set_table(*set->as_table());
+    } else {
+      problem(1, "no [set] table (it is required, and may be empty)");
+    }
+    if (const toml::node* s = p.table.get("settings")) {
+      if (!s->is_table())
+        problem(line_of(*s), "settings must be a table: [settings]");
+      else
+        read_settings(*s->as_table());
+    }
+  }
+
+  // The checks across menus, the problems in file order, and the result.
+  TomlSetResult finish() {
+    line_offset_ = 0;
     std::map<long long, long> numbers;  // menu number -> line of its [[menu]]
     for (const MenuNumber& n : menu_numbers_) {
       auto [it, fresh] = numbers.emplace(n.number, n.header_line);
@@ -183,6 +208,12 @@ class Reader {
     // Only a file that reads cleanly otherwise: a menu 1 whose number was
     // refused would show up here once more, as missing.
     if (problems_.empty()) top_menu(numbers);
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const SetProblem& a, const SetProblem& b) { return a.line < b.line; });
+    TomlSetResult result;
+    if (problems_.empty()) result.set = std::move(set_);
+    result.problems = std::move(problems_);
+    return result;
   }
 
   // The runner starts at menu 1: menus without it show as one empty menu

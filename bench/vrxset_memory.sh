@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Peak resident memory and time of vrxset build, check and dump on the
+# benchmark set at several sizes (default 1,000, 100,000 and 1,000,000
+# items), one run each, with bytes per item.
+#   bench/vrxset_memory.sh [BUILD_DIR] [ITEMS ...]     (default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 100000 1000000)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+vrxset=$build/src/tools/vrxset
+printf '%10s %12s %-6s %8s %10s %12s\n' items "toml bytes" step seconds "peak kB" "bytes/item"
+for n in "${sizes[@]}"; do
+  "$build/bench/bench_vrxset" --write-toml "$work/set.toml" "$n"
+  toml=$(wc -c <"$work/set.toml")
+  rm -rf "$work/SET" "$work/.SET"*
+  for step in build check dump; do
+    case $step in
+      build) cmd=("$vrxset" build "$work/set.toml" "$work/SET") ;;
+      check) cmd=("$vrxset" check "$work/SET") ;;
+      dump) cmd=("$vrxset" dump "$work/SET") ;;
+    esac
+    /usr/bin/time -f "%e %M" -o "$work/time" "${cmd[@]}" >/dev/null
+    read -r secs kb <"$work/time"
+    printf '%10d %12d %-6s %8s %10d %12d\n' "$n" "$toml" "$step" "$secs" "$kb" $((kb * 1024 / n))
+  done
+  rm -rf "$work/SET" "$work/.SET"* "$work/set.toml"
+done
