@@ -164,3 +164,132 @@ Value field_value(const LoadedTable& t, const dbf::Field& f, std::string_view re
 }
 
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+uint64_t file_size_of(std::ifstream& f) {
+  f.seekg(0, std::ios::end);
+  const auto end = f.tellg();
+  return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+std::ifstream open_or_fail(const std::string& dir, const std::string& file) {
+  RuntimeStatus status;
+  const auto host = find_in_dir(dir, file);
+  if (!host) raise_open_error(status, "USE", file, 2);
+  std::ifstream f(*host, std::ios::binary);
+  if (!f) raise_host_error(status, "USE", file, errno);
+  return f;
+}
+
+}  // namespace
+
+SetTableFile::SetTableFile(const std::string& dir, const std::string& file) : name_(file) {
+  file_ = open_or_fail(dir, file);
+  const uint64_t size = file_size_of(file_);
+  try {
+    const dbf::Header prefix = dbf::parse_prefix(read_at(0, dbf::kPrefixSize), size);
+    header_ = dbf::parse_header(read_at(0, prefix.header_length), size);
+    const uint64_t end =
+        header_.header_length + static_cast<uint64_t>(header_.record_count) * header_.record_length;
+    if (end > size)
+      formats::corrupt(formats::FileKind::kTable, size, "records cut short by the end of the file");
+  } catch (const formats::Corrupt& c) {
+    damaged(file, c);
+  }
+  if (!header_.has_memo()) return;
+  has_memo_ = true;
+  memo_name_ = file.substr(0, file.size() - 4) + ".dbt";
+  memo_ = open_or_fail(dir, memo_name_);
+  memo_size_ = file_size_of(memo_);
+  std::string block0(static_cast<size_t>(std::min<uint64_t>(memo_size_, 4)), '\0');
+  memo_.seekg(0);
+  memo_.read(block0.data(), static_cast<std::streamsize>(block0.size()));
+  try {
+    dbt::parse_next_free(block0);
+  } catch (const formats::Corrupt& c) {
+    damaged(memo_name_, c);
+  }
+}
+
+// Up to `size` bytes at `at` (fewer at the end of the file).
+std::string SetTableFile::read_at(uint64_t at, size_t size) const {
+  std::string out(size, '\0');
+  file_.clear();
+  file_.seekg(static_cast<std::streamoff>(at));
+  file_.read(out.data(), static_cast<std::streamsize>(size));
+  out.resize(static_cast<size_t>(std::max<std::streamsize>(file_.gcount(), 0)));
+  return out;
+}
+
+std::string SetTableFile::record(uint32_t recno) const {
+  return read_at(header_.record_offset(recno), header_.record_length);
+}
+
+bool SetTableFile::deleted(uint32_t recno) const {
+  return read_at(header_.record_offset(recno), 1) == "*";
+}
+
+// The memo text at `block`, read a piece at a time up to its end byte, with
+// the faults memo_problem names.
+std::string SetTableFile::memo_at(uint32_t block) const {
+  if (block == 0 || !has_memo_) return {};
+  const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
+  std::optional<std::string> why;
+  std::string text;
+  if (at >= memo_size_) why = "memo block past the end of the memo file";
+  memo_.clear();
+  memo_.seekg(static_cast<std::streamoff>(at));
+  char piece[dbt::kBlockSize * 8];
+  while (!why) {
+    memo_.read(piece, sizeof piece);
+    const auto got = static_cast<size_t>(std::max<std::streamsize>(memo_.gcount(), 0));
+    const std::string_view part(piece, got);
+    const size_t end = part.find(dbt::kEnd);
+    text.append(part.substr(0, end));
+    if (end != std::string_view::npos) return text;
+    if (got < sizeof piece) break;
+  }
+  if (!why && text.size() > kMaxMemo) why = "memo runs past 1 MiB without its end byte";
+  if (!why) return text;
+  try {
+    formats::corrupt(formats::FileKind::kMemo, at, *why);
+  } catch (const formats::Corrupt& c) {
+    damaged(memo_name_, c);
+  }
+}
+
+Value SetTableFile::field_value(const dbf::Field& f, std::string_view record) const {
+  const std::string_view bytes = record.substr(f.offset, f.width);
+  if (f.type == 'M') return Value(memo_at(dbf::decode_memo_block(bytes)));
+  return plain_field_value(f.type, bytes, f.width, f.decimals);
+}
+
+template <typename Record, size_t N>
+Record SetTableFile::decode(uint32_t recno, const RecordField<Record> (&fields)[N]) const {
+  const std::string bytes = record(recno);
+  Record r;
+  for (const RecordField<Record>& slot : fields) {
+    const dbf::Field* f = header_.find(slot.name);
+    if (!f) continue;
+    const bool fits = slot.text ? (f->type == 'C' || f->type == 'M') : f->type == 'N';
+    if (!fits) continue;
+    Value v = field_value(*f, bytes);
+    if (slot.text && v.is_char()) r.*(slot.text) = std::move(v.chr());
+    if (slot.number && v.is_numeric()) r.*(slot.number) = v.num().value;
+  }
+  return r;
+}
+
+ItemRecord SetTableFile::item(uint32_t recno) const { return decode(recno, kItemFields); }
+
+TitleRecord SetTableFile::title(uint32_t recno) const { return decode(recno, kTitleFields); }
+
+double SetTableFile::number(uint32_t recno, const dbf::Field& f) const {
+  const std::string bytes = read_at(header_.record_offset(recno) + f.offset, f.width);
+  const Value v = plain_field_value(f.type, bytes, f.width, f.decimals);
+  return v.is_numeric() ? v.num().value : 0;
+}
+
+}  // namespace qv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "formats/dbf.h"
 #include "runtime/value.h"
+#include "sets/record_fields.h"
 #include "sets/records.h"
 
 namespace qv {
@@ -67,5 +69,42 @@ std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector
                                                const MemoFaultHandler& on_memo = {});
 std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
                                                  std::vector<uint32_t>* deleted);
+
+// A table of a set opened for reading a record at a time: only its header
+// is held, records and memo texts are read from the files when asked for,
+// so that a walk over a set of any size holds one record at a time. Reads
+// what load_table reads and fails as it fails.
+class SetTableFile {
+ public:
+  // Opens `file` of `dir` (found in any case) with its memo file. Throws
+  // the failures of load_table.
+  SetTableFile(const std::string& dir, const std::string& file);
+
+  const dbf::Header& header() const { return header_; }
+  const std::string& name() const { return name_; }
+
+  // The bytes of record `recno` (1 to the record count).
+  std::string record(uint32_t recno) const;
+  // Whether record `recno` is marked deleted.
+  bool deleted(uint32_t recno) const;
+  // The live record `recno` as live_items / live_titles read it.
+  ItemRecord item(uint32_t recno) const;
+  TitleRecord title(uint32_t recno) const;
+  // The number in N field `f` of record `recno` (0 when it holds none).
+  double number(uint32_t recno, const dbf::Field& f) const;
+
+ private:
+  std::string read_at(uint64_t at, size_t size) const;
+  std::string memo_at(uint32_t block) const;
+  Value field_value(const dbf::Field& f, std::string_view record) const;
+  template <typename Record, size_t N>
+  Record decode(uint32_t recno, const RecordField<Record> (&fields)[N]) const;
+
+  std::string name_, memo_name_;
+  dbf::Header header_;
+  mutable std::ifstream file_, memo_;
+  uint64_t memo_size_ = 0;
+  bool has_memo_ = false;
+};
 
 }  // namespace qv
