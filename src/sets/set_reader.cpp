@@ -117,11 +117,6 @@ std::vector<uint32_t> live_numbers(const SetTableFile& t, std::vector<std::strin
   return live;
 }
 
-const dbf::Field* number_field(const SetTableFile& t, const char* name) {
-  const dbf::Field* f = t.header().find(name);
-  return f && f->type == 'N' ? f : nullptr;
-}
-
 }  // namespace
 
 SetFile::SetFile(const std::string& set_or_version)
@@ -135,21 +130,6 @@ SetFile::SetFile(const std::string& set_or_version)
   live_items_ = live_numbers(items_, left_out_);
   live_titles_ = live_numbers(titles_, left_out_);
   read_settings(set_dir, settings_, left_out_);
-}
-
-double SetFile::item_menu(size_t i) const {
-  const dbf::Field* f = number_field(items_, "MENUNUMBER");
-  return f ? items_.number(live_items_[i], *f) : 0;
-}
-
-double SetFile::item_number(size_t i) const {
-  const dbf::Field* f = number_field(items_, "ITEMNUMBER");
-  return f ? items_.number(live_items_[i], *f) : 0;
-}
-
-double SetFile::title_menu(size_t i) const {
-  const dbf::Field* f = number_field(titles_, "MENUNUMBER");
-  return f ? titles_.number(live_titles_[i], *f) : 0;
 }
 
 void write_menu_set(const std::string& dir, const MenuSet& set) {

@@ -57,9 +57,10 @@ class SetFile {
   ItemRecord item(size_t i) const { return items_.item(live_items_[i]); }
   TitleRecord title(size_t i) const { return titles_.title(live_titles_[i]); }
   // Its MENUNUMBER and ITEMNUMBER, read without the rest of the record.
-  double item_menu(size_t i) const;
-  double item_number(size_t i) const;
-  double title_menu(size_t i) const;
+  std::pair<double, double> item_key(size_t i) const {
+    return items_.menu_and_item(live_items_[i]);
+  }
+  double title_menu(size_t i) const { return titles_.menu_and_item(live_titles_[i]).first; }
 
  private:
   SetTableFile items_, titles_;

@@ -168,12 +168,6 @@ Value field_value(const LoadedTable& t, const dbf::Field& f, std::string_view re
 namespace qv {
 namespace {
 
-uint64_t file_size_of(std::ifstream& f) {
-  f.seekg(0, std::ios::end);
-  const auto end = f.tellg();
-  return end < 0 ? 0 : static_cast<uint64_t>(end);
-}
-
 std::ifstream open_or_fail(const std::string& dir, const std::string& file) {
   RuntimeStatus status;
   const auto host = find_in_dir(dir, file);
@@ -183,14 +177,42 @@ std::ifstream open_or_fail(const std::string& dir, const std::string& file) {
   return f;
 }
 
+const dbf::Field* number_field(const dbf::Header& h, const char* name) {
+  const dbf::Field* f = h.find(name);
+  return f && f->type == 'N' ? f : nullptr;
+}
+
+constexpr size_t kWindow = 256 * 1024;
+
 }  // namespace
 
-SetTableFile::SetTableFile(const std::string& dir, const std::string& file) : name_(file) {
-  file_ = open_or_fail(dir, file);
-  const uint64_t size = file_size_of(file_);
+FileWindow::FileWindow(std::ifstream file) : file_(std::move(file)) {
+  file_.seekg(0, std::ios::end);
+  const auto end = file_.tellg();
+  size_ = end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+std::string_view FileWindow::at(uint64_t at, size_t n) {
+  if (at >= size_) return {};
+  n = static_cast<size_t>(std::min<uint64_t>(n, size_ - at));
+  if (at < start_ || at + n > start_ + buffer_.size()) {
+    buffer_.resize(std::max(n, kWindow));
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(at));
+    file_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.resize(static_cast<size_t>(std::max<std::streamsize>(file_.gcount(), 0)));
+    start_ = at;
+    n = std::min(n, buffer_.size());
+  }
+  return std::string_view(buffer_).substr(static_cast<size_t>(at - start_), n);
+}
+
+SetTableFile::SetTableFile(const std::string& dir, const std::string& file)
+    : name_(file), file_(open_or_fail(dir, file)) {
+  const uint64_t size = file_.size();
   try {
-    const dbf::Header prefix = dbf::parse_prefix(read_at(0, dbf::kPrefixSize), size);
-    header_ = dbf::parse_header(read_at(0, prefix.header_length), size);
+    const dbf::Header prefix = dbf::parse_prefix(std::string(file_.at(0, dbf::kPrefixSize)), size);
+    header_ = dbf::parse_header(std::string(file_.at(0, prefix.header_length)), size);
     const uint64_t end =
         header_.header_length + static_cast<uint64_t>(header_.record_count) * header_.record_length;
     if (end > size)
@@ -198,38 +220,24 @@ SetTableFile::SetTableFile(const std::string& dir, const std::string& file) : na
   } catch (const formats::Corrupt& c) {
     damaged(file, c);
   }
+  menu_ = number_field(header_, "MENUNUMBER");
+  item_ = number_field(header_, "ITEMNUMBER");
   if (!header_.has_memo()) return;
   has_memo_ = true;
   memo_name_ = file.substr(0, file.size() - 4) + ".dbt";
-  memo_ = open_or_fail(dir, memo_name_);
-  memo_size_ = file_size_of(memo_);
-  std::string block0(static_cast<size_t>(std::min<uint64_t>(memo_size_, 4)), '\0');
-  memo_.seekg(0);
-  memo_.read(block0.data(), static_cast<std::streamsize>(block0.size()));
+  memo_ = FileWindow(open_or_fail(dir, memo_name_));
   try {
-    dbt::parse_next_free(block0);
+    dbt::parse_next_free(std::string(memo_.at(0, 4)));
   } catch (const formats::Corrupt& c) {
     damaged(memo_name_, c);
   }
 }
 
-// Up to `size` bytes at `at` (fewer at the end of the file).
-std::string SetTableFile::read_at(uint64_t at, size_t size) const {
-  std::string out(size, '\0');
-  file_.clear();
-  file_.seekg(static_cast<std::streamoff>(at));
-  file_.read(out.data(), static_cast<std::streamsize>(size));
-  out.resize(static_cast<size_t>(std::max<std::streamsize>(file_.gcount(), 0)));
-  return out;
+std::string_view SetTableFile::record(uint32_t recno) const {
+  return file_.at(header_.record_offset(recno), header_.record_length);
 }
 
-std::string SetTableFile::record(uint32_t recno) const {
-  return read_at(header_.record_offset(recno), header_.record_length);
-}
-
-bool SetTableFile::deleted(uint32_t recno) const {
-  return read_at(header_.record_offset(recno), 1) == "*";
-}
+bool SetTableFile::deleted(uint32_t recno) const { return record(recno).substr(0, 1) == "*"; }
 
 // The memo text at `block`, read a piece at a time up to its end byte, with
 // the faults memo_problem names.
@@ -238,18 +246,13 @@ std::string SetTableFile::memo_at(uint32_t block) const {
   const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
   std::optional<std::string> why;
   std::string text;
-  if (at >= memo_size_) why = "memo block past the end of the memo file";
-  memo_.clear();
-  memo_.seekg(static_cast<std::streamoff>(at));
-  char piece[dbt::kBlockSize * 8];
-  while (!why) {
-    memo_.read(piece, sizeof piece);
-    const auto got = static_cast<size_t>(std::max<std::streamsize>(memo_.gcount(), 0));
-    const std::string_view part(piece, got);
+  if (at >= memo_.size()) why = "memo block past the end of the memo file";
+  for (uint64_t pos = at; !why && pos < memo_.size();) {
+    const std::string_view part = memo_.at(pos, dbt::kBlockSize * 8);
     const size_t end = part.find(dbt::kEnd);
     text.append(part.substr(0, end));
     if (end != std::string_view::npos) return text;
-    if (got < sizeof piece) break;
+    pos += part.size();
   }
   if (!why && text.size() > kMaxMemo) why = "memo runs past 1 MiB without its end byte";
   if (!why) return text;
@@ -260,36 +263,43 @@ std::string SetTableFile::memo_at(uint32_t block) const {
   }
 }
 
-Value SetTableFile::field_value(const dbf::Field& f, std::string_view record) const {
-  const std::string_view bytes = record.substr(f.offset, f.width);
-  if (f.type == 'M') return Value(memo_at(dbf::decode_memo_block(bytes)));
-  return plain_field_value(f.type, bytes, f.width, f.decimals);
-}
-
 template <typename Record, size_t N>
-Record SetTableFile::decode(uint32_t recno, const RecordField<Record> (&fields)[N]) const {
-  const std::string bytes = record(recno);
+Record SetTableFile::decode(const RecordField<Record> (&fields)[N]) const {
   Record r;
   for (const RecordField<Record>& slot : fields) {
     const dbf::Field* f = header_.find(slot.name);
     if (!f) continue;
     const bool fits = slot.text ? (f->type == 'C' || f->type == 'M') : f->type == 'N';
     if (!fits) continue;
-    Value v = field_value(*f, bytes);
+    const std::string_view bytes = std::string_view(record_).substr(f->offset, f->width);
+    Value v = f->type == 'M' ? Value(memo_at(dbf::decode_memo_block(bytes)))
+                             : plain_field_value(f->type, bytes, f->width, f->decimals);
     if (slot.text && v.is_char()) r.*(slot.text) = std::move(v.chr());
     if (slot.number && v.is_numeric()) r.*(slot.number) = v.num().value;
   }
   return r;
 }
 
-ItemRecord SetTableFile::item(uint32_t recno) const { return decode(recno, kItemFields); }
+ItemRecord SetTableFile::item(uint32_t recno) const {
+  record_ = record(recno);
+  return decode(kItemFields);
+}
 
-TitleRecord SetTableFile::title(uint32_t recno) const { return decode(recno, kTitleFields); }
+TitleRecord SetTableFile::title(uint32_t recno) const {
+  record_ = record(recno);
+  return decode(kTitleFields);
+}
 
-double SetTableFile::number(uint32_t recno, const dbf::Field& f) const {
-  const std::string bytes = read_at(header_.record_offset(recno) + f.offset, f.width);
-  const Value v = plain_field_value(f.type, bytes, f.width, f.decimals);
+double SetTableFile::number(const dbf::Field* f, std::string_view rec) const {
+  if (!f) return 0;
+  const Value v =
+      plain_field_value(f->type, rec.substr(f->offset, f->width), f->width, f->decimals);
   return v.is_numeric() ? v.num().value : 0;
+}
+
+std::pair<double, double> SetTableFile::menu_and_item(uint32_t recno) const {
+  const std::string_view rec = record(recno);
+  return {number(menu_, rec), number(item_, rec)};
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/dbf.h"
@@ -70,6 +71,23 @@ std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector
 std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
                                                  std::vector<uint32_t>* deleted);
 
+// A window of a file: the bytes at any place, read in pieces of 256 KiB so
+// that a walk in file order reads each piece once.
+class FileWindow {
+ public:
+  FileWindow() = default;
+  explicit FileWindow(std::ifstream file);
+  uint64_t size() const { return size_; }
+  // Up to `n` bytes at `at` (fewer at the end of the file), valid until the
+  // next call.
+  std::string_view at(uint64_t at, size_t n);
+
+ private:
+  std::ifstream file_;
+  uint64_t size_ = 0, start_ = 0;
+  std::string buffer_;
+};
+
 // A table of a set opened for reading a record at a time: only its header
 // is held, records and memo texts are read from the files when asked for,
 // so that a walk over a set of any size holds one record at a time. Reads
@@ -83,28 +101,29 @@ class SetTableFile {
   const dbf::Header& header() const { return header_; }
   const std::string& name() const { return name_; }
 
-  // The bytes of record `recno` (1 to the record count).
-  std::string record(uint32_t recno) const;
-  // Whether record `recno` is marked deleted.
+  // Whether record `recno` (1 to the record count) is marked deleted.
   bool deleted(uint32_t recno) const;
   // The live record `recno` as live_items / live_titles read it.
   ItemRecord item(uint32_t recno) const;
   TitleRecord title(uint32_t recno) const;
-  // The number in N field `f` of record `recno` (0 when it holds none).
-  double number(uint32_t recno, const dbf::Field& f) const;
+  // MENUNUMBER and ITEMNUMBER of record `recno` (0 where the table has no
+  // such number field), without its memos.
+  std::pair<double, double> menu_and_item(uint32_t recno) const;
 
  private:
-  std::string read_at(uint64_t at, size_t size) const;
+  std::string_view record(uint32_t recno) const;
   std::string memo_at(uint32_t block) const;
-  Value field_value(const dbf::Field& f, std::string_view record) const;
+  double number(const dbf::Field* f, std::string_view record) const;
   template <typename Record, size_t N>
-  Record decode(uint32_t recno, const RecordField<Record> (&fields)[N]) const;
+  Record decode(const RecordField<Record> (&fields)[N]) const;
 
   std::string name_, memo_name_;
   dbf::Header header_;
-  mutable std::ifstream file_, memo_;
-  uint64_t memo_size_ = 0;
+  mutable FileWindow file_, memo_;
+  mutable std::string record_;  // the record being decoded
   bool has_memo_ = false;
+  const dbf::Field* menu_ = nullptr;  // MENUNUMBER and ITEMNUMBER, when N fields
+  const dbf::Field* item_ = nullptr;
 };
 
 }  // namespace qv

@@ -50,8 +50,8 @@ class Source {
   virtual size_t title_count() const = 0;
   virtual ItemRecord item(size_t i) const = 0;
   virtual TitleRecord title(size_t i) const = 0;
-  virtual double item_menu(size_t i) const = 0;
-  virtual double item_number(size_t i) const = 0;
+  // MENUNUMBER and ITEMNUMBER of the `i`th item.
+  virtual std::pair<double, double> item_key(size_t i) const = 0;
   virtual double title_menu(size_t i) const = 0;
 };
 
@@ -67,8 +67,9 @@ class MemorySource : public Source {
   size_t title_count() const override { return set_.tables.titles.size(); }
   ItemRecord item(size_t i) const override { return set_.tables.items[i]; }
   TitleRecord title(size_t i) const override { return set_.tables.titles[i]; }
-  double item_menu(size_t i) const override { return set_.tables.items[i].MENUNUMBER; }
-  double item_number(size_t i) const override { return set_.tables.items[i].ITEMNUMBER; }
+  std::pair<double, double> item_key(size_t i) const override {
+    return {set_.tables.items[i].MENUNUMBER, set_.tables.items[i].ITEMNUMBER};
+  }
   double title_menu(size_t i) const override { return set_.tables.titles[i].MENUNUMBER; }
 
  private:
@@ -87,8 +88,7 @@ class FileSource : public Source {
   size_t title_count() const override { return set_.title_count(); }
   ItemRecord item(size_t i) const override { return set_.item(i); }
   TitleRecord title(size_t i) const override { return set_.title(i); }
-  double item_menu(size_t i) const override { return set_.item_menu(i); }
-  double item_number(size_t i) const override { return set_.item_number(i); }
+  std::pair<double, double> item_key(size_t i) const override { return set_.item_key(i); }
   double title_menu(size_t i) const override { return set_.title_menu(i); }
 
  private:
@@ -152,14 +152,13 @@ class Writer {
   // Items by menu in key order; items the schema cannot place are noted.
   void group_items() {
     for (size_t i = 0; i < set_.item_count(); ++i) {
-      const double menu = set_.item_menu(i);
+      const auto [menu, item] = set_.item_key(i);
       if (!is_whole(menu, 1, kMaxMenuNumber)) {
         note("an item of menu number " + number(menu) +
              " (outside 1 to 999999): " + rtrim(set_.item(i).NAME));
         continue;
       }
-      order_.push_back(
-          {static_cast<uint32_t>(menu), static_cast<uint32_t>(i), set_.item_number(i)});
+      order_.push_back({static_cast<uint32_t>(menu), static_cast<uint32_t>(i), item});
     }
     std::stable_sort(order_.begin(), order_.end(), [](const Placed& a, const Placed& b) {
       return a.menu != b.menu ? a.menu < b.menu : a.number < b.number;
