@@ -239,12 +239,11 @@ std::string_view SetTableFile::record(uint32_t recno) const {
 
 bool SetTableFile::deleted(uint32_t recno) const { return record(recno).substr(0, 1) == "*"; }
 
-// The memo text at `block`, read a piece at a time up to its end byte, with
-// the faults memo_problem names.
-std::string SetTableFile::memo_at(uint32_t block) const {
+// The memo text at `block`, read a piece at a time up to its end byte; `why`
+// is set for the faults memo_problem names.
+std::string SetTableFile::read_memo(uint32_t block, std::optional<std::string>& why) const {
   if (block == 0 || !has_memo_) return {};
   const uint64_t at = static_cast<uint64_t>(block) * dbt::kBlockSize;
-  std::optional<std::string> why;
   std::string text;
   if (at >= memo_.size()) why = "memo block past the end of the memo file";
   for (uint64_t pos = at; !why && pos < memo_.size();) {
@@ -255,16 +254,28 @@ std::string SetTableFile::memo_at(uint32_t block) const {
     pos += part.size();
   }
   if (!why && text.size() > kMaxMemo) why = "memo runs past 1 MiB without its end byte";
+  return text;
+}
+
+std::string SetTableFile::memo_at(uint32_t block) const {
+  std::optional<std::string> why;
+  std::string text = read_memo(block, why);
   if (!why) return text;
   try {
-    formats::corrupt(formats::FileKind::kMemo, at, *why);
+    formats::corrupt(formats::FileKind::kMemo, static_cast<uint64_t>(block) * dbt::kBlockSize,
+                     *why);
   } catch (const formats::Corrupt& c) {
     damaged(memo_name_, c);
   }
 }
 
+std::string SetTableFile::memo_head(size_t n) const {
+  return has_memo_ ? std::string(memo_.at(0, n)) : std::string();
+}
+
 template <typename Record, size_t N>
-Record SetTableFile::decode(const RecordField<Record> (&fields)[N]) const {
+Record SetTableFile::decode(const RecordField<Record> (&fields)[N], uint32_t recno,
+                            const MemoFaultHandler& on_memo) const {
   Record r;
   for (const RecordField<Record>& slot : fields) {
     const dbf::Field* f = header_.find(slot.name);
@@ -272,6 +283,15 @@ Record SetTableFile::decode(const RecordField<Record> (&fields)[N]) const {
     const bool fits = slot.text ? (f->type == 'C' || f->type == 'M') : f->type == 'N';
     if (!fits) continue;
     const std::string_view bytes = std::string_view(record_).substr(f->offset, f->width);
+    if (f->type == 'M' && on_memo) {
+      std::optional<std::string> why;
+      std::string text = read_memo(dbf::decode_memo_block(bytes), why);
+      if (why)
+        on_memo(recno, f->name, *why);
+      else if (slot.text)
+        r.*(slot.text) = std::move(text);
+      continue;
+    }
     Value v = f->type == 'M' ? Value(memo_at(dbf::decode_memo_block(bytes)))
                              : plain_field_value(f->type, bytes, f->width, f->decimals);
     if (slot.text && v.is_char()) r.*(slot.text) = std::move(v.chr());
@@ -280,14 +300,14 @@ Record SetTableFile::decode(const RecordField<Record> (&fields)[N]) const {
   return r;
 }
 
-ItemRecord SetTableFile::item(uint32_t recno) const {
+ItemRecord SetTableFile::item(uint32_t recno, const MemoFaultHandler& on_memo) const {
   record_ = record(recno);
-  return decode(kItemFields);
+  return decode(kItemFields, recno, on_memo);
 }
 
 TitleRecord SetTableFile::title(uint32_t recno) const {
   record_ = record(recno);
-  return decode(kTitleFields);
+  return decode(kTitleFields, recno, {});
 }
 
 double SetTableFile::number(const dbf::Field* f, std::string_view rec) const {

@@ -103,19 +103,27 @@ class SetTableFile {
 
   // Whether record `recno` (1 to the record count) is marked deleted.
   bool deleted(uint32_t recno) const;
-  // The live record `recno` as live_items / live_titles read it.
-  ItemRecord item(uint32_t recno) const;
+  // The bytes of record `recno`, valid until the next read.
+  std::string_view record(uint32_t recno) const;
+  // The live record `recno` as live_items / live_titles read it (a memo
+  // that cannot be read goes to `on_memo` as there, when it is given).
+  ItemRecord item(uint32_t recno, const MemoFaultHandler& on_memo = {}) const;
   TitleRecord title(uint32_t recno) const;
   // MENUNUMBER and ITEMNUMBER of record `recno` (0 where the table has no
   // such number field), without its memos.
   std::pair<double, double> menu_and_item(uint32_t recno) const;
+  // The first `n` bytes of the memo file (fewer when it is shorter; none
+  // when the table has no memo file).
+  std::string memo_head(size_t n) const;
+  const std::string& memo_name() const { return memo_name_; }
 
  private:
-  std::string_view record(uint32_t recno) const;
   std::string memo_at(uint32_t block) const;
+  std::string read_memo(uint32_t block, std::optional<std::string>& why) const;
   double number(const dbf::Field* f, std::string_view record) const;
   template <typename Record, size_t N>
-  Record decode(const RecordField<Record> (&fields)[N]) const;
+  Record decode(const RecordField<Record> (&fields)[N], uint32_t recno,
+                const MemoFaultHandler& on_memo) const;
 
   std::string name_, memo_name_;
   dbf::Header header_;
