@@ -168,32 +168,50 @@ class Checker {
   Checker(std::string dir, CheckOptions opts) : dir_(std::move(dir)), opts_(std::move(opts)) {}
 
   std::vector<SetFault> run() {
-    std::optional<LoadedTable> items = load("vrx.dbf");
-    std::optional<LoadedTable> titles = load("vrxtitle.dbf");
+    std::optional<SetTableFile> items = open("vrx.dbf");
+    std::optional<SetTableFile> titles = open("vrxtitle.dbf");
     if (!items || !titles) return std::move(out_);
     check_fields(*items, kItemFields);
     check_fields(*titles, kTitleFields);
-    const auto item_recs = live_items(
-        *items, nullptr, [&](uint32_t recno, const std::string& field, const std::string& why) {
-          fault("vrx.dbf", recno, field + ": " + why + " (" + items->memo_name + ")");
-        });
-    const auto title_recs = live_titles(*titles, nullptr);
+    // One walk over the items: memo faults are reported at once, what the
+    // later checks find is kept for its place in the report, and the items
+    // leave only what the checks across records need.
+    std::vector<SetFault> item_numbers, title_numbers, item_faults;
+    std::vector<ItemFacts> facts;
+    for (uint32_t recno = 1; recno <= items->header().record_count; ++recno) {
+      if (items->deleted(recno)) continue;
+      deferred(item_numbers, [&] { check_numbers(*items, recno); });
+      const ItemRecord r =
+          items->item(recno, [&](uint32_t n, const std::string& field, const std::string& why) {
+            fault("vrx.dbf", n, field + ": " + why + " (" + items->memo_name() + ")");
+          });
+      deferred(item_faults, [&] { check_item(recno, r); });
+      facts.push_back({item_key(r), recno, r.MENUNUMBER, r.ITEMNUMBER,
+                       r.ITEMTYPE == static_cast<double>(kSubmenuItem), r.SUBMENUNUM});
+    }
+    std::vector<LiveRecord<TitleRecord>> title_recs;
+    for (uint32_t recno = 1; recno <= titles->header().record_count; ++recno) {
+      if (titles->deleted(recno)) continue;
+      deferred(title_numbers, [&] { check_numbers(*titles, recno); });
+      title_recs.push_back({recno, titles->title(recno)});
+    }
     read_as_the_runner(*items);
     read_as_the_runner(*titles);
     check_memo_file(*items);
     check_memo_file(*titles);
-    check_numbers(*items);
-    check_numbers(*titles);
-    check_items(item_recs);
-    check_menus(item_recs, title_recs);
+    for (auto* later : {&item_numbers, &title_numbers, &item_faults})
+      out_.insert(out_.end(), later->begin(), later->end());
+    check_menus(facts, title_recs);
     check_titles(title_recs);
     check_index(*items, "vrx.ntx", kItemKey, [&](uint32_t recno) {
-      const ItemRecord* r = live_record(item_recs, recno);
-      return item_key(r ? *r : deleted_record<ItemRecord>(*items, recno));
+      return items->deleted(recno) ? item_key(deleted_record<ItemRecord>(*items, recno))
+                                   : item_key_of(items->menu_and_item(recno));
     });
     check_index(*titles, "vrxtitle.ntx", kTitleKey, [&](uint32_t recno) {
-      const TitleRecord* r = live_record(title_recs, recno);
-      return title_key(r ? *r : deleted_record<TitleRecord>(*titles, recno));
+      if (titles->deleted(recno)) return title_key(deleted_record<TitleRecord>(*titles, recno));
+      TitleRecord t;
+      t.MENUNUMBER = titles->menu_and_item(recno).first;
+      return title_key(t);
     });
     check_settings();
     return std::move(out_);
@@ -204,16 +222,44 @@ class Checker {
     out_.push_back({file, record, std::move(what), level});
   }
   void fault(const std::string& file, long record, std::string what) {
-    faulted_.insert({file, record});
+    // What is found after the runner's own reading never hides its faults.
+    if (!deferring_) faulted_.insert({file, record});
     add(file, record, std::move(what), FaultLevel::kFault);
   }
   void warn(const std::string& file, long record, std::string what) {
     add(file, record, std::move(what), FaultLevel::kWarning);
   }
 
-  std::optional<LoadedTable> load(const std::string& file) {
+  // What `check` reports meanwhile goes to `later`, for its place in the
+  // report.
+  template <typename Check>
+  void deferred(std::vector<SetFault>& later, Check check) {
+    std::swap(out_, later);
+    deferring_ = true;
+    check();
+    deferring_ = false;
+    std::swap(out_, later);
+  }
+
+  // What the checks across items need of one item.
+  struct ItemFacts {
+    std::string key;  // in the index
+    uint32_t recno;
+    double menu, number;
+    bool opens;  // a submenu item
+    double submenu;
+  };
+
+  static std::string item_key_of(std::pair<double, double> menu_and_item) {
+    ItemRecord r;
+    r.MENUNUMBER = menu_and_item.first;
+    r.ITEMNUMBER = menu_and_item.second;
+    return item_key(r);
+  }
+
+  std::optional<SetTableFile> open(const std::string& file) {
     try {
-      return load_table(dir_, file);
+      return std::optional<SetTableFile>(std::in_place, dir_, file);
     } catch (const Failure& f) {
       const bool missing = !find_in_dir(dir_, file);
       add(file, 0, missing ? "missing" : "cannot be read: " + failure_text(f),
@@ -227,20 +273,21 @@ class Checker {
   // Opens the table with the runner's own table engine and reads every
   // record and field through it: whatever it refuses is a fault of that
   // record (a record already faulted for the same reason is not repeated).
-  void read_as_the_runner(const LoadedTable& t) {
-    const auto host = find_in_dir(dir_, t.name);
+  void read_as_the_runner(const SetTableFile& t) {
+    const auto host = find_in_dir(dir_, t.name());
     if (!host) return;
-    const auto memo_host = t.memo ? find_in_dir(dir_, t.memo_name) : std::nullopt;
+    const bool has_memo = t.header().has_memo();
+    const auto memo_host = has_memo ? find_in_dir(dir_, t.memo_name()) : std::nullopt;
     RuntimeStatus status;
     std::unique_ptr<DbfTable> table;
     try {
-      table = DbfTable::open({*host, t.name, memo_host.value_or(""), t.memo_name}, Access::kShared,
-                             status, system_today);
+      table = DbfTable::open({*host, t.name(), memo_host.value_or(""), t.memo_name()},
+                             Access::kShared, status, system_today);
     } catch (const Failure& f) {
       if (status.dos_error == kDosSharingViolation)
-        warn(t.name, 0, "open in a runner; read without the runner's table engine");
+        warn(t.name(), 0, "open in a runner; read without the runner's table engine");
       else
-        fault(t.name, 0, "the runner cannot open it: " + failure_text(f));
+        fault(t.name(), 0, "the runner cannot open it: " + failure_text(f));
       return;
     }
     for (uint32_t recno = 1; recno <= table->record_count(); ++recno) {
@@ -249,54 +296,52 @@ class Checker {
         if (rec[0] == '*') continue;
         for (const dbf::Field& f : table->header().fields) table->value(f, rec);
       } catch (const Failure& f) {
-        if (!faulted_.contains({t.name, static_cast<long>(recno)}))
-          fault(t.name, recno, "the runner cannot read it: " + failure_text(f));
+        if (!faulted_.contains({t.name(), static_cast<long>(recno)}))
+          fault(t.name(), recno, "the runner cannot read it: " + failure_text(f));
       }
     }
   }
 
   // The memo file's block size, where the file states one (bytes 20 and
   // 21 of block 0): the runner reads blocks of 512 bytes only.
-  void check_memo_file(const LoadedTable& t) {
-    if (!t.memo || t.memo->size() < 22) return;
-    const unsigned size = static_cast<uint8_t>((*t.memo)[20]) |
-                          static_cast<unsigned>(static_cast<uint8_t>((*t.memo)[21])) << 8;
+  void check_memo_file(const SetTableFile& t) {
+    const std::string head = t.memo_head(22);
+    if (head.size() < 22) return;
+    const unsigned size =
+        static_cast<uint8_t>(head[20]) | static_cast<unsigned>(static_cast<uint8_t>(head[21])) << 8;
     if (size != 0 && size != dbt::kBlockSize)
-      fault(t.memo_name, 0,
+      fault(t.memo_name(), 0,
             "blocks of " + std::to_string(size) + " bytes; the runner reads memo blocks of " +
                 std::to_string(dbt::kBlockSize));
   }
 
   // Number fields of the live records whose bytes are no number as written
   // ("    1x"): the runner reads the digits before the junk.
-  void check_numbers(const LoadedTable& t) {
-    for (uint32_t recno = 1; recno <= t.header.record_count; ++recno) {
-      const std::string_view rec = t.record(recno);
-      if (rec[0] == '*') continue;
-      for (const dbf::Field& f : t.header.fields) {
-        if (f.type != 'N') continue;
-        const std::string_view b = rec.substr(f.offset, f.width);
-        if (!well_formed_number(b))
-          fault(t.name, recno,
-                f.name + " \"" + shown_bytes(b) + "\" is no number (the runner reads " +
-                    number_text(parse_number(b)) + ")");
-      }
+  void check_numbers(const SetTableFile& t, uint32_t recno) {
+    const std::string rec(t.record(recno));
+    for (const dbf::Field& f : t.header().fields) {
+      if (f.type != 'N') continue;
+      const std::string_view b = std::string_view(rec).substr(f.offset, f.width);
+      if (!well_formed_number(b))
+        fault(t.name(), recno,
+              f.name + " \"" + shown_bytes(b) + "\" is no number (the runner reads " +
+                  number_text(parse_number(b)) + ")");
     }
   }
 
   template <typename Record, size_t N>
-  void check_fields(const LoadedTable& t, const RecordField<Record> (&fields)[N]) {
-    for (const dbf::Field& f : t.header.fields)
+  void check_fields(const SetTableFile& t, const RecordField<Record> (&fields)[N]) {
+    for (const dbf::Field& f : t.header().fields)
       if (!std::strchr("CNDLM", f.type) || f.type == 0)
-        fault(t.name, 0,
+        fault(t.name(), 0,
               "field " + f.name + " has type " + printable(f.type) +
                   ", which the runner cannot read");
     for (const RecordField<Record>& r : fields) {
-      const dbf::Field* f = t.header.find(r.name);
+      const dbf::Field* f = t.header().find(r.name);
       if (!f)
-        fault(t.name, 0, std::string("no field ") + r.name + ", which the runner reads");
+        fault(t.name(), 0, std::string("no field ") + r.name + ", which the runner reads");
       else if (!std::strchr(readable_types(r), f->type) || f->type == 0)
-        fault(t.name, 0,
+        fault(t.name(), 0,
               std::string("field ") + r.name + " is of type " + printable(f->type) +
                   "; the runner reads it as " + (r.number ? "a number" : "text"));
     }
@@ -309,8 +354,8 @@ class Checker {
     return buf;
   }
 
-  void check_items(const std::vector<LiveRecord<ItemRecord>>& items) {
-    for (const auto& [recno, r] : items) {
+  void check_item(uint32_t recno, const ItemRecord& r) {
+    {
       if (r.MENUNUMBER < 1 || r.MENUNUMBER > kMaxMenu || r.MENUNUMBER != std::floor(r.MENUNUMBER))
         fault("vrx.dbf", recno,
               "menu number " + number_text(r.MENUNUMBER) + " outside 1 to 999999");
@@ -339,54 +384,48 @@ class Checker {
   }
 
   // Items in key order: menu number, item number, then record order.
-  static std::vector<const LiveRecord<ItemRecord>*> key_order(
-      const std::vector<LiveRecord<ItemRecord>>& items) {
-    std::vector<std::pair<std::string, const LiveRecord<ItemRecord>*>> keyed;
-    keyed.reserve(items.size());
-    for (const auto& i : items) keyed.emplace_back(item_key(i.record), &i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<const LiveRecord<ItemRecord>*> order;
+  static std::vector<const ItemFacts*> key_order(const std::vector<ItemFacts>& items) {
+    std::vector<const ItemFacts*> order;
     order.reserve(items.size());
-    for (const auto& k : keyed) order.push_back(k.second);
+    for (const ItemFacts& i : items) order.push_back(&i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ItemFacts* a, const ItemFacts* b) { return a->key < b->key; });
     return order;
   }
 
-  void check_menus(const std::vector<LiveRecord<ItemRecord>>& items,
+  void check_menus(const std::vector<ItemFacts>& items,
                    const std::vector<LiveRecord<TitleRecord>>& titles) {
     std::map<double, size_t> counts;
     std::map<double, long> first_title;
     std::set<double> opened;
     for (const auto& t : titles) first_title.emplace(t.record.MENUNUMBER, t.recno);
-    for (const auto& i : items)
-      if (i.record.ITEMTYPE == static_cast<double>(kSubmenuItem))
-        opened.insert(i.record.SUBMENUNUM);
+    for (const ItemFacts& i : items)
+      if (i.opens) opened.insert(i.submenu);
     // Numbering within each menu, in key order.
     const auto order = key_order(items);
     double menu = -1;
     size_t place = 0;
-    for (const auto* i : order) {
-      const ItemRecord& r = i->record;
-      if (r.MENUNUMBER != menu) menu = r.MENUNUMBER, place = 0;
+    for (const ItemFacts* i : order) {
+      if (i->menu != menu) menu = i->menu, place = 0;
       ++place;
       ++counts[menu];
       if (place == kMaxItems + 1)
         fault("vrx.dbf", i->recno, "menu " + number_text(menu) + " has more than 99 items");
-      if (r.ITEMNUMBER != static_cast<double>(place))
+      if (i->number != static_cast<double>(place))
         fault("vrx.dbf", i->recno,
-              "item number " + number_text(r.ITEMNUMBER) + " in place " + std::to_string(place) +
+              "item number " + number_text(i->number) + " in place " + std::to_string(place) +
                   " of menu " + number_text(menu) +
                   ": items must be numbered 1, 2, ... without gaps");
     }
-    for (const auto& [recno, r] : items) {
-      if (r.ITEMTYPE != static_cast<double>(kSubmenuItem)) continue;
-      if (!first_title.contains(r.SUBMENUNUM))
-        fault("vrx.dbf", recno,
-              "opens menu " + number_text(r.SUBMENUNUM) + ", which has no title record");
+    for (const ItemFacts& i : items) {
+      if (!i.opens) continue;
+      if (!first_title.contains(i.submenu))
+        fault("vrx.dbf", i.recno,
+              "opens menu " + number_text(i.submenu) + ", which has no title record");
       // An empty menu is shown as one (" Empty menu - Press Esc "), and the
       // editor makes one for every new submenu: worth a warning only.
-      if (!counts.contains(r.SUBMENUNUM))
-        warn("vrx.dbf", recno, "opens menu " + number_text(r.SUBMENUNUM) + ", which has no items");
+      if (!counts.contains(i.submenu))
+        warn("vrx.dbf", i.recno, "opens menu " + number_text(i.submenu) + ", which has no items");
     }
     if (!first_title.contains(1)) fault("vrxtitle.dbf", 0, "no title record for the top menu 1");
     if (!counts.contains(1)) warn("vrx.dbf", 0, "the top menu 1 has no items");
@@ -395,8 +434,8 @@ class Checker {
     for (const auto& [m, recno] : first_title)
       if (m != 1 && !opened.contains(m) && reported.insert(m).second)
         fault("vrxtitle.dbf", recno, "menu " + number_text(m) + " is opened by no item");
-    for (const auto* i : order) {
-      const double m = i->record.MENUNUMBER;
+    for (const ItemFacts* i : order) {
+      const double m = i->menu;
       if (m != 1 && !opened.contains(m) && reported.insert(m).second)
         fault("vrx.dbf", i->recno, "menu " + number_text(m) + " is opened by no item");
     }
@@ -427,22 +466,13 @@ class Checker {
     }
   }
 
-  // The live record `recno` (live records are in record order), or nullptr
-  // for a deleted one, which still has a key in the index.
   template <typename Record>
-  static const Record* live_record(const std::vector<LiveRecord<Record>>& live, uint32_t recno) {
-    auto it = std::lower_bound(live.begin(), live.end(), recno,
-                               [](const LiveRecord<Record>& l, uint32_t n) { return l.recno < n; });
-    return it != live.end() && it->recno == recno ? &it->record : nullptr;
-  }
-
-  template <typename Record>
-  static Record deleted_record(const LoadedTable& t, uint32_t recno) {
+  static Record deleted_record(const SetTableFile& t, uint32_t recno) {
     Record r;
-    if (const dbf::Field* f = t.header.find("MENUNUMBER"); f && f->type == 'N')
+    if (const dbf::Field* f = t.header().find("MENUNUMBER"); f && f->type == 'N')
       r.MENUNUMBER = parse_number(t.record(recno).substr(f->offset, f->width));
     if constexpr (std::is_same_v<Record, ItemRecord>) {
-      if (const dbf::Field* f = t.header.find("ITEMNUMBER"); f && f->type == 'N')
+      if (const dbf::Field* f = t.header().find("ITEMNUMBER"); f && f->type == 'N')
         r.ITEMNUMBER = parse_number(t.record(recno).substr(f->offset, f->width));
     }
     return r;
@@ -455,7 +485,7 @@ class Checker {
 
   // A full walk of the index: header, every page once, every record once,
   // keys in order and equal to their records' keys.
-  void check_index(const LoadedTable& t, const std::string& file, const char* expression,
+  void check_index(const SetTableFile& t, const std::string& file, const char* expression,
                    const std::function<std::string(uint32_t)>& key_of) {
     const auto host = find_in_dir(dir_, file);
     if (!host) {
@@ -486,12 +516,12 @@ class Checker {
       }
       std::vector<ntx::Entry> entries;
       walk_index(*bytes, h, entries);
-      std::vector<uint8_t> seen(t.header.record_count + 1u, 0);
+      std::vector<uint8_t> seen(t.header().record_count + 1u, 0);
       const std::string* last = nullptr;
       for (const ntx::Entry& e : entries) {
         if (last && e.key < *last) problem(e.recno, "key \"" + e.key + "\" out of order");
         last = &e.key;
-        if (e.recno > t.header.record_count) {
+        if (e.recno > t.header().record_count) {
           problem(0, "names record " + std::to_string(e.recno) + ", past the last record");
           continue;
         }
@@ -503,7 +533,7 @@ class Checker {
         if (want != e.key)
           problem(e.recno, "stale: key \"" + e.key + "\" where the record gives \"" + want + "\"");
       }
-      for (uint32_t n = 1; n <= t.header.record_count; ++n)
+      for (uint32_t n = 1; n <= t.header().record_count; ++n)
         if (!seen[n]) problem(n, "stale: the record is missing from the index");
     } catch (const formats::Corrupt& c) {
       fault(file, 0, std::string("damaged: ") + c.what());
@@ -711,6 +741,7 @@ class Checker {
   CheckOptions opts_;
   std::vector<SetFault> out_;
   std::set<std::pair<std::string, long>> faulted_;
+  bool deferring_ = false;
 };
 
 }  // namespace

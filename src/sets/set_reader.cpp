@@ -64,7 +64,8 @@ void note_deleted(const std::string& file, const std::vector<uint32_t>& deleted,
     notes.push_back(file + " record " + std::to_string(recno) + ": marked deleted, left out");
 }
 
-void read_settings(const std::string& dir, MenuSet& set) {
+void read_settings(const std::string& dir, std::optional<std::vector<memvar::Record>>& settings,
+                   std::vector<std::string>& left_out) {
   const auto host = find_in_dir(dir, "settings.dat");
   if (!host) return;
   const auto bytes = read_whole_file(*host);
@@ -73,8 +74,8 @@ void read_settings(const std::string& dir, MenuSet& set) {
     raise_open_error(status, "RESTORE", "SETTINGS.DAT", 5);
   }
   memvar::Decoded d = memvar::decode(*bytes);
-  if (d.cut_short) set.left_out.emplace_back("settings.dat: the last value is cut short, left out");
-  set.settings = std::move(d.records);
+  if (d.cut_short) left_out.emplace_back("settings.dat: the last value is cut short, left out");
+  settings = std::move(d.records);
 }
 
 using memvar::logical_record;
@@ -100,8 +101,35 @@ MenuSet read_menu_set(const std::string& set_or_version) {
   set.tables.titles = records_only(live_titles(titles, &deleted_titles));
   note_deleted("vrx.dbf", deleted_items, set.left_out);
   note_deleted("vrxtitle.dbf", deleted_titles, set.left_out);
-  read_settings(set_dir, set);
+  read_settings(set_dir, set.settings, set.left_out);
   return set;
+}
+
+namespace {
+
+// The live record numbers of `t`; the deleted ones noted.
+std::vector<uint32_t> live_numbers(const SetTableFile& t, std::vector<std::string>& notes) {
+  std::vector<uint32_t> live, deleted;
+  live.reserve(t.header().record_count);
+  for (uint32_t recno = 1; recno <= t.header().record_count; ++recno)
+    (t.deleted(recno) ? deleted : live).push_back(recno);
+  note_deleted(t.name(), deleted, notes);
+  return live;
+}
+
+}  // namespace
+
+SetFile::SetFile(const std::string& set_or_version)
+    : items_(live_dir_of(set_or_version), "vrx.dbf"),
+      titles_(live_dir_of(set_or_version), "vrxtitle.dbf") {
+  const std::string set_dir = live_dir_of(set_or_version);
+  const dbf::Field* command = items_.header().find("DOSCOMMAND");
+  doscommand_memo_ = !(command && command->type == 'C');
+  compare_layout("vrx.dbf", items_.header().fields, item_fields(doscommand_memo_), left_out_);
+  compare_layout("vrxtitle.dbf", titles_.header().fields, title_fields(), left_out_);
+  live_items_ = live_numbers(items_, left_out_);
+  live_titles_ = live_numbers(titles_, left_out_);
+  read_settings(set_dir, settings_, left_out_);
 }
 
 void write_menu_set(const std::string& dir, const MenuSet& set) {

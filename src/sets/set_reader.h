@@ -38,6 +38,38 @@ struct MenuSet {
 // table is missing or damaged (the failure the runner would meet).
 MenuSet read_menu_set(const std::string& set_dir);
 
+// A set opened for reading a record at a time, for walking sets of any
+// size: what read_menu_set gives, but the records stay in the files and are
+// read one at a time (in live record order, the deleted ones left out).
+class SetFile {
+ public:
+  // Throws qv::Failure as read_menu_set does.
+  explicit SetFile(const std::string& set_dir);
+
+  bool doscommand_memo() const { return doscommand_memo_; }
+  const std::optional<std::vector<memvar::Record>>& settings() const { return settings_; }
+  // As MenuSet::left_out.
+  const std::vector<std::string>& left_out() const { return left_out_; }
+
+  size_t item_count() const { return live_items_.size(); }
+  size_t title_count() const { return live_titles_.size(); }
+  // The `i`th live item or title (0-based).
+  ItemRecord item(size_t i) const { return items_.item(live_items_[i]); }
+  TitleRecord title(size_t i) const { return titles_.title(live_titles_[i]); }
+  // Its MENUNUMBER and ITEMNUMBER, read without the rest of the record.
+  std::pair<double, double> item_key(size_t i) const {
+    return items_.menu_and_item(live_items_[i]);
+  }
+  double title_menu(size_t i) const { return titles_.menu_and_item(live_titles_[i]).first; }
+
+ private:
+  SetTableFile items_, titles_;
+  bool doscommand_memo_ = true;
+  std::optional<std::vector<memvar::Record>> settings_;
+  std::vector<std::string> left_out_;
+  std::vector<uint32_t> live_items_, live_titles_;
+};
+
 // Writes `set` into the existing host directory `dir`: both tables with
 // their memo files and indexes, and settings.dat when the set has settings
 // (written whole or not at all). Throws qv::Failure when it cannot.

@@ -5,14 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/dbf.h"
 #include "runtime/value.h"
+#include "sets/record_fields.h"
 #include "sets/records.h"
 
 namespace qv {
@@ -67,5 +70,68 @@ std::vector<LiveRecord<ItemRecord>> live_items(const LoadedTable& t, std::vector
                                                const MemoFaultHandler& on_memo = {});
 std::vector<LiveRecord<TitleRecord>> live_titles(const LoadedTable& t,
                                                  std::vector<uint32_t>* deleted);
+
+// A window of a file: the bytes at any place, read in pieces of 256 KiB so
+// that a walk in file order reads each piece once.
+class FileWindow {
+ public:
+  FileWindow() = default;
+  explicit FileWindow(std::ifstream file);
+  uint64_t size() const { return size_; }
+  // Up to `n` bytes at `at` (fewer at the end of the file), valid until the
+  // next call.
+  std::string_view at(uint64_t at, size_t n);
+
+ private:
+  std::ifstream file_;
+  uint64_t size_ = 0, start_ = 0;
+  std::string buffer_;
+};
+
+// A table of a set opened for reading a record at a time: only its header
+// is held, records and memo texts are read from the files when asked for,
+// so that a walk over a set of any size holds one record at a time. Reads
+// what load_table reads and fails as it fails.
+class SetTableFile {
+ public:
+  // Opens `file` of `dir` (found in any case) with its memo file. Throws
+  // the failures of load_table.
+  SetTableFile(const std::string& dir, const std::string& file);
+
+  const dbf::Header& header() const { return header_; }
+  const std::string& name() const { return name_; }
+
+  // Whether record `recno` (1 to the record count) is marked deleted.
+  bool deleted(uint32_t recno) const;
+  // The bytes of record `recno`, valid until the next read.
+  std::string_view record(uint32_t recno) const;
+  // The live record `recno` as live_items / live_titles read it (a memo
+  // that cannot be read goes to `on_memo` as there, when it is given).
+  ItemRecord item(uint32_t recno, const MemoFaultHandler& on_memo = {}) const;
+  TitleRecord title(uint32_t recno) const;
+  // MENUNUMBER and ITEMNUMBER of record `recno` (0 where the table has no
+  // such number field), without its memos.
+  std::pair<double, double> menu_and_item(uint32_t recno) const;
+  // The first `n` bytes of the memo file (fewer when it is shorter; none
+  // when the table has no memo file).
+  std::string memo_head(size_t n) const;
+  const std::string& memo_name() const { return memo_name_; }
+
+ private:
+  std::string memo_at(uint32_t block) const;
+  std::string read_memo(uint32_t block, std::optional<std::string>& why) const;
+  double number(const dbf::Field* f, std::string_view record) const;
+  template <typename Record, size_t N>
+  Record decode(const RecordField<Record> (&fields)[N], uint32_t recno,
+                const MemoFaultHandler& on_memo) const;
+
+  std::string name_, memo_name_;
+  dbf::Header header_;
+  mutable FileWindow file_, memo_;
+  mutable std::string record_;  // the record being decoded
+  bool has_memo_ = false;
+  const dbf::Field* menu_ = nullptr;  // MENUNUMBER and ITEMNUMBER, when N fields
+  const dbf::Field* item_ = nullptr;
+};
 
 }  // namespace qv

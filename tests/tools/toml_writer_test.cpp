@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "runtime/failure.h"
 #include "sets/set_reader.h"
 #include "support/temp_dir.h"
 #include "support/wide_set.h"
@@ -194,6 +196,81 @@ TEST(Dump, OtherFieldLayoutsAreNamed) {
   const TomlSetResult back = read_toml_set(r.text, "W");
   ASSERT_TRUE(back.set);
   EXPECT_EQ(back.set->tables.items[0].NAME, "An item");
+}
+
+// The dump that reads the set's files a record at a time writes the text
+// and the notes that the dump of the whole set in memory writes.
+TEST(Dump, RecordByRecordGivesTheSameText) {
+  struct Case {
+    const char* what;
+    std::function<void(MenuSet&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"awkward texts, memo commands",
+       [](MenuSet& s) {
+         s.tables = awkward(true);
+         s.settings = odd_settings();
+       }},
+      {"awkward texts, character commands", [](MenuSet& s) { s.tables = awkward(false); }},
+      {"memos longer than a read",
+       [](MenuSet& s) {
+         std::string long_text;
+         for (int i = 0; i < 3000; ++i) long_text += "line " + std::to_string(i) + "\r\n";
+         s.tables.items = {command_item(1, 1, "Long", long_text),
+                           text_item(1, 2, "Shown", long_text, 70, 3000)};
+         s.tables.titles = {menu_title(1, "Main")};
+       }},
+      {"faults of every kind, items out of record order",
+       [](MenuSet& s) {
+         auto& d = s.tables;
+         for (int i = 101; i >= 1; --i) d.items.push_back(command_item(3, i / 2.0, "Many", "true"));
+         d.items.push_back(command_item(0, 1, "Menu nought", "true"));
+         d.items.push_back(command_item(2, 5, "Misnumbered", "true"));
+         d.items.push_back(submenu_item(1, 1, "Nowhere", 77));
+         d.items.push_back(command_item(1, 2, "Odd type", "true"));
+         d.items.back().ITEMTYPE = 9;
+         d.items.push_back(command_item(4, 1, "No title", "true"));
+         d.titles = {menu_title(3, "Three"), menu_title(1, "Main"), menu_title(2, "Two"),
+                     menu_title(1, "Again"), menu_title(-1, "Negative")};
+         d.deleted_items = {0, 50};
+         d.deleted_titles = {2};
+         s.settings = default_settings("S");
+         s.settings->push_back({"XFOO", memvar::Type::kLogical, "", 0, 10, 0, false});
+       }},
+  };
+  for (const Case& c : cases) {
+    test::TempDir tmp;
+    MenuSet set;
+    c.make(set);
+    write_menu_set(tmp.mkdir("s"), set);
+    const DumpResult whole = dump_toml(read_menu_set(tmp.at("s")), "S");
+    std::ostringstream text;
+    const std::vector<std::string> notes = dump_toml(SetFile(tmp.at("s")), "S", text);
+    EXPECT_EQ(text.str(), whole.text) << c.what;
+    EXPECT_EQ(notes, whole.left_out) << c.what;
+  }
+  test::TempDir tmp;
+  test::build_wide_set(tmp.mkdir("w"), {{"An item", "Its help"}}, "Wide");
+  std::ostringstream text;
+  EXPECT_EQ(dump_toml(SetFile(tmp.at("w")), "W", text),
+            dump_toml(read_menu_set(tmp.at("w")), "W").left_out);
+  EXPECT_EQ(text.str(), dump_toml(read_menu_set(tmp.at("w")), "W").text);
+}
+
+// A memo that cannot be read fails the dump as it fails reading the set,
+// and nothing of the text is written.
+TEST(Dump, RecordByRecordFailsOnADamagedMemoBeforeWriting) {
+  test::TempDir tmp;
+  MenuSet set;
+  set.tables.items = {command_item(1, 1, "First", "true"),
+                      command_item(1, 2, "Second", std::string(3000, 'x'))};
+  set.tables.titles = {menu_title(1, "Main")};
+  write_menu_set(tmp.mkdir("s"), set);
+  std::filesystem::resize_file(tmp.at("s") + "/vrx.dbt", 1024);
+  EXPECT_THROW(read_menu_set(tmp.at("s")), Failure);
+  std::ostringstream text;
+  EXPECT_THROW(dump_toml(SetFile(tmp.at("s")), "S", text), Failure);
+  EXPECT_EQ(text.str(), "");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <set>
+#include <span>
+#include <sstream>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -35,27 +38,112 @@ std::string number(double v) {
 
 std::string menu_text(double m) { return "menu " + number(m); }
 
-class Writer {
+// Where the writer takes the set from: a set in memory, or one read from
+// its files a record at a time.
+class Source {
  public:
-  Writer(const MenuSet& set, std::string name) : set_(set), name_(std::move(name)) {
-    for (const std::string& n : set.left_out) left_out_.push_back(n);
+  virtual ~Source() = default;
+  virtual bool doscommand_memo() const = 0;
+  virtual const std::optional<std::vector<memvar::Record>>& settings() const = 0;
+  virtual const std::vector<std::string>& left_out() const = 0;
+  virtual size_t item_count() const = 0;
+  virtual size_t title_count() const = 0;
+  virtual ItemRecord item(size_t i) const = 0;
+  virtual TitleRecord title(size_t i) const = 0;
+  // MENUNUMBER and ITEMNUMBER of the `i`th item.
+  virtual std::pair<double, double> item_key(size_t i) const = 0;
+  virtual double title_menu(size_t i) const = 0;
+};
+
+class MemorySource : public Source {
+ public:
+  explicit MemorySource(const MenuSet& set) : set_(set) {}
+  bool doscommand_memo() const override { return set_.tables.doscommand_memo; }
+  const std::optional<std::vector<memvar::Record>>& settings() const override {
+    return set_.settings;
+  }
+  const std::vector<std::string>& left_out() const override { return set_.left_out; }
+  size_t item_count() const override { return set_.tables.items.size(); }
+  size_t title_count() const override { return set_.tables.titles.size(); }
+  ItemRecord item(size_t i) const override { return set_.tables.items[i]; }
+  TitleRecord title(size_t i) const override { return set_.tables.titles[i]; }
+  std::pair<double, double> item_key(size_t i) const override {
+    return {set_.tables.items[i].MENUNUMBER, set_.tables.items[i].ITEMNUMBER};
+  }
+  double title_menu(size_t i) const override { return set_.tables.titles[i].MENUNUMBER; }
+
+ private:
+  const MenuSet& set_;
+};
+
+class FileSource : public Source {
+ public:
+  explicit FileSource(const SetFile& set) : set_(set) {}
+  bool doscommand_memo() const override { return set_.doscommand_memo(); }
+  const std::optional<std::vector<memvar::Record>>& settings() const override {
+    return set_.settings();
+  }
+  const std::vector<std::string>& left_out() const override { return set_.left_out(); }
+  size_t item_count() const override { return set_.item_count(); }
+  size_t title_count() const override { return set_.title_count(); }
+  ItemRecord item(size_t i) const override { return set_.item(i); }
+  TitleRecord title(size_t i) const override { return set_.title(i); }
+  std::pair<double, double> item_key(size_t i) const override { return set_.item_key(i); }
+  double title_menu(size_t i) const override { return set_.title_menu(i); }
+
+ private:
+  const SetFile& set_;
+};
+
+// Text written in pieces of a megabyte, so that a long text never needs
+// room for two copies of itself while it grows.
+class Pieces {
+ public:
+  Pieces& operator+=(std::string_view s) {
+    if (pieces_.empty() || pieces_.back().size() + s.size() > kPiece) {
+      pieces_.emplace_back();
+      pieces_.back().reserve(std::max(kPiece, s.size()));
+    }
+    pieces_.back() += s;
+    return *this;
+  }
+  void write_to(std::ostream& out) const {
+    for (const std::string& p : pieces_)
+      out.write(p.data(), static_cast<std::streamsize>(p.size()));
   }
 
-  DumpResult write() {
+ private:
+  static constexpr size_t kPiece = 1 << 20;
+  std::vector<std::string> pieces_;
+};
+
+// One item in key order: its menu, its number and where the source has it.
+struct Placed {
+  uint32_t menu;
+  uint32_t at;
+  double number;
+};
+
+class Writer {
+ public:
+  Writer(const Source& set, std::string name)
+      : set_(set), name_(std::move(name)), left_out_(set.left_out()) {}
+
+  // Writes the text to `out`; the notes of what it left out.
+  std::vector<std::string> write(std::ostream& out) {
     group_items();
-    std::string body;
+    Pieces body;
     write_set(body);
     write_settings(body);
     write_menus(body);
-    DumpResult r;
-    r.text = "# Menu set " + name_ + ", written by vrxset dump.\n";
+    std::string head = "# Menu set " + name_ + ", written by vrxset dump.\n";
     if (!left_out_.empty()) {
-      r.text += "# Left out: what these tables hold and this file cannot say.\n";
-      for (const std::string& n : left_out_) r.text += "#   " + cp437::to_utf8(n) + "\n";
+      head += "# Left out: what these tables hold and this file cannot say.\n";
+      for (const std::string& n : left_out_) head += "#   " + cp437::to_utf8(n) + "\n";
     }
-    r.text += body;
-    r.left_out = std::move(left_out_);
-    return r;
+    out << head;
+    body.write_to(out);
+    return std::move(left_out_);
   }
 
  private:
@@ -63,49 +151,62 @@ class Writer {
 
   // Items by menu in key order; items the schema cannot place are noted.
   void group_items() {
-    std::vector<const ItemRecord*> order;
-    for (const ItemRecord& r : set_.tables.items) {
-      if (!is_whole(r.MENUNUMBER, 1, kMaxMenuNumber)) {
-        note("an item of menu number " + number(r.MENUNUMBER) +
-             " (outside 1 to 999999): " + rtrim(r.NAME));
+    for (size_t i = 0; i < set_.item_count(); ++i) {
+      const auto [menu, item] = set_.item_key(i);
+      if (!is_whole(menu, 1, kMaxMenuNumber)) {
+        note("an item of menu number " + number(menu) +
+             " (outside 1 to 999999): " + rtrim(set_.item(i).NAME));
         continue;
       }
-      order.push_back(&r);
+      order_.push_back({static_cast<uint32_t>(menu), static_cast<uint32_t>(i), item});
     }
-    std::stable_sort(order.begin(), order.end(), [](const ItemRecord* a, const ItemRecord* b) {
-      return a->MENUNUMBER != b->MENUNUMBER ? a->MENUNUMBER < b->MENUNUMBER
-                                            : a->ITEMNUMBER < b->ITEMNUMBER;
+    std::stable_sort(order_.begin(), order_.end(), [](const Placed& a, const Placed& b) {
+      return a.menu != b.menu ? a.menu < b.menu : a.number < b.number;
     });
-    for (const ItemRecord* r : order) items_[r->MENUNUMBER].push_back(r);
-    for (auto& [menu, list] : items_) {
-      for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->ITEMNUMBER != static_cast<double>(i + 1)) {
+    size_t kept = 0;
+    for (size_t first = 0; first < order_.size();) {
+      const uint32_t menu = order_[first].menu;
+      size_t end = first;
+      while (end < order_.size() && order_[end].menu == menu) ++end;
+      const size_t count = end - first;
+      for (size_t i = 0; i < count; ++i)
+        if (order_[first + i].number != static_cast<double>(i + 1)) {
           note(menu_text(menu) + ": items not numbered 1, 2, ... in key order (item number " +
-               number(list[i]->ITEMNUMBER) + " in place " + std::to_string(i + 1) +
+               number(order_[first + i].number) + " in place " + std::to_string(i + 1) +
                "); the file numbers them in order");
           break;
         }
       // The runner shows 99 items a menu, and a build takes no more.
-      if (list.size() > static_cast<size_t>(kMaxItems)) {
-        note(menu_text(menu) + ": " + std::to_string(list.size()) +
-             " items, more than 99; the last " + std::to_string(list.size() - kMaxItems) +
-             " are left out");
-        list.resize(kMaxItems);
-      }
+      if (count > static_cast<size_t>(kMaxItems))
+        note(menu_text(menu) + ": " + std::to_string(count) + " items, more than 99; the last " +
+             std::to_string(count - kMaxItems) + " are left out");
+      const size_t keep = std::min(count, static_cast<size_t>(kMaxItems));
+      for (size_t i = 0; i < keep; ++i) order_[kept++] = order_[first + i];
+      first = end;
     }
+    order_.resize(kept);
   }
 
-  void write_set(std::string& out) {
+  // The items of `menu` in key order.
+  std::span<const Placed> items_of(double menu) const {
+    const auto lo = std::lower_bound(order_.begin(), order_.end(), menu,
+                                     [](const Placed& p, double m) { return p.menu < m; });
+    auto hi = lo;
+    while (hi != order_.end() && hi->menu == menu) ++hi;
+    return {lo, hi};
+  }
+
+  void write_set(Pieces& out) {
     out += "\n[set]\n";
-    if (!set_.tables.doscommand_memo) out += "command_field = \"character\"\n";
+    if (!set_.doscommand_memo()) out += "command_field = \"character\"\n";
   }
 
-  void write_settings(std::string& out) {
-    if (!set_.settings) return;
+  void write_settings(Pieces& out) {
+    if (!set_.settings()) return;
     out += "\n[settings]\n";
     const auto defaults = default_settings(name_);
     std::map<std::string, const memvar::Record*> by_name;
-    for (const memvar::Record& r : *set_.settings) {
+    for (const memvar::Record& r : *set_.settings()) {
       if (!find_setting_variable(r.name))
         note("settings.dat: " + r.name + ", which is no setting");
       else if (by_name.contains(r.name))
@@ -164,22 +265,27 @@ class Writer {
     return std::nullopt;
   }
 
-  void write_menus(std::string& out) {
+  void write_menus(Pieces& out) {
+    for (size_t i = 0; i < set_.title_count(); ++i) title_menus_.push_back(set_.title_menu(i));
+    std::sort(title_menus_.begin(), title_menus_.end());
     std::set<double> written;
     const TitleRecord defaults = menu_title(0, "");
-    for (const TitleRecord& t : set_.tables.titles) {
-      if (!is_whole(t.MENUNUMBER, 1, kMaxMenuNumber)) {
-        note("a title record of menu number " + number(t.MENUNUMBER) + " (outside 1 to 999999)");
+    for (size_t i = 0; i < set_.title_count(); ++i) {
+      const double menu = set_.title_menu(i);
+      if (!is_whole(menu, 1, kMaxMenuNumber)) {
+        note("a title record of menu number " + number(menu) + " (outside 1 to 999999)");
         continue;
       }
-      if (!written.insert(t.MENUNUMBER).second) {
-        note("a second title record of " + menu_text(t.MENUNUMBER) +
-             " (never shown): " + rtrim(t.TITLE));
+      if (!written.insert(menu).second) {
+        note("a second title record of " + menu_text(menu) +
+             " (never shown): " + rtrim(set_.title(i).TITLE));
         continue;
       }
-      write_menu(out, t, defaults);
+      write_menu(out, set_.title(i), defaults);
     }
-    for (const auto& [menu, list] : items_) {
+    for (size_t i = 0; i < order_.size(); ++i) {
+      const double menu = order_[i].menu;
+      if (i > 0 && order_[i - 1].menu == order_[i].menu) continue;
       if (written.contains(menu)) continue;
       note(menu_text(menu) + " has items but no title record; the file gives it one");
       TitleRecord t = defaults;
@@ -188,7 +294,7 @@ class Writer {
     }
   }
 
-  void write_menu(std::string& out, const TitleRecord& t, const TitleRecord& defaults) {
+  void write_menu(Pieces& out, const TitleRecord& t, const TitleRecord& defaults) {
     out += "\n[[menu]]\nnumber = " + number(t.MENUNUMBER) + "\n";
     out += "title = " +
            toml_string(one_line(menu_text(t.MENUNUMBER), "title", t.TITLE, kTitleWidth), false) +
@@ -203,12 +309,10 @@ class Writer {
       }
       out += std::string(c.key) + " = \"" + colour_name(static_cast<int>(v)) + "\"\n";
     }
-    const auto it = items_.find(t.MENUNUMBER);
-    if (it == items_.end()) return;
-    for (const ItemRecord* r : it->second) write_item(out, *r);
+    for (const Placed& p : items_of(t.MENUNUMBER)) write_item(out, set_.item(p.at));
   }
 
-  void write_item(std::string& out, const ItemRecord& r) {
+  void write_item(Pieces& out, const ItemRecord& r) {
     static const char* kKinds[] = {"", "command", "submenu", "text"};
     const std::string where = menu_text(r.MENUNUMBER) + " item " + number(r.ITEMNUMBER);
     if (!is_whole(r.ITEMTYPE, kCommandItem, kTextItem)) {
@@ -224,7 +328,7 @@ class Writer {
     };
     optional_text("help", r.HELPMSG, kHelpWidth);
     out += std::string("kind = \"") + kKinds[kind] + "\"\n";
-    const std::string command = set_.tables.doscommand_memo ? r.DOSCOMMAND : rtrim(r.DOSCOMMAND);
+    const std::string command = set_.doscommand_memo() ? r.DOSCOMMAND : rtrim(r.DOSCOMMAND);
     if (kind == kCommandItem || !command.empty()) out += "command = " + toml_string(command) + "\n";
     optional_text("arguments", r.ARGPROMPT, kPromptWidth);
     optional_text("last_arguments", r.LASTARGS, kLastArgsWidth);
@@ -232,7 +336,7 @@ class Writer {
     if (kind == kSubmenuItem || r.SUBMENUNUM != 0) {
       if (is_whole(r.SUBMENUNUM, 1, kMaxMenuNumber)) {
         out += "submenu = " + number(r.SUBMENUNUM) + "\n";
-        if (kind == kSubmenuItem && !items_.contains(r.SUBMENUNUM) && !has_title(r.SUBMENUNUM))
+        if (kind == kSubmenuItem && items_of(r.SUBMENUNUM).empty() && !has_title(r.SUBMENUNUM))
           note(where + " opens " + menu_text(r.SUBMENUNUM) + ", which the set does not hold");
       } else {
         note(where + ": submenu number " + number(r.SUBMENUNUM) + " outside 1 to 999999");
@@ -245,8 +349,8 @@ class Writer {
     write_size(out, where, "text_lines", r.DTLINES, size.lines, kMaxTextLines);
   }
 
-  void write_size(std::string& out, const std::string& where, const char* key, double v,
-                  size_t computed, int high) {
+  void write_size(Pieces& out, const std::string& where, const char* key, double v, size_t computed,
+                  int high) {
     if (v == static_cast<double>(computed)) return;
     if (!is_whole(v, 0, high)) {
       note(where + ": " + key + " " + number(v) + " outside 0 to " + std::to_string(high));
@@ -277,20 +381,29 @@ class Writer {
   }
 
   bool has_title(double menu) const {
-    return std::any_of(set_.tables.titles.begin(), set_.tables.titles.end(),
-                       [&](const TitleRecord& t) { return t.MENUNUMBER == menu; });
+    return std::binary_search(title_menus_.begin(), title_menus_.end(), menu);
   }
 
-  const MenuSet& set_;
+  const Source& set_;
   std::string name_;
   std::vector<std::string> left_out_;
-  std::map<double, std::vector<const ItemRecord*>> items_;
+  std::vector<Placed> order_;        // the items written, in key order
+  std::vector<double> title_menus_;  // menu numbers of the title records, sorted
 };
 
 }  // namespace
 
 DumpResult dump_toml(const MenuSet& set, const std::string& set_name) {
-  return Writer(set, set_name).write();
+  std::ostringstream text;
+  DumpResult r;
+  r.left_out = Writer(MemorySource(set), set_name).write(text);
+  r.text = std::move(text).str();
+  return r;
+}
+
+std::vector<std::string> dump_toml(const SetFile& set, const std::string& set_name,
+                                   std::ostream& out) {
+  return Writer(FileSource(set), set_name).write(out);
 }
 
 }  // namespace qv::vrxset

@@ -13,6 +13,7 @@
 // out, each with its note, so that a dump always builds again.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,12 @@ struct DumpResult {
 
 // `set_name` is the set's name, used for the file's first comment.
 DumpResult dump_toml(const MenuSet& set, const std::string& set_name);
+
+// The same text for the set in `set`'s files, read a record at a time and
+// written to `out`: what follows the notes is kept in pieces of a megabyte
+// until the notes are known. Returns the notes of what it left out. Throws
+// qv::Failure for a memo that cannot be read, before anything is written.
+std::vector<std::string> dump_toml(const SetFile& set, const std::string& set_name,
+                                   std::ostream& out);
 
 }  // namespace qv::vrxset

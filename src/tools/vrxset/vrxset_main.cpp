@@ -241,13 +241,14 @@ int dump(const Args& args) {
   if (!split_args(args, {}, options, operands, "dump", &status)) return status;
   if (operands.size() != 1) return usage("dump needs DIR", "dump");
   const std::string& dir = operands[0];
-  qv::MenuSet set;
+  std::vector<std::string> left_out;
   try {
     if (!fs::is_directory(dir)) {
       std::cerr << "vrxset: " << dir << ": no such set directory\n";
       return 2;
     }
-    set = qv::read_menu_set(dir);
+    const qv::SetFile set(dir);
+    left_out = qv::vrxset::dump_toml(set, set_name_of(dir), std::cout);
   } catch (const qv::Failure& f) {
     std::cerr << "vrxset: " << dir << ": cannot read the set: " << failure_text(f) << "\n";
     return 2;
@@ -255,12 +256,10 @@ int dump(const Args& args) {
     std::cerr << "vrxset: " << dir << ": cannot read the set: " << e.what() << "\n";
     return 2;
   }
-  const qv::vrxset::DumpResult r = qv::vrxset::dump_toml(set, set_name_of(dir));
-  std::cout << r.text;
   std::cout.flush();
-  if (!r.left_out.empty()) {
-    std::cerr << "vrxset: " << dir << ": " << r.left_out.size()
-              << (r.left_out.size() == 1 ? " thing" : " things")
+  if (!left_out.empty()) {
+    std::cerr << "vrxset: " << dir << ": " << left_out.size()
+              << (left_out.size() == 1 ? " thing" : " things")
               << " left out (listed at the top of the dump)\n";
     return kFailed;
   }
