@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/host_paths.h"
 
@@ -27,6 +28,33 @@ bool exists(const std::string& path) {
 std::optional<std::string> entry_name(const std::string& dir, const std::string& name) {
   if (!exists(dir + "/" + name)) return std::nullopt;
   return name;
+}
+
+namespace {
+
+int64_t nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+// File times advance in the kernel's ticks (up to 10 ms); a directory changed
+// less than this long ago may change again without its time moving.
+constexpr int64_t kSettleNs = 100'000'000;
+
+}  // namespace
+
+std::optional<DirStamp> dir_stamp(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  DirStamp s;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.modified_ns = nanoseconds(st.st_mtim);
+  s.changed_ns = nanoseconds(st.st_ctim);
+  // An entry made, removed or renamed moves the modification time.
+  s.settled = s.modified_ns < nanoseconds(now) - kSettleNs;
+  return s;
 }
 
 bool searchable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
