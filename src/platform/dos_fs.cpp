@@ -182,7 +182,7 @@ std::optional<DosFs::Listing> DosFs::read_listing(const std::string& dir) const 
   if (!host::list_directory(dir, [&](const std::string& name) { listing.names.push_back(name); }))
     return std::nullopt;
   std::sort(listing.names.begin(), listing.names.end());
-  if (before && before->settled) {
+  if (before && host::settled(dir, *before)) {
     listing.stamp = *before;
     listings_[dir] = listing;
   }
@@ -239,19 +239,23 @@ std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
   return r;
 }
 
-bool DosFs::change_dir(std::string_view path) {
-  if (!is_dir(path)) return false;
+// `path` resolved, when it names a directory that may be entered.
+std::optional<DosFs::Resolved> DosFs::resolve_dir(std::string_view path) const {
   auto r = resolve(path);
+  if (!r || !r->last_exists) return std::nullopt;
+  const std::string host = host_path(drives_.at(r->letter), r->parts);
+  if (!is_directory(host) || !host::searchable(host)) return std::nullopt;
+  return r;
+}
+
+bool DosFs::change_dir(std::string_view path) {
+  auto r = resolve_dir(path);
+  if (!r) return false;
   drives_.at(r->letter).cwd = r->parts;
   return true;
 }
 
-bool DosFs::is_dir(std::string_view path) const {
-  auto r = resolve(path);
-  if (!r || !r->last_exists) return false;
-  const std::string host = host_path(drives_.at(r->letter), r->parts);
-  return is_directory(host) && host::searchable(host);
-}
+bool DosFs::is_dir(std::string_view path) const { return resolve_dir(path).has_value(); }
 
 bool DosFs::make_dir(std::string_view path) {
   auto r = resolve(path);

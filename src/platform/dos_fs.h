@@ -79,6 +79,7 @@ class DosFs {
   // Walks `path` over the host tree. Every component but the last must exist
   // as a directory; the last is looked up and reported.
   std::optional<Resolved> resolve(std::string_view path) const;
+  std::optional<Resolved> resolve_dir(std::string_view path) const;
   static std::string host_path(const Drive& d, const std::vector<std::string>& parts);
 
   struct Listing {

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "stress"))
 import ptyrun  # noqa: E402
 
 
-# The calls counted on the bench menu when this bound was set (135); a few
+# The calls counted on the bench menu when this bound was set (134); a few
 # spare for a C library that asks a little more.
 MOST_CALLS = 140
 
