@@ -193,12 +193,10 @@ DosFs::Found DosFs::match_entry(const std::string& dir, const std::string& dos) 
   const auto spellings = spellings_of(dos);
   if (const Listing* kept = kept_listing(dir))
     return {pick_entry(kept->names, spellings, dos), true};
-  // Most names are written as the directory holds them.
-  if (auto entry = host::entry_name(dir, spellings[0])) return {entry, false};
+  // Nearly every name is found in one of its spellings without a scan.
+  for (const std::string& guess : spellings)
+    if (auto entry = host::entry_name(dir, guess)) return {entry, false};
   if (auto listing = read_listing(dir)) return {pick_entry(listing->names, spellings, dos), true};
-  // A directory that cannot be read may still be searched.
-  for (size_t i = 1; i < spellings.size(); ++i)
-    if (auto entry = host::entry_name(dir, spellings[i])) return {entry, false};
   return {};
 }
 
