@@ -2,6 +2,8 @@
 // directories, creation.
 #include "platform/dos_fs.h"
 
+#include <algorithm>
+
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/host_paths.h"
@@ -27,26 +29,28 @@ std::vector<std::string> split_host(const std::string& path) {
 
 using host::canonical;
 
-// The entry of host directory `dir` that the DOS name `dos` denotes: the
-// exact name when it exists, else the first entry equal without regard to case
-// (of the ASCII letters and of the code page's letters that have both cases).
-std::optional<std::string> match_entry(const std::string& dir, const std::string& dos) {
-  // The name as written, in lower case (how new names are made) and in
-  // upper case cover nearly every lookup without a directory scan.
-  // Each spelling is tried once: a name written in lower case is not
-  // looked up again as its lower case.
-  const std::string spellings[] = {cp437::to_utf8(dos), cp437::to_utf8(cp437::lower(dos)),
-                                   cp437::to_utf8(cp437::upper(dos))};
-  for (size_t i = 0; i < 3; ++i) {
-    const std::string& guess = spellings[i];
-    if ((i > 0 && guess == spellings[0]) || (i > 1 && guess == spellings[1])) continue;
-    if (auto entry = host::entry_name(dir, guess)) return entry;
-  }
-  std::optional<std::string> found;
-  host::list_directory(dir, [&](const std::string& name) {
-    if (cp437::iequals(dos, cp437::from_utf8(name)) && (!found || name < *found)) found = name;
-  });
-  return found;
+// The spellings of a DOS name tried in turn: as written, in lower case (how
+// new names are made) and in upper case, each once.
+std::vector<std::string> spellings_of(const std::string& dos) {
+  std::vector<std::string> out;
+  for (const std::string& s :
+       {cp437::to_utf8(dos), cp437::to_utf8(cp437::lower(dos)), cp437::to_utf8(cp437::upper(dos))})
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+  return out;
+}
+
+// The entry of a directory, whose sorted names are `names`, that the DOS
+// name `dos` denotes: a spelling of it that is there, else the first name
+// equal without regard to case (of the ASCII letters and of the code page's
+// letters that have both cases).
+std::optional<std::string> pick_entry(const std::vector<std::string>& names,
+                                      const std::vector<std::string>& spellings,
+                                      const std::string& dos) {
+  for (const std::string& guess : spellings)
+    if (std::binary_search(names.begin(), names.end(), guess)) return guess;
+  for (const std::string& name : names)
+    if (cp437::iequals(dos, cp437::from_utf8(name))) return name;
+  return std::nullopt;
 }
 
 struct DosPath {
@@ -160,6 +164,42 @@ std::string DosFs::host_cwd() const {
   return host_path(d, d.cwd);
 }
 
+const DosFs::Listing* DosFs::kept_listing(const std::string& dir) const {
+  const auto kept = listings_.find(dir);
+  if (kept == listings_.end()) return nullptr;
+  const auto stamp = host::dir_stamp(dir);
+  if (stamp && stamp->same_as(kept->second.stamp)) return &kept->second;
+  listings_.erase(kept);
+  return nullptr;
+}
+
+std::optional<DosFs::Listing> DosFs::read_listing(const std::string& dir) const {
+  // The stamp is taken before the reading: a change made meanwhile moves
+  // the directory's time away from it (a settled directory's time moves on
+  // any change), so the listing is read again next time.
+  const auto before = host::dir_stamp(dir);
+  Listing listing;
+  if (!host::list_directory(dir, [&](const std::string& name) { listing.names.push_back(name); }))
+    return std::nullopt;
+  std::sort(listing.names.begin(), listing.names.end());
+  if (before && host::settled(dir, *before)) {
+    listing.stamp = *before;
+    listings_[dir] = listing;
+  }
+  return listing;
+}
+
+DosFs::Found DosFs::match_entry(const std::string& dir, const std::string& dos) const {
+  const auto spellings = spellings_of(dos);
+  if (const Listing* kept = kept_listing(dir))
+    return {pick_entry(kept->names, spellings, dos), true};
+  // Nearly every name is found in one of its spellings without a scan.
+  for (const std::string& guess : spellings)
+    if (auto entry = host::entry_name(dir, guess)) return {entry, false};
+  if (auto listing = read_listing(dir)) return {pick_entry(listing->names, spellings, dos), true};
+  return {};
+}
+
 std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
   if (path.empty()) return std::nullopt;
   DosPath p = parse_dos_path(path);
@@ -180,9 +220,10 @@ std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
       continue;
     }
     const std::string dir = host_path(d, r.parts);
-    auto entry = match_entry(dir, part);
+    auto [entry, dir_read] = match_entry(dir, part);
     if (!entry) {
-      if (!last || !is_directory(d.root)) return std::nullopt;
+      // A directory just read lies on the drive, which therefore is one.
+      if (!last || (!dir_read && !is_directory(d.root))) return std::nullopt;
       // A new name: lower case, in the host's encoding.
       r.parts.push_back(cp437::to_utf8(ascii_lower(part)));
       r.last_exists = false;
@@ -196,19 +237,23 @@ std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
   return r;
 }
 
-bool DosFs::change_dir(std::string_view path) {
-  if (!is_dir(path)) return false;
+// `path` resolved, when it names a directory that may be entered.
+std::optional<DosFs::Resolved> DosFs::resolve_dir(std::string_view path) const {
   auto r = resolve(path);
+  if (!r || !r->last_exists) return std::nullopt;
+  const std::string host = host_path(drives_.at(r->letter), r->parts);
+  if (!is_directory(host) || !host::searchable(host)) return std::nullopt;
+  return r;
+}
+
+bool DosFs::change_dir(std::string_view path) {
+  auto r = resolve_dir(path);
+  if (!r) return false;
   drives_.at(r->letter).cwd = r->parts;
   return true;
 }
 
-bool DosFs::is_dir(std::string_view path) const {
-  auto r = resolve(path);
-  if (!r || !r->last_exists) return false;
-  const std::string host = host_path(drives_.at(r->letter), r->parts);
-  return is_directory(host) && host::searchable(host);
-}
+bool DosFs::is_dir(std::string_view path) const { return resolve_dir(path).has_value(); }
 
 bool DosFs::make_dir(std::string_view path) {
   auto r = resolve(path);

@@ -11,6 +11,9 @@
 // Names are CP437 bytes on the DOS side and UTF-8 on the host side; the layer
 // converts between them. An existing entry is found in any case; a new entry
 // is created with its name in lower case, the usual form on the host.
+// A directory that once had to be read whole (a name not found as written)
+// keeps its listing: later names there are matched from it, one look at the
+// directory's stamp showing that it is unchanged.
 #pragma once
 
 #include <map>
@@ -18,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host_paths.h"
 
 namespace qv {
 
@@ -74,9 +79,26 @@ class DosFs {
   // Walks `path` over the host tree. Every component but the last must exist
   // as a directory; the last is looked up and reported.
   std::optional<Resolved> resolve(std::string_view path) const;
+  std::optional<Resolved> resolve_dir(std::string_view path) const;
   static std::string host_path(const Drive& d, const std::vector<std::string>& parts);
 
+  struct Listing {
+    host::DirStamp stamp;
+    std::vector<std::string> names;  // sorted
+  };
+  struct Found {
+    std::optional<std::string> entry;  // the host name of the entry
+    bool dir_read = false;             // the directory was read: it exists
+  };
+  // The entry of host directory `dir` that the DOS name `dos` denotes.
+  Found match_entry(const std::string& dir, const std::string& dos) const;
+  // The kept listing of `dir` when the directory is unchanged since.
+  const Listing* kept_listing(const std::string& dir) const;
+  // Reads `dir` whole, keeping the listing when the directory has settled.
+  std::optional<Listing> read_listing(const std::string& dir) const;
+
   std::map<char, Drive> drives_;
+  mutable std::map<std::string, Listing> listings_;
   char current_ = 'C';
   bool start_on_drive_ = false;
 };

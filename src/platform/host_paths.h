@@ -4,6 +4,7 @@
 // as "\", and its paths begin with a drive ("C:/").
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,25 @@ bool exists(const std::string& path);
 // there: `name` itself on a file system that tells case apart; on one that
 // does not (Windows), the entry's own spelling. nullopt: no such entry.
 std::optional<std::string> entry_name(const std::string& dir, const std::string& name);
+// What shows that a directory's entries are still those of a listing taken
+// earlier: the directory's identity and the times of its last changes.
+struct DirStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool same_as(const DirStamp& o) const {
+    return device == o.device && inode == o.inode && modified_ns == o.modified_ns &&
+           changed_ns == o.changed_ns;
+  }
+};
+// The stamp of directory `path`; nullopt when it is none, or where the host
+// gives no stamp to trust (Windows: its lookups ignore case themselves).
+std::optional<DirStamp> dir_stamp(const std::string& path);
+// Whether directory `path`, of stamp `stamp`, last changed far enough in the
+// past, on a file system whose times are fine enough, that any change made
+// now gives it another stamp (file times move in steps).
+bool settled(const std::string& path, const DirStamp& stamp);
 // Whether the directory `path` may be entered.
 bool searchable(const std::string& path);
 // `path` absolute, with links resolved where the system can, "/" between

@@ -1,10 +1,12 @@
 // The host's directories on POSIX.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/host_paths.h"
 
@@ -27,6 +29,53 @@ bool exists(const std::string& path) {
 std::optional<std::string> entry_name(const std::string& dir, const std::string& name) {
   if (!exists(dir + "/" + name)) return std::nullopt;
   return name;
+}
+
+namespace {
+
+int64_t nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+// File times on these local file systems are the kernel's own, in its ticks
+// (up to 10 ms): a directory changed more than this long ago gets another
+// time on any change. Elsewhere (a network file system's times come from
+// another clock, some in whole seconds) a directory never counts as settled.
+constexpr int64_t kSettleNs = 1'000'000'000;
+constexpr int64_t kLocalTypes[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // xfs
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0x794C7630,  // overlayfs
+};
+
+bool fine_local_times(const std::string& path) {
+  struct statfs sf {};
+  if (::statfs(path.c_str(), &sf) != 0) return false;
+  for (const int64_t type : kLocalTypes)
+    if (static_cast<int64_t>(sf.f_type) == type) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<DirStamp> dir_stamp(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  DirStamp s;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.modified_ns = nanoseconds(st.st_mtim);
+  s.changed_ns = nanoseconds(st.st_ctim);
+  return s;
+}
+
+bool settled(const std::string& path, const DirStamp& stamp) {
+  // An entry made, removed or renamed moves the modification time.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return stamp.modified_ns < nanoseconds(now) - kSettleNs && fine_local_times(path);
 }
 
 bool searchable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }

@@ -56,6 +56,9 @@ std::optional<std::string> entry_name(const std::string& dir, const std::string&
   return win32::narrow(found.cFileName);
 }
 
+std::optional<DirStamp> dir_stamp(const std::string&) { return std::nullopt; }
+bool settled(const std::string&, const DirStamp&) { return false; }
+
 bool searchable(const std::string& path) { return is_directory(path); }
 
 std::string canonical(const std::string& path) {

@@ -53,7 +53,8 @@ TerminalPlatform::TerminalPlatform(term::TerminalSettings settings)
 TerminalPlatform::~TerminalPlatform() { shutdown(); }
 
 void TerminalPlatform::start() {
-  tty_ = ::isatty(settings_.in_fd) && term::save_modes(settings_.in_fd, saved_);
+  // The modes are read only from a terminal: that they can be read shows one.
+  tty_ = term::save_modes(settings_.in_fd, saved_);
   if (tty_) {
     // Handlers and the emergency restore first: from the moment the modes
     // change, every way out puts them back.

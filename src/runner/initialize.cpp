@@ -79,7 +79,9 @@ bool shared_by_place(const std::string& dir, const RunOptions& opts) {
 // set kept in place) must be the user's alone.
 bool set_is_shared(Session& s, const RunOptions& opts) {
   const std::string dir = s.rt.fs.host_cwd();
-  return shared_by_place(s.set_host_dir, opts) || shared_by_place(dir, opts) ||
+  // A set kept in place is its own live version: one look at it answers both.
+  return shared_by_place(s.set_host_dir, opts) ||
+         (dir != s.set_host_dir && shared_by_place(dir, opts)) ||
          ::access(dir.c_str(), W_OK) != 0 || held_by_shared_openers(s.rt);
 }
 

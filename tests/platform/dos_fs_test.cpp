@@ -2,7 +2,12 @@
 // directories, case-insensitive matching, creation.
 #include "platform/dos_fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
 
 #include "support/temp_dir.h"
 
@@ -133,6 +138,44 @@ TEST_F(DosFsTest, CodePageLettersMatchWithoutRegardToCase) {
   tmp.mkdir("c/caf\xC3\xA1");  // café with á (0xA0), which has no capital
   EXPECT_TRUE(make("c").change_dir("CAF\xA0"));
   EXPECT_FALSE(make("c").change_dir("CAFA"));
+}
+
+// A settled directory's listing is kept; entries made, removed or renamed
+// after it was read are seen at the next lookup all the same.
+TEST_F(DosFsTest, AKeptListingFollowsChangesToItsDirectory) {
+  const std::string sales = tmp.at("c/Menus/Sales");
+  const auto settle = [&] {
+    struct timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, sales.c_str(), old, 0), 0);
+  };
+  settle();
+  DosFs fs = make("c/Menus/Sales");
+  EXPECT_EQ(fs.find("vrx.dbf"), sales + "/VRX.DBF");  // read whole, listing kept
+  EXPECT_EQ(fs.find("NEW.TXT"), std::nullopt);
+  tmp.write("c/Menus/Sales/new.txt", "y");
+  EXPECT_EQ(fs.find("NEW.TXT"), sales + "/new.txt");
+  settle();
+  EXPECT_EQ(fs.find("new.TXT"), sales + "/new.txt");
+  ASSERT_EQ(std::rename((sales + "/new.txt").c_str(), (sales + "/Renamed.txt").c_str()), 0);
+  EXPECT_EQ(fs.find("NEW.TXT"), std::nullopt);
+  EXPECT_EQ(fs.find("RENAMED.TXT"), sales + "/Renamed.txt");
+  settle();
+  EXPECT_EQ(fs.find("renamed.txt"), sales + "/Renamed.txt");
+  ASSERT_EQ(std::remove((sales + "/Renamed.txt").c_str()), 0);
+  EXPECT_EQ(fs.find("RENAMED.TXT"), std::nullopt);
+  EXPECT_EQ(fs.place("RENAMED.TXT"), sales + "/renamed.txt");
+}
+
+// The name as written wins over another spelling of it, from a listing too.
+TEST_F(DosFsTest, TheNameAsWrittenWinsOverOtherCases) {
+  tmp.write("c/Menus/Sales/vrx.dbf", "lower");
+  const std::string sales = tmp.at("c/Menus/Sales");
+  struct timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, sales.c_str(), old, 0), 0);
+  DosFs fs = make("c/Menus/Sales");
+  EXPECT_EQ(fs.find("Vrx.Dbf"), sales + "/vrx.dbf");  // read whole: lower case first
+  EXPECT_EQ(fs.find("VRX.DBF"), sales + "/VRX.DBF");
+  EXPECT_EQ(fs.find("vrx.dbf"), sales + "/vrx.dbf");
 }
 
 TEST(DosFsDrives, ParsesDriveSettings) {

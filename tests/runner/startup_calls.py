@@ -6,7 +6,8 @@ the first write of the screen is read for:
   - each record of the menu table read from the file once (a menu shows
     its records more than once while it is built: the table keeps what it
     read);
-  - each signal taken over in one call (no call that only asks).
+  - each signal taken over in one call (no call that only asks);
+  - no more than MOST_CALLS calls in all.
 Status 77 (skipped) when strace is not installed or not allowed (ptrace).
 
   startup_calls.py --bin BUILD_DIR
@@ -24,6 +25,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "stress"))
 import ptyrun  # noqa: E402
 
 
+# The calls counted on the bench menu when this bound was set (139); a few
+# spare for a C library that asks a little more.
+MOST_CALLS = 145
+
+
 def first_screen_calls(trace):
     """The lines of the trace before the write of the first screen."""
     lines = []
@@ -38,6 +44,7 @@ def first_screen_calls(trace):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
+    ap.add_argument("--show", action="store_true", help="print the calls")
     args = ap.parse_args()
     args.bin = os.path.abspath(args.bin)
     strace = shutil.which("strace")
@@ -51,6 +58,10 @@ def main():
     try:
         subprocess.run([os.path.join(args.bin, "bench", "make_bench_sets"), work],
                        check=True, capture_output=True)
+        # An installed set was made well before it is run: the runner keeps
+        # the listing only of a directory that has settled.
+        hour_ago = os.stat(os.path.join(work, "twelve")).st_mtime - 3600
+        os.utime(os.path.join(work, "twelve"), (hour_ago, hour_ago))
         with open(os.path.join(work, "twelve", "vrx.dbf"), "rb") as f:
             prefix = f.read(12)
         header = int.from_bytes(prefix[8:10], "little")
@@ -93,6 +104,10 @@ def main():
         faults.append("records read more than once (record: times): %s" % again)
     if len(reads) != 12:
         faults.append("%d records of the menu read, not 12" % len(reads))
+    if args.show:
+        print("\n".join(calls))
+    if len(calls) > MOST_CALLS:
+        faults.append("more than %d system calls before the first screen" % MOST_CALLS)
     print("%d system calls before the first screen" % len(calls))
     for f in faults:
         print(f)
