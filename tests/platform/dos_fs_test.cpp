@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "support/temp_dir.h"
 
@@ -140,14 +142,17 @@ TEST_F(DosFsTest, CodePageLettersMatchWithoutRegardToCase) {
   EXPECT_FALSE(make("c").change_dir("CAFA"));
 }
 
+// Dates a directory's last change an hour back, as an installed set's.
+void date_back_an_hour(const std::string& dir) {
+  namespace fs = std::filesystem;
+  fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
 // A settled directory's listing is kept; entries made, removed or renamed
 // after it was read are seen at the next lookup all the same.
 TEST_F(DosFsTest, AKeptListingFollowsChangesToItsDirectory) {
   const std::string sales = tmp.at("c/Menus/Sales");
-  const auto settle = [&] {
-    struct timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, sales.c_str(), old, 0), 0);
-  };
+  const auto settle = [&] { date_back_an_hour(sales); };
   settle();
   DosFs fs = make("c/Menus/Sales");
   EXPECT_EQ(fs.find("vrx.dbf"), sales + "/VRX.DBF");  // read whole, listing kept
@@ -170,8 +175,7 @@ TEST_F(DosFsTest, AKeptListingFollowsChangesToItsDirectory) {
 TEST_F(DosFsTest, TheNameAsWrittenWinsOverOtherCases) {
   tmp.write("c/Menus/Sales/vrx.dbf", "lower");
   const std::string sales = tmp.at("c/Menus/Sales");
-  struct timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, sales.c_str(), old, 0), 0);
+  date_back_an_hour(sales);
   DosFs fs = make("c/Menus/Sales");
   EXPECT_EQ(fs.find("Vrx.Dbf"), sales + "/vrx.dbf");  // read whole: lower case first
   EXPECT_EQ(fs.find("VRX.DBF"), sales + "/VRX.DBF");
