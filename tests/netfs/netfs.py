@@ -508,6 +508,9 @@ def main():
     ap.add_argument("--sshfs-cache", default="cache=no",
                     help='sshfs options for its caches, comma-separated ("" for its defaults)')
     args = ap.parse_args()
+    # A run ended with SIGTERM unwinds through the finally blocks, so that its
+    # mounts and servers are stopped all the same.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     SSHFS_OPTIONS[:] = [o for o in args.sshfs_cache.split(",") if o]
     global SECOND_CLIENT
     SECOND_CLIENT = args.second_client
