@@ -8,7 +8,7 @@
 #
 #   bench/editor_at_size.sh BUILD_DIR WORK_DIR [SIZES...]
 #
-# The medians of 3 runs after one warm-up. QV_TTYBENCH names the harness
+# The medians of 3 runs (QV_REPS) after one warm-up. QV_TTYBENCH names the harness
 # (default: the shared one beside the worktrees); VRXEDIT another editor
 # binary to measure on the same sets (an older build, for a before figure).
 set -eu
@@ -27,7 +27,7 @@ for n in $sizes; do
   # The open at 1,000,000 items takes seconds: the first frame is the burst
   # that ends after that long a silence.
   quiet=$(( n >= 1000000 ? 20000 : 4000 ))
-  (cd "$work" && python3 "$harness" --reps 3 --idle 0 --quiet-ms "$quiet" \
+  (cd "$work" && python3 "$harness" --reps "${QV_REPS:-3}" --idle 0 --quiet-ms "$quiet" \
      --first-timeout 120 --key-timeout 120 --key-quiet-ms 1500 \
      --keys "/,t,X,enter" --quit "/,q" --json-out "$work/S$n.json" \
      -- "${VRXEDIT:-$build/src/tools/vrxedit}" "S$n" 2>/dev/null)

@@ -19,10 +19,13 @@ extern char** environ;
 namespace qv {
 namespace {
 
-bool spawn(const std::vector<std::string>& argv, int out_fd, int close_fd, pid_t* pid) {
+bool spawn(const std::vector<std::string>& argv, int in_fd, int out_fd, int close_fd, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (in_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
   posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
   posix_spawn_file_actions_addclose(&actions, out_fd);
@@ -45,13 +48,15 @@ bool spawn(const std::vector<std::string>& argv, int out_fd, int close_fd, pid_t
 
 }  // namespace
 
-ProgramRun run_program(const std::vector<std::string>& argv, int timeout_ms, size_t max_output) {
+ProgramRun run_program(const std::vector<std::string>& argv, int timeout_ms, size_t max_output,
+                       int input_fd) {
   ProgramRun run;
   if (argv.empty()) return run;
+  if (input_fd >= 0 && ::lseek(input_fd, 0, SEEK_SET) != 0) return run;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return run;
   pid_t pid = 0;
-  if (!spawn(argv, fds[1], fds[0], &pid)) {
+  if (!spawn(argv, input_fd, fds[1], fds[0], &pid)) {
     ::close(fds[0]);
     ::close(fds[1]);
     return run;
@@ -84,18 +89,41 @@ ProgramRun run_program(const std::vector<std::string>& argv, int timeout_ms, siz
   return run;
 }
 
-PrivateTempFile::PrivateTempFile(const std::string& text) {
+namespace {
+
+std::string temp_dir() {
   const char* dir = std::getenv("TMPDIR");
-  std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/qv-script.XXXXXX";
-  const int fd = ::mkstemp(templ.data());  // mode 0600
-  if (fd < 0) return;
-  path_ = templ;
-  const bool written = write_all(fd, text);
-  ok_ = ::close(fd) == 0 && written;
+  return dir && *dir ? dir : "/tmp";
 }
 
-PrivateTempFile::~PrivateTempFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+// A file open for reading and writing that no directory names.
+int nameless_file() {
+  const std::string dir = temp_dir();
+#ifdef O_TMPFILE
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string templ = dir + "/qv-script.XXXXXX";
+  const int named = ::mkostemp(templ.data(), O_CLOEXEC);  // mode 0600
+  if (named < 0) return -1;
+  ::unlink(templ.c_str());
+  return named;
+}
+
+}  // namespace
+
+NamelessTempFile::NamelessTempFile(const std::string& text) {
+  const int fd = nameless_file();
+  if (fd < 0) return;
+  if (!write_all(fd, text)) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+NamelessTempFile::~NamelessTempFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace qv

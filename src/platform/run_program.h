@@ -16,25 +16,27 @@ struct ProgramRun {
 };
 
 // Runs `argv[0]` (a path, not looked up on PATH) with `argv`, standard
-// input from /dev/null, and kills it after `timeout_ms`. Output beyond
-// `max_output` bytes is dropped.
+// input from `input_fd` (from its start; /dev/null when -1), and kills it
+// after `timeout_ms`. Output beyond `max_output` bytes is dropped.
 ProgramRun run_program(const std::vector<std::string>& argv, int timeout_ms,
-                       size_t max_output = 64 * 1024);
+                       size_t max_output = 64 * 1024, int input_fd = -1);
 
-// A private file (mode 0600) holding `text` in the temporary directory,
-// removed when this goes.
-class PrivateTempFile {
+// A private file (mode 0600) holding `text` in the temporary directory
+// under no name: made nameless where the system can, else unlinked the
+// moment it is written, so nothing is left behind however this process or
+// a program reading it ends. A program reads it as its standard input
+// (run_program's `input_fd`), or by the name `/dev/fd/0` there.
+class NamelessTempFile {
  public:
-  explicit PrivateTempFile(const std::string& text);
-  ~PrivateTempFile();
-  PrivateTempFile(const PrivateTempFile&) = delete;
-  PrivateTempFile& operator=(const PrivateTempFile&) = delete;
-  bool ok() const { return ok_; }
-  const std::string& path() const { return path_; }
+  explicit NamelessTempFile(const std::string& text);
+  ~NamelessTempFile();
+  NamelessTempFile(const NamelessTempFile&) = delete;
+  NamelessTempFile& operator=(const NamelessTempFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
  private:
-  std::string path_;
-  bool ok_ = false;
+  int fd_ = -1;
 };
 
 }  // namespace qv

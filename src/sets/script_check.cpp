@@ -72,16 +72,19 @@ std::optional<std::string> syntax_shell(std::string_view command) {
 
 std::optional<ScriptProblem> script_syntax(const std::string& shell, std::string_view command,
                                            int timeout_ms) {
-  const PrivateTempFile file(script_text(command));
+  // The shell reads the script from its standard input by a file name,
+  // which keeps its messages in the "NAME: LINE: message" form.
+  const NamelessTempFile file(script_text(command));
   if (!file.ok()) return ScriptProblem{false, 0, "no temporary file to check the script in"};
-  const ProgramRun run = run_program({shell, "-n", file.path()}, timeout_ms);
+  const std::string name = "/dev/fd/0";
+  const ProgramRun run = run_program({shell, "-n", name}, timeout_ms, 64 * 1024, file.fd());
   if (!run.started) return ScriptProblem{false, 0, shell + " cannot be started to check it"};
   if (run.timed_out)
     return ScriptProblem{false, 0, shell + " took too long to check it; it is not checked"};
   if (run.status == 0 && run.output.empty()) return std::nullopt;
   ScriptProblem p;
   p.fault = run.status != 0;
-  const std::string prefix = file.path() + ": ";
+  const std::string prefix = name + ": ";
   for (std::string_view l : split(run.output, "\n")) {
     if (l.rfind(prefix, 0) == 0) l.remove_prefix(prefix.size());
     if (l.empty()) continue;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "engine/table_file.h"
 #include "formats/memvar.h"
@@ -377,6 +378,72 @@ TEST(Publish, APublishThatChangesNothingPublishesNothing) {
     rollback_set(lock, set);  // the original is still the previous version
     EXPECT_EQ(help_of(set), "h");
   }
+}
+
+std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+// Each item takes the LASTARGS of the live item of its own menu and item
+// number wherever it now stands: items moved, items the live version
+// lacks, and of two live items with the same numbers the later one.
+TEST(Publish, TypedArgumentsFollowTheirItemsByNumber) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  auto version = [](int count, bool changed, const std::string& typed_prefix) {
+    return [=](const std::string& dir) {
+      MenuSetDescription d;
+      for (int i = 0; i < count; ++i) {
+        if (changed && i >= 1 && i < 100) continue;
+        const std::string number = std::to_string(i);
+        ItemRecord r = command_item(1 + i / 90, 1 + i % 90, std::string("I").append(number), "c");
+        if (!typed_prefix.empty()) r.LASTARGS = std::string(typed_prefix).append(number);
+        d.items.push_back(r);
+      }
+      if (changed) std::reverse(d.items.begin(), d.items.end());
+      for (int m = 1; m <= 1 + count / 90; ++m) d.titles.push_back(menu_title(m, "M"));
+      build_menu_set(dir, d);
+    };
+  };
+  publish_set(lock, set, PublishMode::kNewOnly, version(3000, false, "old"), PublishPath::kSwap);
+  {  // What the runners typed, with a second item 0 typed "twin" at the end.
+    MenuSet live = read_menu_set(set);
+    for (auto& r : live.tables.items) r.LASTARGS = std::string("typed").append(trimmed(r.NAME), 1);
+    ItemRecord twin = live.tables.items.front();
+    twin.LASTARGS = "twin";
+    live.tables.items.push_back(twin);
+    build_menu_set(live_dir_of(set), live.tables);
+  }
+  // The new version: reversed, items 1 to 99 gone, 3000 to 3099 new.
+  ASSERT_TRUE(publish_set(lock, set, PublishMode::kReplace, version(3100, true, "new"),
+                          PublishPath::kSwap));
+  std::map<std::string, std::string> got;
+  for (const auto& r : read_menu_set(set).tables.items) got[trimmed(r.NAME)] = trimmed(r.LASTARGS);
+  ASSERT_EQ(got.size(), 3001u);
+  EXPECT_EQ(got["I0"], "twin");  // the later of the two live items 0
+  EXPECT_EQ(got["I100"], "typed100");
+  EXPECT_EQ(got["I2999"], "typed2999");
+  EXPECT_EQ(got["I3000"], "new3000");  // the live version has no such item
+  EXPECT_EQ(got["I3099"], "new3099");
+}
+
+// A publish tells a change anywhere in any file from no change, however
+// large the file and wherever in it the change is.
+TEST(Publish, AChangeAtTheEndOfALargeFileIsAChange) {
+  test::TempDir tmp;
+  const std::string set = tmp.at("SALES");
+  auto lock = PublishLock::acquire(set);
+  const std::string big(3 * 1024 * 1024 + 17, 'x');
+  auto version = [&](char last) {
+    return [=](const std::string& dir) {
+      real_set("A", 1, "h")(dir);
+      std::string bytes = big;
+      bytes.back() = last;
+      write_file(dir + "/extra.bin", bytes);
+    };
+  };
+  publish_set(lock, set, PublishMode::kNewOnly, version('a'), PublishPath::kSwap);
+  EXPECT_FALSE(publish_set(lock, set, PublishMode::kReplace, version('a'), PublishPath::kSwap));
+  EXPECT_TRUE(publish_set(lock, set, PublishMode::kReplace, version('b'), PublishPath::kSwap));
 }
 
 }  // namespace

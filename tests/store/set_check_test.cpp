@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "formats/memvar.h"
+#include "sets/script_check.h"
 #include "sets/set_builder.h"
 #include "support/temp_dir.h"
 #include "support/wide_set.h"
@@ -352,6 +353,38 @@ TEST_F(SetCheckTest, SettingsOfTheWrongKindAreWarnings) {
   EXPECT_EQ(lines(), std::vector<std::string>{
                          "warning: settings.dat record 1: XALLOWESC holds a value of the wrong "
                          "kind; it is ignored"});
+}
+
+// The script under check is in no directory while its shell runs, so a
+// shell killed at the time limit, or a check that is itself killed, leaves
+// nothing behind in $TMPDIR. The stand-in shell reads the script it is
+// given and lists $TMPDIR; a second one hangs until it is killed.
+TEST(ScriptSyntaxTest, TheScriptIsInNoDirectoryWhileItsShellRuns) {
+  test::TempDir tmp;
+  const std::string temp = tmp.mkdir("tmp");
+  tmp.write("peek",
+            "#!/bin/sh\nprintf '%s|%s\\n' \"$(ls -A \"$TMPDIR\")\" \"$(head -n 1 \"$2\")\"\n");
+  tmp.write("hang", "#!/bin/sh\nexec sleep 30\n");
+  ::chmod(tmp.at("peek").c_str(), 0755);
+  ::chmod(tmp.at("hang").c_str(), 0755);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+
+  const auto seen = script_syntax(tmp.at("peek"), "#!/bin/sh\r\necho hi\r\n");
+  const auto hung = script_syntax(tmp.at("hang"), "#!/bin/sh\necho hi\n", 200);
+  const bool left_empty = fs::is_empty(temp);
+
+  if (old)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_FALSE(seen->fault);
+  EXPECT_EQ(seen->what, "|#!/bin/sh");
+  ASSERT_TRUE(hung.has_value());
+  EXPECT_NE(hung->what.find("took too long"), std::string::npos) << hung->what;
+  EXPECT_TRUE(left_empty);
 }
 
 }  // namespace
