@@ -196,17 +196,15 @@ void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool w
   std::atomic<int> memo_error{0};
   std::thread memo =
       image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT", memo_error);
-  try {
-    if (with_index) {
-      t.use(base);
-      t.index_on(key, base);
-      t.close_area();
-    }
-  } catch (...) {
-    if (memo.joinable()) memo.join();
-    throw;
-  }
+  // The memo file is in place before the table is opened for its index: a
+  // file server's rename can leave the name missing for a moment (bindfs),
+  // and an open of the table meeting that moment would fail the publish.
   if (memo.joinable()) memo.join();
+  if (with_index) {
+    t.use(base);
+    t.index_on(key, base);
+    t.close_area();
+  }
   if (TableImage::refused_for_now(memo_error)) memo_error = image.write_memo_again();
   if (memo_error) {
     RuntimeStatus status;
