@@ -46,6 +46,9 @@ def main():
             os.chdir(tmp)
             os.environ["TERM"] = "xterm"
             os.environ.pop("QUORVANE_SETS", None)
+            # A sanitizer build's leak check cannot run under a tracer and
+            # would end the editor with status 1.
+            os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
             os.execv(strace, [strace, "-f", "-qq", "-y", "-o", log, "-e",
                               "trace=write,pwrite64,writev,fsync,fdatasync",
                               vrxedit, "WRITES"])
