@@ -258,7 +258,7 @@ class Reader {
       return std::nullopt;
     }
     const std::string& v = str->get();
-    if (one_line && v.find('\n') != std::string::npos) {
+    if (one_line && v.find_first_of("\r\n") != std::string::npos) {
       problem(line_of(n), key + " must be one line");
       return std::nullopt;
     }
