@@ -129,7 +129,33 @@ SetFile::SetFile(const std::string& set_or_version)
   compare_layout("vrxtitle.dbf", titles_.header().fields, title_fields(), left_out_);
   live_items_ = live_numbers(items_, left_out_);
   live_titles_ = live_numbers(titles_, left_out_);
+  if (const auto memo = find_in_dir(set_dir, items_.memo_name())) {
+    std::error_code e;
+    const uintmax_t size = std::filesystem::file_size(*memo, e);
+    item_memo_size_ = e ? 0 : size;
+  }
   read_settings(set_dir, settings_, left_out_);
+}
+
+SetFile::ItemPlace SetFile::item_place(size_t i) const {
+  const uint32_t recno = live_items_[i];
+  const std::string_view rec = items_.record(recno);
+  auto number = [this, rec](const char* name) {
+    const dbf::Field* f = items_.header().find(name);
+    if (!f || f->type != 'N') return 0.0;
+    const Value v =
+        plain_field_value(f->type, rec.substr(f->offset, f->width), f->width, f->decimals);
+    return v.is_numeric() ? v.num().value : 0.0;
+  };
+  bool memos_in_file = true;
+  for (const dbf::Field& f : items_.header().fields) {
+    if (f.type != 'M') continue;
+    const uint64_t block = dbf::decode_memo_block(rec.substr(f.offset, f.width));
+    if (block != 0 && block * dbt::kBlockSize >= item_memo_size_) memos_in_file = false;
+  }
+  return {
+      number("MENUNUMBER"), number("ITEMNUMBER"), number("ITEMTYPE"), number("SUBMENUNUM"), recno,
+      memos_in_file};
 }
 
 void write_menu_set(const std::string& dir, const MenuSet& set) {

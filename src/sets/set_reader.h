@@ -61,6 +61,16 @@ class SetFile {
     return items_.menu_and_item(live_items_[i]);
   }
   double title_menu(size_t i) const { return titles_.menu_and_item(live_titles_[i]).first; }
+  // What places the `i`th live item and what it opens, read without its
+  // memos: enough to lay out every menu of a set without holding its items.
+  struct ItemPlace {
+    double menu = 0, item = 0, type = 0, submenu = 0;
+    uint32_t recno = 0;         // its record number in the table
+    bool memos_in_file = true;  // every memo field names a block inside the memo file
+  };
+  ItemPlace item_place(size_t i) const;
+  // The live item with record number `recno` (as item_place gives it).
+  ItemRecord item_at(uint32_t recno) const { return items_.item(recno); }
 
  private:
   SetTableFile items_, titles_;
@@ -68,6 +78,7 @@ class SetFile {
   std::optional<std::vector<memvar::Record>> settings_;
   std::vector<std::string> left_out_;
   std::vector<uint32_t> live_items_, live_titles_;
+  uint64_t item_memo_size_ = 0;  // bytes of the item table's memo file
 };
 
 // Writes `set` into the existing host directory `dir`: both tables with

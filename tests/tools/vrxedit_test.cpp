@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "editor_rig.h"
@@ -731,6 +733,31 @@ TEST(VrxeditPublish, AChangeThatCannotBeWrittenIsDroppedAndEditingGoesOn) {
   EXPECT_TRUE(shows(rig.shot(200), "Main")) << screen_rows(rig.shot(200));
   EXPECT_EQ(rig.title(1)->TITLE.substr(0, 7), "Second ");
   EXPECT_EQ(rig.names(1), std::vector<std::string>{"Alpha"});
+}
+
+// A change that touches no item leaves the item table, its memo file and its
+// index as they stand, here records kept out of key order by their writer,
+// whatever the size of the set: only the titles and settings are written.
+TEST(VrxeditPublish, ATitleChangeLeavesTheItemFilesAsTheyStand) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  d.items = {command_item(1, 2, "Two", "run two"), command_item(1, 1, "One", "run one")};
+  rig.runner.build(d);
+  auto bytes = [&rig](const char* name) {
+    std::ifstream in(rig.runner.set_path(name), std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::string_view(name).ends_with(".dbf") && all.size() > 4) all.replace(1, 3, "ymd");
+    return all;
+  };
+  const std::vector<std::string> before = {bytes("vrx.dbf"), bytes("vrx.dbt"), bytes("vrx.ntx")};
+  rig.type_at(5, "/t\x19Office" + kEnter);
+  rig.type_at(100, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_EQ(rig.title(1)->TITLE.substr(0, 7), "Office ");
+  EXPECT_EQ(rig.names(1), (std::vector<std::string>{"One", "Two"}));
+  const std::vector<std::string> after = {bytes("vrx.dbf"), bytes("vrx.dbt"), bytes("vrx.ntx")};
+  EXPECT_TRUE(after == before) << "the item files were written again";
 }
 
 // A set published by pointer (each version a directory of its own, the set

@@ -1,5 +1,7 @@
-// The editor's copy of a menu set in memory: the item and title records and
-// the changes the editor's commands make to them.
+// The editor's copy of a menu set: the title records, and the items of
+// each menu, read from the set's item table when a menu is first asked for
+// (a set of any size is laid out by the places of its items alone), and the
+// changes the editor's commands make to them.
 //
 // Every change keeps what the runner relies on: the items of a menu carry
 // the numbers 1..n in order, a menu holds at most 99 items, a submenu item
@@ -9,6 +11,8 @@
 // in the tables is dropped when the set is read.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +20,7 @@
 
 #include "sets/records.h"
 #include "sets/set_builder.h"
+#include "sets/set_reader.h"
 
 namespace qv::edit {
 
@@ -38,11 +43,24 @@ class EditSet {
   // The records of a set as read; records marked deleted are dropped.
   explicit EditSet(MenuSetDescription tables);
 
+  // The set read a record at a time from `file`: the titles and the places
+  // of every item are read now, a menu's items when it is first asked for.
+  static EditSet over(std::shared_ptr<const SetFile> file);
+
   // A new set: menu 1 titled `title`, no items.
   static EditSet fresh(const std::string& title, const MenuColours& colours);
 
-  // The records as the set writer takes them.
-  const MenuSetDescription& tables() const { return tables_; }
+  // The records as the set writer takes them (every menu read).
+  MenuSetDescription tables() const;
+  const std::vector<TitleRecord>& titles() const { return titles_; }
+  // The table the items are read from, or nullptr when every item is held.
+  const SetFile* file() const { return file_.get(); }
+  // Whether any item differs from what the file holds (always, without one).
+  bool items_changed() const { return !file_ || items_changed_; }
+  // Whether the set breaks an invariant that repair() mends, or an item of
+  // the file names a memo past the memo file's end: judged from the places
+  // of the items without reading them.
+  bool needs_repair() const;
 
   int item_count(int menu) const;
   // The item at `place` (1..count) of `menu`; nullptr when there is none.
@@ -94,16 +112,40 @@ class EditSet {
   Repair repair();
 
  private:
-  std::vector<size_t> positions(int menu) const;  // indexes into items, in place order
+  // An item of the file by its place, until its menu is read.
+  struct ItemRef {
+    uint32_t recno = 0;
+    float item = 0;       // its ITEMNUMBER as read
+    int32_t submenu = 0;  // its SUBMENUNUM
+    bool opens = false;   // a submenu item
+  };
+  struct Menu {
+    std::vector<ItemRef> refs;                       // in place order, until read
+    std::optional<std::vector<ItemRecord>> records;  // in place order, once read
+    bool changed = false;                            // records differ from the file
+  };
+  // The menu's items, read from the file when they are not held yet; a new,
+  // empty menu when there is none.
+  std::vector<ItemRecord>& records(int menu) const;
+  // The menu's items for a change: read, and marked changed.
+  std::vector<ItemRecord>& changing(int menu);
+  // The submenu links of a menu, by place (from 1), without reading it.
+  std::vector<std::pair<int, int>> links(const Menu& m) const;
+  void forget_unchanged(int keep) const;
   TitleRecord* title_record(int menu);
-  void renumber(int menu);
+  static void renumber(std::vector<ItemRecord>& items);
   std::set<int> reached_from_top() const;
   // Appends to the top menu a submenu item for each menu it does not
   // reach, one line each in `done`; the first menu left without one for
   // want of room (0 when none).
   int link_unreached(std::vector<std::string>& done);
 
-  MenuSetDescription tables_;
+  std::vector<TitleRecord> titles_;
+  mutable std::map<int, Menu> menus_;  // every menu that has items
+  std::shared_ptr<const SetFile> file_;
+  bool doscommand_memo_ = true;
+  bool items_changed_ = false;
+  bool memo_lost_ = false;  // an item read from the file names a memo past its end
 };
 
 }  // namespace qv::edit

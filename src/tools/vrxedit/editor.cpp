@@ -84,6 +84,8 @@ class Editor {
   bool repair_set(const std::vector<std::string>& faults, const std::vector<std::string>& repairs);
   void start_session();
   bool commit();
+  // The editor's copy from the published version.
+  void reread();
   void refresh_work_copy();
   void bind_commands(bool on);
   void after_redisplay();
@@ -124,6 +126,13 @@ bool Editor::open() {
   SETCOLORS(s_);
   p.SHADOWING = p.COLORMON;
   if (!lock_) return create_set();
+  // A set that needs no repair is shown at once, its menus read as they
+  // are shown; any doubt sends it through the full check below.
+  if (auto sound = open_sound_set(place_.host_dir)) {
+    set_ = std::move(*sound);
+    start_session();
+    return true;
+  }
   // Any table makes a set, however damaged: its faults are listed and what
   // can be repaired without losing a record is offered, never a new set.
   const SetFaults check = set_faults(place_.host_dir);
@@ -225,13 +234,23 @@ bool Editor::commit() {
     publish(*lock_, place_.host_dir, set_, settings);
   } catch (const std::exception& e) {
     // The published version stands as it was: the editor goes on from it.
-    set_ = EditSet(salvage_set(place_.host_dir).tables);
+    reread();
     refresh_work_copy();
     notice(s_, std::string("The set could not be written: ") + e.what());
     return false;
   }
+  // Changed items are read again from the version just published, so that
+  // only the menus shown are held.
+  if (set_.items_changed()) reread();
   refresh_work_copy();
   return true;
+}
+
+void Editor::reread() {
+  if (auto sound = open_sound_set(place_.host_dir))
+    set_ = std::move(*sound);
+  else
+    set_ = EditSet(salvage_set(place_.host_dir).tables);
 }
 
 // The screens read the version that stands published (the one just

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,17 @@ struct SetFaults {
 };
 SetFaults set_faults(const std::string& set_dir);
 // Publishes the set whole: a kill at any moment leaves the old or the new
-// version. Throws (qv::Failure or std::exception) when it cannot be written;
+// version. When no item changed, the new version's item files are copies
+// of the live version's. Throws (qv::Failure or std::exception) when it cannot be written;
 // the published set is then as it was.
 void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
              const std::vector<memvar::Record>& settings);
+// The set in `set_dir` read a record at a time, when it needs no repair:
+// both tables and their indexes there, fields in the set writer's layout,
+// no record marked deleted, a readable settings file, and the items' places
+// and links whole (see EditSet::needs_repair). nullopt otherwise, or when it
+// cannot be read: the set then goes through the full check.
+std::optional<EditSet> open_sound_set(const std::string& set_dir);
 // Copies the files of the set in `from` (tables, memos, indexes and
 // settings.dat, found in any case) into the directory `to` (made when
 // missing), replacing whatever files it held: the working copy, made from the version just
