@@ -26,113 +26,158 @@ namespace qv {
 namespace fs = std::filesystem;
 namespace {
 
+// An item table read a piece of records at a time: only its header and
+// one piece are held, so a table of any size is walked in little memory.
 struct ItemTable {
-  std::string bytes;
+  std::string path;
   dbf::Header header;
   const dbf::Field* menu = nullptr;
   const dbf::Field* item = nullptr;
   const dbf::Field* args = nullptr;
+  uint32_t records = 0;  // whole records in the file, at most the header's count
 };
 
 std::optional<ItemTable> read_items(const std::string& dir) {
   const auto host = find_in_dir(dir, "vrx.dbf");
   if (!host) return std::nullopt;
-  auto bytes = read_whole_file(*host);
-  if (!bytes) return std::nullopt;
+  std::ifstream in(*host, std::ios::binary);
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(*host, ec);
+  std::string head(32, '\0');
+  if (ec || !in.read(head.data(), 32)) return std::nullopt;
+  const size_t length = static_cast<uint8_t>(head[8]) | static_cast<uint8_t>(head[9]) << 8;
+  if (length > 32) {
+    head.resize(std::min<uintmax_t>(length, size));
+    in.read(head.data() + 32, static_cast<std::streamsize>(head.size() - 32));
+    if (!in) return std::nullopt;
+  }
   ItemTable t;
-  t.bytes = std::move(*bytes);
+  t.path = *host;
   try {
-    t.header = dbf::parse_header(t.bytes, t.bytes.size());
+    t.header = dbf::parse_header(head, size);
   } catch (...) {
     return std::nullopt;  // damaged: nothing can be carried from it
   }
   t.menu = t.header.find("MENUNUMBER");
   t.item = t.header.find("ITEMNUMBER");
   t.args = t.header.find("LASTARGS");
-  if (!t.menu || !t.item || !t.args) return std::nullopt;
+  if (!t.menu || !t.item || !t.args || t.header.record_length == 0) return std::nullopt;
+  const uintmax_t room =
+      size > t.header.header_length ? (size - t.header.header_length) / t.header.record_length : 0;
+  t.records = static_cast<uint32_t>(std::min<uintmax_t>(room, t.header.record_count));
   return t;
 }
 
-std::string_view field_bytes(const ItemTable& t, uint32_t recno, const dbf::Field& f) {
-  const size_t at = t.header.header_length + size_t{recno} * t.header.record_length + f.offset;
-  if (at + f.width > t.bytes.size()) return {};
-  return std::string_view(t.bytes).substr(at, f.width);
+// Calls `each(recno, record, bytes)` for every record from 0, a piece at a
+// time; `each` may change the record's bytes and says so, and with
+// `write_back` a piece it changed is written back in place.
+template <typename Each>
+bool walk(const ItemTable& t, std::fstream& file, bool write_back, Each each) {
+  constexpr uint32_t kPiece = 4096;
+  const size_t length = t.header.record_length;
+  std::string piece;
+  for (uint32_t first = 0; first < t.records; first += kPiece) {
+    const uint32_t n = std::min(kPiece, t.records - first);
+    const auto at = static_cast<std::streamoff>(t.header.header_length + size_t{first} * length);
+    piece.resize(size_t{n} * length);
+    file.seekg(at);
+    if (!file.read(piece.data(), static_cast<std::streamsize>(piece.size()))) return false;
+    bool changed = false;
+    for (uint32_t i = 0; i < n; ++i) {
+      std::string_view record(piece.data() + size_t{i} * length, length);
+      if (each(first + i, record, piece.data() + size_t{i} * length)) changed = true;
+    }
+    if (changed && write_back) {
+      file.seekp(at);
+      if (!file.write(piece.data(), static_cast<std::streamsize>(piece.size())))
+        throw std::runtime_error("cannot write " + t.path);
+    }
+  }
+  return true;
 }
 
-uint32_t records_in(const ItemTable& t) {
-  const size_t room = t.bytes.size() > t.header.header_length
-                          ? (t.bytes.size() - t.header.header_length) / t.header.record_length
-                          : 0;
-  return static_cast<uint32_t>(std::min<size_t>(room, t.header.record_count));
+std::string_view field_in(std::string_view record, const dbf::Field& f) {
+  return record.substr(f.offset, f.width);
 }
 
-// An item's menu and item number, as stored, over the table's own bytes.
-struct ItemKey {
-  std::string_view menu, item;
-  bool operator==(const ItemKey&) const = default;
-};
-
-ItemKey key_of(const ItemTable& t, uint32_t recno) {
-  return {field_bytes(t, recno, *t.menu), field_bytes(t, recno, *t.item)};
-}
-
-size_t hash_of(const ItemKey& k) {
-  const std::hash<std::string_view> h;
-  return h(k.menu) * 31 + h(k.item);
-}
-
-// The live record of each menu and item number (of two with the same
-// numbers, the later), in a table of open slots over the live bytes: no
-// key is copied.
+// The typed arguments of the live table by each record's menu and item
+// number as stored (of two with the same numbers, the later), in a table of
+// open slots over the keys alone; each distinct LASTARGS text is held once.
 class LiveRecords {
  public:
-  explicit LiveRecords(const ItemTable& live) : live_(live) {
-    const uint32_t n = records_in(live);
+  bool read(const ItemTable& live) {
+    std::fstream file(live.path, std::ios::in | std::ios::binary);
+    key_width_ = size_t{live.menu->width} + live.item->width;
+    keys_.reserve(size_t{live.records} * key_width_);
+    args_.reserve(live.records);
+    std::map<std::string, uint32_t, std::less<>> distinct;
+    if (!walk(live, file, false, [&](uint32_t, std::string_view record, char*) {
+          keys_.append(field_in(record, *live.menu)).append(field_in(record, *live.item));
+          const std::string_view typed = field_in(record, *live.args);
+          auto it = distinct.find(typed);
+          if (it == distinct.end()) {
+            it = distinct.emplace(std::string(typed), static_cast<uint32_t>(texts_.size())).first;
+            texts_.emplace_back(typed);
+          }
+          args_.push_back(it->second);
+          return false;
+        }))
+      return false;
     size_t room = 16;
-    while (room < size_t{n} * 2) room *= 2;
+    while (room < args_.size() * 2) room *= 2;
     slots_.assign(room, kEmpty);
-    for (uint32_t r = 0; r < n; ++r) slots_[slot_of(key_of(live, r))] = r;
+    for (uint32_t r = 0; r < args_.size(); ++r) slots_[slot_of(key(r))] = r;
+    return true;
   }
 
-  // The live record of `key`, or kEmpty.
-  uint32_t find(const ItemKey& key) const { return slots_[slot_of(key)]; }
-
-  static constexpr uint32_t kEmpty = UINT32_MAX;
+  // The live LASTARGS of the key, or nullptr.
+  const std::string* find(std::string_view key) const {
+    const uint32_t r = slots_[slot_of(key)];
+    return r == kEmpty ? nullptr : &texts_[args_[r]];
+  }
+  size_t key_width() const { return key_width_; }
 
  private:
-  // The slot that holds `key`, or the empty one where it would go.
-  size_t slot_of(const ItemKey& key) const {
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::string_view key(uint32_t r) const {
+    return std::string_view(keys_).substr(size_t{r} * key_width_, key_width_);
+  }
+  // The slot that holds `k`, or the empty one where it would go.
+  size_t slot_of(std::string_view k) const {
     const size_t mask = slots_.size() - 1;
-    for (size_t i = hash_of(key) & mask;; i = (i + 1) & mask)
-      if (slots_[i] == kEmpty || key_of(live_, slots_[i]) == key) return i;
+    for (size_t i = std::hash<std::string_view>{}(k)&mask;; i = (i + 1) & mask)
+      if (slots_[i] == kEmpty || key(slots_[i]) == k) return i;
   }
 
-  const ItemTable& live_;
+  size_t key_width_ = 0;
+  std::string keys_;
+  std::vector<uint32_t> args_;  // each live record's text, by its place in texts_
+  std::vector<std::string> texts_;
   std::vector<uint32_t> slots_;
 };
 
 void carry_lastargs(const std::string& live_dir, const std::string& new_dir) {
   const auto live = read_items(live_dir);
-  auto fresh = read_items(new_dir);
+  const auto fresh = read_items(new_dir);
   if (!live || !fresh) return;
-  const LiveRecords typed(*live);
-  bool changed = false;
-  std::string value;
-  for (uint32_t r = 0; r < records_in(*fresh); ++r) {
-    const uint32_t from = typed.find(key_of(*fresh, r));
-    if (from == LiveRecords::kEmpty) continue;
-    value.assign(field_bytes(*live, from, *live->args));
+  LiveRecords typed;
+  if (!typed.read(*live)) return;  // cut short while read: nothing is carried
+  std::fstream file(fresh->path, std::ios::in | std::ios::out | std::ios::binary);
+  if (!file) throw std::runtime_error("cannot write " + fresh->path);
+  std::string key, value;
+  const bool whole = walk(*fresh, file, true, [&](uint32_t, std::string_view record, char* bytes) {
+    key.assign(field_in(record, *fresh->menu)).append(field_in(record, *fresh->item));
+    if (key.size() != typed.key_width()) return false;
+    const std::string* from = typed.find(key);
+    if (!from) return false;
+    value.assign(*from);
     value.resize(fresh->args->width, ' ');
-    const size_t at =
-        fresh->header.header_length + size_t{r} * fresh->header.record_length + fresh->args->offset;
-    if (fresh->bytes.compare(at, value.size(), value) == 0) continue;
-    fresh->bytes.replace(at, value.size(), value);
-    changed = true;
-  }
-  if (!changed) return;
-  const std::string path = *find_in_dir(new_dir, "vrx.dbf");
-  if (replace_file(path, fresh->bytes, false) != WriteResult::kWritten)
-    throw std::runtime_error("cannot write " + path);
+    if (field_in(record, *fresh->args) == value) return false;
+    std::memcpy(bytes + fresh->args->offset, value.data(), value.size());
+    return true;
+  });
+  file.flush();
+  if (!whole || !file) throw std::runtime_error("cannot write " + fresh->path);
 }
 
 bool is_place(const std::string& name) {
