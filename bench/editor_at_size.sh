@@ -2,9 +2,12 @@
 # The editor at size: for sets of about 1,000, 100,000 and 1,000,000 items
 # (bench/make_big_set), vrxedit on a pty through the shared harness:
 #   open   start to the first complete screen (first frame)
-#   enter  Enter to screen back for a one-title change (/, t, X, Enter):
+#   key    Down and Up in the top menu (the median), to the screen back
+#   title  Enter to screen back for a one-title change (/, t, X, Enter):
 #          the change published and the menu drawn again
-#   peak   the editor's peak resident memory (VmHWM), and per item
+#   item   Ctrl-W to screen back for a change of the highlighted item's text
+#          (/, e, X, Ctrl-W): the change published and the menu drawn again
+#   peak   the editor's peak resident memory (VmHWM) over all of it, and per item
 #
 #   bench/editor_at_size.sh BUILD_DIR WORK_DIR [SIZES...]
 #
@@ -20,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 harness=${QV_TTYBENCH:-$here/../../../shared/bench/ttybench.py}
 [ -f "$harness" ] || harness=/work/shared/bench/ttybench.py
 mkdir -p "$work"
-printf '%9s %10s %10s %10s %10s\n' items open_ms enter_ms peak_MB B_per_item
+printf '%9s %9s %9s %9s %9s %9s %10s\n' items open_ms key_ms title_ms item_ms peak_MB B_per_item
 for n in $sizes; do
   rm -rf "$work/S$n" "$work/.S$n".*
   "$build/bench/make_big_set" "$n" "$work/S$n" >/dev/null
@@ -29,16 +32,18 @@ for n in $sizes; do
   quiet=$(( n >= 1000000 ? 20000 : 4000 ))
   (cd "$work" && python3 "$harness" --reps "${QV_REPS:-3}" --idle 0 --quiet-ms "$quiet" \
      --first-timeout 120 --key-timeout 120 --key-quiet-ms 1500 \
-     --keys "/,t,X,enter" --quit "/,q" --json-out "$work/S$n.json" \
+     --keys "down,down,up,/,t,X,enter,/,e,X,ctrl-w" --quit "/,q" --json-out "$work/S$n.json" \
      -- "${VRXEDIT:-$build/src/tools/vrxedit}" "S$n" 2>/dev/null)
   python3 - "$work/S$n.json" "$n" <<'PY'
 import json, statistics, sys
 d = json.load(open(sys.argv[1]))
 n = int(sys.argv[2])
 runs = d["runs"]
-enter = statistics.median(k["latency_ms"] for r in runs for k in r["per_key"] if k["key"] == "enter")
+def median_of(*names):
+    return statistics.median(k["latency_ms"] for r in runs for k in r["per_key"] if k["key"] in names)
 opened = statistics.median(r["first_frame_ms"] for r in runs)
 peak = max(r["vmhwm_kb"] for r in runs) * 1024
-print("%9d %10.0f %10.0f %10.1f %10.0f" % (n, opened, enter, peak / 1e6, peak / n))
+print("%9d %9.0f %9.2f %9.0f %9.0f %9.1f %10.0f" % (n, opened, median_of("down", "up"),
+      median_of("enter"), median_of("ctrl-w"), peak / 1e6, peak / n))
 PY
 done

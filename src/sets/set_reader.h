@@ -69,8 +69,10 @@ class SetFile {
     bool memos_in_file = true;  // every memo field names a block inside the memo file
   };
   ItemPlace item_place(size_t i) const;
-  // The live item with record number `recno` (as item_place gives it).
+  // The live item with record number `recno` (as item_place gives it), and
+  // its bytes as stored (valid until the next read).
   ItemRecord item_at(uint32_t recno) const { return items_.item(recno); }
+  std::string_view item_bytes(uint32_t recno) const { return items_.record(recno); }
 
  private:
   SetTableFile items_, titles_;

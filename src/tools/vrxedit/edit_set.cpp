@@ -114,6 +114,27 @@ MenuSetDescription EditSet::tables() const {
   return d;
 }
 
+std::vector<uint32_t> EditSet::kept_records() const {
+  std::vector<uint32_t> out;
+  for (const auto& [number, m] : menus_)
+    if (!m.changed)
+      for (const ItemRef& r : m.refs) out.push_back(r.recno);
+  return out;
+}
+
+std::vector<ItemRecord> EditSet::changed_items() const {
+  std::vector<ItemRecord> out;
+  for (const auto& [number, m] : menus_)
+    if (m.changed) out.insert(out.end(), m.records->begin(), m.records->end());
+  return out;
+}
+
+bool EditSet::rebind(std::shared_ptr<const SetFile> file) {
+  if (!file_ || file->item_count() != file_->item_count()) return false;
+  file_ = std::move(file);
+  return true;
+}
+
 void EditSet::forget_unchanged(int keep) const {
   size_t held = 0;
   for (const auto& [number, m] : menus_)

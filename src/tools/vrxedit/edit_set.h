@@ -57,6 +57,14 @@ class EditSet {
   const SetFile* file() const { return file_.get(); }
   // Whether any item differs from what the file holds (always, without one).
   bool items_changed() const { return !file_ || items_changed_; }
+  // The record numbers in the file of the items in menus no change touched,
+  // and the items of the menus that changed, each in menu and place order.
+  std::vector<uint32_t> kept_records() const;
+  std::vector<ItemRecord> changed_items() const;
+  // Reads the items no change touched from `file` from now on: a byte copy
+  // of the table they were read from (the same live records). False, and
+  // nothing changed, when its records are not those.
+  bool rebind(std::shared_ptr<const SetFile> file);
   // Whether the set breaks an invariant that repair() mends, or an item of
   // the file names a memo past the memo file's end: judged from the places
   // of the items without reading them.

@@ -84,8 +84,10 @@ class Editor {
   bool repair_set(const std::vector<std::string>& faults, const std::vector<std::string>& repairs);
   void start_session();
   bool commit();
-  // The editor's copy from the published version.
+  // The editor's copy from the published version: read again, or its
+  // unchanged items pointed at it (false when they cannot be).
   void reread();
+  bool rebind();
   void refresh_work_copy();
   void bind_commands(bool on);
   void after_redisplay();
@@ -239,11 +241,20 @@ bool Editor::commit() {
     notice(s_, std::string("The set could not be written: ") + e.what());
     return false;
   }
-  // Changed items are read again from the version just published, so that
-  // only the menus shown are held.
-  if (set_.items_changed()) reread();
+  // The items are read from the version just published from now on: a
+  // change to items lays the set out again, so that only the menus shown
+  // are held; otherwise its item table is a copy of the one read.
+  if (set_.items_changed() || !set_.file() || !rebind()) reread();
   refresh_work_copy();
   return true;
+}
+
+bool Editor::rebind() {
+  try {
+    return set_.rebind(std::make_shared<const SetFile>(place_.host_dir));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 void Editor::reread() {

@@ -4,9 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "engine/tables.h"
+#include "formats/dbf.h"
+#include "formats/dbt.h"
 #include "formats/ntx.h"
 #include "platform/ascii.h"
+#include "platform/dos_fs.h"
+#include "runtime/failure.h"
 #include "sets/live_version.h"
 #include "sets/publish.h"
 #include "sets/set_check.h"
@@ -59,6 +65,104 @@ bool index_header_names(const std::string& dir, const char* name, const char* ke
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::string read_file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return bytes;
+}
+
+void write_or_throw(std::ofstream& out, std::string_view bytes, const std::string& path) {
+  if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+    throw std::runtime_error("cannot write " + path);
+}
+
+// The item table of a version whose changed menus are written afresh and
+// whose other items are the live version's records as they stand: the
+// changed items are written by the set writer on their own beside the titles,
+// then the live records and theirs are put in one table, their memos after
+// the live memo file's, and the index is built over it. Nothing but the
+// changed menus is held.
+void write_spliced_items(const std::string& dir, const std::string& set_dir, const EditSet& set,
+                         const std::vector<memvar::Record>& settings) {
+  namespace fs = std::filesystem;
+  MenuSet m;
+  m.tables.items = set.changed_items();
+  m.tables.titles = set.titles();
+  m.tables.doscommand_memo = set.file()->doscommand_memo();
+  m.tables.item_index = false;
+  if (!settings.empty()) m.settings = settings;
+  write_menu_set(dir, m);
+  const std::string table = *find_in_dir(dir, "vrx.dbf");
+  const std::string memo = *find_in_dir(dir, "vrx.dbt");
+  const auto live_memo = find_in_dir(live_dir_of(set_dir), "vrx.dbt");
+  if (!live_memo) throw std::runtime_error("the live version has no vrx.dbt");
+  const std::string changed = read_file_bytes(table);
+  const std::string changed_memo = read_file_bytes(memo);
+  const dbf::Header h = dbf::parse_header(changed, changed.size());
+  if (set.file()->item_count() > 0 && h.record_length != set.file()->item_bytes(1).size())
+    throw std::runtime_error("the live item table has another layout");
+  // The live memos stand where they are; the changed ones follow them.
+  std::error_code e;
+  const uint64_t live_size = fs::file_size(*live_memo, e);
+  if (e) throw std::runtime_error("cannot read " + *live_memo);
+  std::string live_head(dbt::kBlockSize, '\0');
+  std::ifstream(*live_memo, std::ios::binary).read(live_head.data(), 4);
+  const uint64_t base = std::max<uint64_t>(dbt::parse_next_free(live_head),
+                                           (live_size + dbt::kBlockSize - 1) / dbt::kBlockSize);
+  const uint64_t added = changed_memo.size() / dbt::kBlockSize - 1;
+  if (base + added > UINT32_MAX) throw std::runtime_error("the memo file would be too large");
+  const std::string memo_out = memo + ".splice";
+  fs::copy_file(*live_memo, memo_out, fs::copy_options::overwrite_existing);
+  fs::resize_file(memo_out, base * dbt::kBlockSize);
+  {
+    std::ofstream out(memo_out, std::ios::binary | std::ios::in | std::ios::out);
+    std::string head = changed_memo.substr(0, dbt::kBlockSize);
+    const auto next = static_cast<uint32_t>(base + dbt::parse_next_free(head) - 1);
+    for (size_t i = 0; i < 4; ++i) live_head[i] = static_cast<char>((next >> (8 * i)) & 0xFF);
+    write_or_throw(out, std::string_view(live_head).substr(0, 4), memo_out);
+    out.seekp(static_cast<std::streamoff>(base * dbt::kBlockSize));
+    write_or_throw(out, std::string_view(changed_memo).substr(dbt::kBlockSize), memo_out);
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write " + memo_out);
+  }
+  const std::vector<uint32_t> kept = set.kept_records();
+  // The changed table's header with the count of both (bytes 4 to 7).
+  std::string header = changed.substr(0, h.header_length);
+  const auto count = static_cast<uint32_t>(kept.size() + h.record_count);
+  for (size_t i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  const std::string table_out = table + ".splice";
+  {
+    std::ofstream out(table_out, std::ios::binary | std::ios::trunc);
+    write_or_throw(out, header, table_out);
+    for (uint32_t recno : kept) write_or_throw(out, set.file()->item_bytes(recno), table_out);
+    std::string record;
+    for (uint32_t r = 1; r <= h.record_count; ++r) {
+      record.assign(std::string_view(changed).substr(h.record_offset(r), h.record_length));
+      for (const dbf::Field& f : h.fields) {
+        if (f.type != 'M') continue;
+        const uint32_t block =
+            dbf::decode_memo_block(std::string_view(record).substr(f.offset, f.width));
+        if (block == 0) continue;
+        record.replace(f.offset, f.width,
+                       dbf::encode_memo_block(static_cast<uint32_t>(base + block - 1), f.width));
+      }
+      write_or_throw(out, record, table_out);
+    }
+    write_or_throw(out, std::string(1, dbt::kEnd), table_out);
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write " + table_out);
+  }
+  fs::rename(memo_out, memo);
+  fs::rename(table_out, table);
+  DosFs files({}, dir);
+  RuntimeStatus status;
+  Tables tables(files, status);
+  tables.use("VRX");
+  tables.index_on(kItemKey, "VRX");
+  tables.close_area();
 }
 
 }  // namespace
@@ -126,10 +230,12 @@ void write_set(const std::string& dir, const EditSet& set,
 void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
              const std::vector<memvar::Record>& settings) {
   publish_set(lock.held_->lock, set_dir, PublishMode::kReplace, [&](const std::string& dir) {
-    if (set.items_changed())
-      write_set(dir, set, settings);
-    else
+    if (!set.items_changed())
       write_keeping_items(dir, set_dir, set, settings);
+    else if (set.file())
+      write_spliced_items(dir, set_dir, set, settings);
+    else
+      write_set(dir, set, settings);
   });
 }
 
