@@ -13,6 +13,7 @@
 #include <random>
 
 #include "editor_rig.h"
+#include "formats/dbf.h"
 #include "platform/keys.h"
 #include "sets/publish.h"
 #include "support/pty_process.h"
@@ -758,6 +759,41 @@ TEST(VrxeditPublish, ATitleChangeLeavesTheItemFilesAsTheyStand) {
   EXPECT_EQ(rig.names(1), (std::vector<std::string>{"One", "Two"}));
   const std::vector<std::string> after = {bytes("vrx.dbf"), bytes("vrx.dbt"), bytes("vrx.ntx")};
   EXPECT_TRUE(after == before) << "the item files were written again";
+}
+
+// A change to one menu's items writes that menu's records: the records of
+// the others stay as they stand, here a number another writer stored with
+// leading zeros.
+TEST(VrxeditPublish, AnItemChangeLeavesTheOtherMenusRecordsAsTheyStand) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main"), menu_title(2, "Tools")};
+  d.items = {command_item(1, 1, "One", "run one"), submenu_item(1, 2, "Tools", 2),
+             command_item(2, 1, "Two", "run two")};
+  rig.runner.build(d);
+  auto table = [&rig] {
+    std::ifstream in(rig.runner.set_path("vrx.dbf"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::string bytes = table();
+  const dbf::Header h = dbf::parse_header(bytes, bytes.size());
+  const dbf::Field& width = *h.find("DTWIDTH");
+  const dbf::Field& name = *h.find("NAME");
+  bytes.replace(h.record_offset(3) + width.offset, width.width, "000");
+  std::ofstream(rig.runner.set_path("vrx.dbf"), std::ios::binary | std::ios::trunc) << bytes;
+  rig.type_at(5, "/eX" + ctrl_w());
+  rig.type_at(100, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_EQ(rig.names(1), (std::vector<std::string>{"XOne", "Tools"}));
+  EXPECT_EQ(rig.names(2), std::vector<std::string>{"Two"});
+  EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+  bytes = table();
+  const dbf::Header after = dbf::parse_header(bytes, bytes.size());
+  std::vector<std::string> widths;
+  for (uint32_t r = 1; r <= after.record_count; ++r)
+    if (bytes.compare(after.record_offset(r) + name.offset, 3, "Two") == 0)
+      widths.push_back(bytes.substr(after.record_offset(r) + width.offset, width.width));
+  EXPECT_EQ(widths, std::vector<std::string>{"000"});
 }
 
 // A set published by pointer (each version a directory of its own, the set
