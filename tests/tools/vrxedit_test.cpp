@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -822,6 +824,37 @@ TEST(VrxeditPublish, ASetPublishedByPointerIsEditedWhereItsPointerLeads) {
 }
 
 // --- The lock, damaged sets, signals ---
+
+// A signal that interrupts the copy of a set's files (a terminal resized,
+// a timer) makes the copy go on, never the editor fail: here an alarm many
+// times a millisecond, its handler installed without restarting calls.
+TEST(VrxeditCopy, ACopyInterruptedBySignalsGoesOn) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  for (int i = 1; i <= 99; ++i)
+    d.items.push_back(command_item(1, i, "Item", std::string(200000, 'x')));
+  rig.runner.build(d);
+  struct sigaction quiet = {}, before = {};
+  quiet.sa_handler = [](int) {};
+  sigaction(SIGALRM, &quiet, &before);
+  const itimerval often = {{0, 20}, {0, 20}}, off = {};
+  setitimer(ITIMER_REAL, &often, nullptr);
+  std::string failed;
+  for (int i = 0; i < 20 && failed.empty(); ++i) {
+    try {
+      edit::copy_set_files(rig.set_dir(), rig.set_dir() + ".copy");
+    } catch (const std::exception& e) {
+      failed = e.what();
+    }
+  }
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(fs::file_size(rig.runner.set_path("vrx.dbt")),
+            fs::file_size(rig.set_dir() + ".copy/" +
+                          fs::path(rig.runner.set_path("vrx.dbt")).filename().string()));
+}
 
 TEST(VrxeditLock, ASecondEditorIsRefusedNamingTheHolder) {
   EditorRig rig;

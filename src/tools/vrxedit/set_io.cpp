@@ -22,6 +22,21 @@
 namespace qv::edit {
 namespace {
 
+// Copies the file `from` to `to`, replacing it. A signal that interrupts
+// the copy's system calls (a timer, a terminal resized) starts the copy
+// again; any other failure throws std::filesystem_error.
+void copy_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  for (;;) {
+    try {
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+      return;
+    } catch (const fs::filesystem_error& e) {
+      if (e.code() != std::errc::interrupted) throw;
+    }
+  }
+}
+
 constexpr const char* kItemFiles[] = {"vrx.dbf", "vrx.dbt", "vrx.ntx"};
 
 MenuSet menu_set_of(const EditSet& set, const std::vector<memvar::Record>& settings) {
@@ -44,7 +59,7 @@ void write_keeping_items(const std::string& dir, const std::string& set_dir, con
   for (const char* name : kItemFiles) {
     if (const auto written = find_in_dir(dir, name)) fs::remove(*written);
     if (const auto found = find_in_dir(live, name))
-      fs::copy_file(*found, fs::path(dir) / fs::path(*found).filename());
+      copy_whole(*found, fs::path(dir) / fs::path(*found).filename());
   }
 }
 
@@ -115,7 +130,7 @@ void write_spliced_items(const std::string& dir, const std::string& set_dir, con
   const uint64_t added = changed_memo.size() / dbt::kBlockSize - 1;
   if (base + added > UINT32_MAX) throw std::runtime_error("the memo file would be too large");
   const std::string memo_out = memo + ".splice";
-  fs::copy_file(*live_memo, memo_out, fs::copy_options::overwrite_existing);
+  copy_whole(*live_memo, memo_out);
   fs::resize_file(memo_out, base * dbt::kBlockSize);
   {
     std::ofstream out(memo_out, std::ios::binary | std::ios::in | std::ios::out);
@@ -219,7 +234,7 @@ void copy_set_files(const std::string& from, const std::string& to) {
   const std::string live = live_dir_of(from);  // a set published by pointer
   for (const char* name : kFiles)
     if (const auto found = find_in_dir(live, name))
-      fs::copy_file(*found, fs::path(to) / fs::path(*found).filename());
+      copy_whole(*found, fs::path(to) / fs::path(*found).filename());
 }
 
 void write_set(const std::string& dir, const EditSet& set,
