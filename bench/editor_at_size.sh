@@ -32,7 +32,7 @@ for n in $sizes; do
   quiet=$(( n >= 1000000 ? 20000 : 4000 ))
   (cd "$work" && python3 "$harness" --reps "${QV_REPS:-3}" --idle 0 --quiet-ms "$quiet" \
      --first-timeout 120 --key-timeout 120 --key-quiet-ms 1500 \
-     --keys "down,down,up,/,t,X,enter,/,e,X,ctrl-w" --quit "/,q" --json-out "$work/S$n.json" \
+     --keys "down,up,/,t,X,enter,/,e,X,ctrl-w" --quit "/,q" --json-out "$work/S$n.json" \
      -- "${VRXEDIT:-$build/src/tools/vrxedit}" "S$n" 2>/dev/null)
   python3 - "$work/S$n.json" "$n" <<'PY'
 import json, statistics, sys
@@ -40,7 +40,8 @@ d = json.load(open(sys.argv[1]))
 n = int(sys.argv[2])
 runs = d["runs"]
 def median_of(*names):
-    return statistics.median(k["latency_ms"] for r in runs for k in r["per_key"] if k["key"] in names)
+    return statistics.median(k["latency_ms"] for r in runs for k in r["per_key"]
+                             if k["key"] in names and k["latency_ms"] is not None)
 opened = statistics.median(r["first_frame_ms"] for r in runs)
 peak = max(r["vmhwm_kb"] for r in runs) * 1024
 print("%9d %9.0f %9.2f %9.0f %9.0f %9.1f %10.0f" % (n, opened, median_of("down", "up"),
