@@ -47,6 +47,8 @@ class SetFile {
   explicit SetFile(const std::string& set_dir);
 
   bool doscommand_memo() const { return doscommand_memo_; }
+  // The item table's header as read (its fields in the table's order).
+  const dbf::Header& item_header() const { return items_.header(); }
   const std::optional<std::vector<memvar::Record>>& settings() const { return settings_; }
   // As MenuSet::left_out.
   const std::vector<std::string>& left_out() const { return left_out_; }

@@ -94,6 +94,27 @@ void write_or_throw(std::ofstream& out, std::string_view bytes, const std::strin
     throw std::runtime_error("cannot write " + path);
 }
 
+// Whether two tables' records have one layout: the same fields, in the same
+// order, of the same type and width.
+bool same_fields(const dbf::Header& a, const dbf::Header& b) {
+  if (a.record_length != b.record_length || a.fields.size() != b.fields.size()) return false;
+  for (size_t i = 0; i < a.fields.size(); ++i) {
+    const dbf::Field &x = a.fields[i], &y = b.fields[i];
+    if (x.name != y.name || x.type != y.type || x.width != y.width || x.decimals != y.decimals ||
+        x.offset != y.offset)
+      return false;
+  }
+  return true;
+}
+
+// The item table's header as the set writer makes it for `set`.
+dbf::Header writer_header(const EditSet& set) {
+  std::string why;
+  const auto h = dbf::make_header(item_fields(set.file()->doscommand_memo()), &why);
+  if (!h) throw std::runtime_error(why);
+  return *h;
+}
+
 // The item table of a version whose changed menus are written afresh and
 // whose other items are the live version's records as they stand: the
 // changed items are written by the set writer on their own beside the titles,
@@ -117,7 +138,7 @@ void write_spliced_items(const std::string& dir, const std::string& set_dir, con
   const std::string changed = read_file_bytes(table);
   const std::string changed_memo = read_file_bytes(memo);
   const dbf::Header h = dbf::parse_header(changed, changed.size());
-  if (set.file()->item_count() > 0 && h.record_length != set.file()->item_bytes(1).size())
+  if (!same_fields(h, set.file()->item_header()))
     throw std::runtime_error("the live item table has another layout");
   // The live memos stand where they are; the changed ones follow them.
   std::error_code e;
@@ -127,6 +148,7 @@ void write_spliced_items(const std::string& dir, const std::string& set_dir, con
   std::ifstream(*live_memo, std::ios::binary).read(live_head.data(), 4);
   const uint64_t base = std::max<uint64_t>(dbt::parse_next_free(live_head),
                                            (live_size + dbt::kBlockSize - 1) / dbt::kBlockSize);
+  if (changed_memo.size() < dbt::kBlockSize) throw std::runtime_error("cannot read " + memo);
   const uint64_t added = changed_memo.size() / dbt::kBlockSize - 1;
   if (base + added > UINT32_MAX) throw std::runtime_error("the memo file would be too large");
   const std::string memo_out = memo + ".splice";
@@ -247,7 +269,7 @@ void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set
   publish_set(lock.held_->lock, set_dir, PublishMode::kReplace, [&](const std::string& dir) {
     if (!set.items_changed())
       write_keeping_items(dir, set_dir, set, settings);
-    else if (set.file())
+    else if (set.file() && same_fields(set.file()->item_header(), writer_header(set)))
       write_spliced_items(dir, set_dir, set, settings);
     else
       write_set(dir, set, settings);
