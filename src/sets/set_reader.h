@@ -63,6 +63,9 @@ class SetFile {
     return items_.menu_and_item(live_items_[i]);
   }
   double title_menu(size_t i) const { return titles_.menu_and_item(live_titles_[i]).first; }
+  // The record number of the `i`th live title, and the title table's header.
+  uint32_t title_recno(size_t i) const { return live_titles_[i]; }
+  const dbf::Header& title_header() const { return titles_.header(); }
   // What places the `i`th live item and what it opens, read without its
   // memos: enough to lay out every menu of a set without holding its items.
   struct ItemPlace {

@@ -1012,6 +1012,36 @@ TEST(VrxeditDamage, EitherTableMakesASetThatIsRepairedOrLeftAsItIs) {
   }
 }
 
+// An index that disagrees with its table (two items' numbers exchanged in
+// the table after the index was built) is a fault like any other, listed
+// before the menus are shown, and the repair builds the index again.
+TEST(VrxeditDamage, AStaleIndexIsListedAndRebuilt) {
+  EditorRig rig("OLD");
+  MenuSetDescription d;
+  d.titles = {menu_title(1, "Main")};
+  d.items = {command_item(1, 1, "One", "run one"), command_item(1, 2, "Two", "run two")};
+  rig.runner.build(d);
+  const std::string path = rig.runner.set_path("vrx.dbf");
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const dbf::Header h = dbf::parse_header(bytes, bytes.size());
+  const dbf::Field& number = *h.find("ITEMNUMBER");
+  const std::string first = bytes.substr(h.record_offset(1) + number.offset, number.width);
+  const std::string second = bytes.substr(h.record_offset(2) + number.offset, number.width);
+  bytes.replace(h.record_offset(1) + number.offset, number.width, second);
+  bytes.replace(h.record_offset(2) + number.offset, number.width, first);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  rig.snapshot_at(1);
+  rig.type_at(1, "y");
+  rig.type_at(10, "/q");
+  ASSERT_EQ(rig.run(), 0) << rig.error;
+  EXPECT_TRUE(shows(rig.shot(1), "vrx.ntx")) << screen_rows(rig.shot(1));
+  EXPECT_TRUE(shows(rig.shot(1), "Repair what can be repaired")) << screen_rows(rig.shot(1));
+  EXPECT_EQ(rig.faults(), std::vector<std::string>{});
+  EXPECT_EQ(rig.names(1), (std::vector<std::string>{"Two", "One"}));
+}
+
 // Answering N to the repair leaves every file as it was, and takes no
 // second answer for a missing table.
 TEST(VrxeditDamage, NoToTheRepairOfAMissingTableWritesNothing) {

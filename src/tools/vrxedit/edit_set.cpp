@@ -122,6 +122,12 @@ std::vector<uint32_t> EditSet::kept_records() const {
   return out;
 }
 
+void EditSet::each_place(const std::function<void(uint32_t, int, double)>& each) const {
+  for (const auto& [number, m] : menus_)
+    if (!m.changed)
+      for (const ItemRef& r : m.refs) each(r.recno, number, static_cast<double>(r.item));
+}
+
 std::vector<ItemRecord> EditSet::changed_items() const {
   std::vector<ItemRecord> out;
   for (const auto& [number, m] : menus_)

@@ -11,6 +11,7 @@
 // in the tables is dropped when the set is read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +62,9 @@ class EditSet {
   // and the items of the menus that changed, each in menu and place order.
   std::vector<uint32_t> kept_records() const;
   std::vector<ItemRecord> changed_items() const;
+  // Calls `each(recno, menu, item number)` for every item read from the
+  // file that no change touched, as read.
+  void each_place(const std::function<void(uint32_t, int, double)>& each) const;
   // Reads the items no change touched from `file` from now on: a byte copy
   // of the table they were read from (the same live records). False, and
   // nothing changed, when its records are not those.

@@ -2,9 +2,13 @@
 // set check.
 #include "tools/vrxedit/set_io.h"
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 
 #include "engine/tables.h"
 #include "formats/dbf.h"
@@ -12,6 +16,7 @@
 #include "formats/ntx.h"
 #include "platform/ascii.h"
 #include "platform/dos_fs.h"
+#include "platform/host_file.h"
 #include "runtime/failure.h"
 #include "sets/live_version.h"
 #include "sets/publish.h"
@@ -63,23 +68,106 @@ void write_keeping_items(const std::string& dir, const std::string& set_dir, con
   }
 }
 
-// Whether the index `name` in `dir` is there and its header names `key`:
-// the index is not walked (the full check does that).
-bool index_header_names(const std::string& dir, const char* name, const char* key) {
+// The keys of a table's records by record number, each `width` bytes; a
+// record that is not live has none.
+class RecordKeys {
+ public:
+  RecordKeys(uint32_t records, size_t width)
+      : width_(width), keys_(size_t{records} * width, ' '), live_(size_t{records} + 1, false) {}
+  uint32_t records() const { return static_cast<uint32_t>(live_.size() - 1); }
+  // The key of record `recno` (1 to records()) is put together here.
+  char* at(uint32_t recno) {
+    live_[recno] = true;
+    return keys_.data() + size_t{recno - 1} * width_;
+  }
+  bool live(uint32_t recno) const { return live_[recno]; }
+  std::string_view key(uint32_t recno) const {
+    return std::string_view(keys_).substr(size_t{recno - 1} * width_, width_);
+  }
+
+ private:
+  size_t width_;
+  std::string keys_;
+  std::vector<bool> live_;
+};
+
+// Whether the index `name` in `dir` agrees with its table: its header names
+// `expression`, and a walk of its tree meets each of the table's live
+// records once, in key order, each under its key in `keys`. Any damage is
+// disagreement.
+bool index_agrees(const std::string& dir, const char* name, const char* expression,
+                  const RecordKeys& keys) {
   const auto found = find_in_dir(dir, name);
   if (!found) return false;
-  std::ifstream in(*found, std::ios::binary);
-  std::string page(ntx::kPageSize, '\0');
-  in.read(page.data(), static_cast<std::streamsize>(page.size()));
-  if (in.gcount() != static_cast<std::streamsize>(page.size())) return false;
-  std::error_code e;
-  const uintmax_t size = std::filesystem::file_size(*found, e);
-  if (e) return false;
+  const auto bytes = read_whole_file(*found);
+  if (!bytes || bytes->size() < ntx::kPageSize) return false;
   try {
-    return ascii_upper(ntx::parse_header(page, size).expression) == ascii_upper(key);
+    const ntx::Header h =
+        ntx::parse_header(std::string_view(*bytes).substr(0, ntx::kPageSize), bytes->size());
+    if (ascii_upper(h.expression) != ascii_upper(expression)) return false;
+    const uint32_t records = keys.records();
+    std::vector<bool> seen(size_t{records} + 1, false);
+    std::string_view last;
+    std::set<uint64_t> pages;
+    bool agrees = true;
+    std::function<void(uint64_t, int)> visit = [&](uint64_t offset, int depth) {
+      if (!agrees || depth > 64 || !ntx::valid_page_offset(offset, bytes->size()) ||
+          !pages.insert(offset).second) {
+        agrees = false;
+        return;
+      }
+      const ntx::Page p = ntx::decode_page(std::string_view(*bytes).substr(offset, ntx::kPageSize),
+                                           h, offset, bytes->size());
+      for (size_t i = 0; agrees && i <= p.n(); ++i) {
+        if (!p.leaf()) visit(p.child[i], depth + 1);
+        if (i == p.n() || !agrees) continue;
+        const uint32_t recno = p.recno[i];
+        if (recno < 1 || recno > records || !keys.live(recno) || seen[recno] ||
+            p.key(i, h.key_size) != keys.key(recno) || keys.key(recno) < last) {
+          agrees = false;
+          continue;
+        }
+        seen[recno] = true;
+        last = keys.key(recno);
+      }
+    };
+    visit(h.root, 0);
+    if (!agrees) return false;
+    for (uint32_t r = 1; r <= records; ++r)
+      if (keys.live(r) && !seen[r]) return false;
+    return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+// A number as the runner's str(n, width, decimals) writes it, right-aligned
+// in `width` bytes at `out` (stars when it does not fit).
+void put_number(char* out, double v, int width, int decimals) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%*.*f", width, decimals, v);
+  if (n != width) {
+    std::memset(out, '*', static_cast<size_t>(width));
+    return;
+  }
+  std::memcpy(out, text, static_cast<size_t>(width));
+}
+
+// Whether both indexes of the set in `dir`, read as `file` and laid out as
+// `set`, agree with their tables (keys str(menunumber,6)+str(itemnumber,4,1) and
+// str(menunumber,6)).
+bool indexes_agree(const std::string& dir, const SetFile& file, const EditSet& set) {
+  RecordKeys items(file.item_header().record_count, 10);
+  set.each_place([&items](uint32_t recno, int menu, double item) {
+    char* key = items.at(recno);
+    put_number(key, menu, 6, 0);
+    put_number(key + 6, item, 4, 1);
+  });
+  if (!index_agrees(dir, "vrx.ntx", kItemKey, items)) return false;
+  RecordKeys titles(file.title_header().record_count, 6);
+  for (size_t i = 0; i < file.title_count(); ++i)
+    put_number(titles.at(file.title_recno(i)), file.title_menu(i), 6, 0);
+  return index_agrees(dir, "vrxtitle.ntx", kTitleKey, titles);
 }
 
 std::string read_file_bytes(const std::string& path) {
@@ -207,13 +295,10 @@ void write_spliced_items(const std::string& dir, const std::string& set_dir, con
 std::optional<EditSet> open_sound_set(const std::string& set_dir) {
   try {
     const std::string dir = live_dir_of(set_dir);
-    if (!index_header_names(dir, "vrx.ntx", kItemKey) ||
-        !index_header_names(dir, "vrxtitle.ntx", kTitleKey))
-      return std::nullopt;
     auto file = std::make_shared<const SetFile>(dir);
     if (!file->left_out().empty()) return std::nullopt;
-    EditSet set = EditSet::over(std::move(file));
-    if (set.needs_repair()) return std::nullopt;
+    EditSet set = EditSet::over(file);
+    if (set.needs_repair() || !indexes_agree(dir, *file, set)) return std::nullopt;
     return set;
   } catch (const std::exception&) {
     return std::nullopt;

@@ -47,7 +47,8 @@ SetFaults set_faults(const std::string& set_dir);
 void publish(const SetLock& lock, const std::string& set_dir, const EditSet& set,
              const std::vector<memvar::Record>& settings);
 // The set in `set_dir` read a record at a time, when it needs no repair:
-// both tables and their indexes there, fields in the set writer's layout,
+// both tables there, each index agreeing with its table (walked whole),
+// fields in the set writer's layout,
 // no record marked deleted, a readable settings file, and the items' places
 // and links whole (see EditSet::needs_repair). nullopt otherwise, or when it
 // cannot be read: the set then goes through the full check.
