@@ -60,15 +60,19 @@ TEST(SetFiles, BuildDirectoriesLeftBehindAreRemoved) {
   fs::last_write_time(old_dir + "/vrx.dbf", long_ago);
   fs::last_write_time(old_dir, long_ago);
   parent.mkdir(".SALES.build.busy1234");  // another build, writing now
-  parent.mkdir(".OTHER.build.old12345");
-  fs::last_write_time(parent.at(".OTHER.build.old12345"), long_ago);
+  // Another set's, and one of the set "SALES.build.old"'s versions.
+  for (const char* other : {".OTHER.build.old12345", ".SALES.build.old.v123"}) {
+    parent.mkdir(other);
+    fs::last_write_time(parent.at(other), long_ago);
+  }
   std::string made;
   {
     auto dir = BuildDir::make(parent.at("SALES"));
     ASSERT_TRUE(dir);
     made = fs::path(dir->path()).filename().string();
     EXPECT_EQ(made.rfind(".SALES.build.", 0), 0u);
-    std::vector<std::string> want{".OTHER.build.old12345", ".SALES.build.busy1234", made};
+    std::vector<std::string> want{".OTHER.build.old12345", ".SALES.build.busy1234",
+                                  ".SALES.build.old.v123", made};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names(parent.path()), want);
     std::ofstream(dir->path() + "/vrx.dbf") << "tables";

@@ -58,21 +58,29 @@ bool left_behind(const fs::path& dir) {
   return !ec && now - newest > kLeftBehind;
 }
 
+constexpr size_t kTagLength = 8;
+constexpr std::string_view kTagDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// Whether `name` is `prefix` and a tag, as BuildDir::make names them.
+bool is_build_dir(const std::string& name, const std::string& prefix) {
+  return name.size() == prefix.size() + kTagLength && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.find_first_not_of(kTagDigits, prefix.size()) == std::string::npos;
+}
+
 void remove_left_behind(const fs::path& parent, const std::string& prefix) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(parent, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-        e.is_directory(ec) && !e.is_symlink(ec) && left_behind(e.path()))
+    if (is_build_dir(name, prefix) && e.is_directory(ec) && !e.is_symlink(ec) &&
+        left_behind(e.path()))
       fs::remove_all(e.path(), ec);
   }
 }
 
 std::string random_tag() {
   static std::mt19937_64 random{std::random_device{}()};
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string tag;
-  for (int i = 0; i < 8; ++i) tag.push_back(digits[random() % 36]);
+  for (size_t i = 0; i < kTagLength; ++i) tag.push_back(kTagDigits[random() % kTagDigits.size()]);
   return tag;
 }
 
