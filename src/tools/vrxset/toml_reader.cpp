@@ -36,7 +36,7 @@ constexpr size_t kMaxProblems = 100;
 // into one document ([set] and [settings] stand in the first piece, only
 // menus in the others), the whole text is parsed at once, which also gives
 // a problem its true line.
-constexpr size_t kPieceBytes = 256 << 10;
+constexpr size_t kPieceBytes = 128 << 10;
 
 struct Piece {
   std::string_view text;
