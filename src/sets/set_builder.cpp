@@ -74,7 +74,7 @@ class NewFile {
   }
 
  private:
-  static constexpr size_t kBufferBytes = 1 << 20;
+  static constexpr size_t kBufferBytes = 256 << 10;
   // A file server that refuses to replace a file another handle has open
   // (SMB) may go on refusing for a moment after the handle is closed.
   static constexpr int kRenameAttempts = 50;
