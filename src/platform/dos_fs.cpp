@@ -232,20 +232,30 @@ DosFs::Found DosFs::match_entry(const std::string& dir, const std::string& dos) 
     const Entry* e = pick_entry(listing.entries, spellings, dos);
     return e ? Found{e->name, true, e->kind} : Found{std::nullopt, true};
   };
+  const auto probe = [&](const std::string& guess) -> std::optional<Found> {
+    host::EntryKind kind = host::EntryKind::kUnknown;
+    if (auto entry = host::entry_name(dir, guess, &kind)) return Found{entry, false, kind};
+    return std::nullopt;
+  };
   std::optional<host::DirStamp> stamp;
   if (const Listing* kept = kept_listing(dir, &stamp)) return from(*kept);
-  // A settled directory is read whole at once: its names, in whatever case
-  // they are written, are matched from the one listing from then on.
+  // A name written as new names are made, in lower case, is most likely
+  // there as written: one look.
+  const bool as_made = spellings[0] == cp437::to_utf8(cp437::lower(dos));
+  if (as_made)
+    if (auto found = probe(spellings[0])) return *found;
+  // A settled directory is read whole at the first name not found so: its
+  // names, in whatever case they are written, are matched from the one
+  // listing from then on.
   if (may_have_settled(dir)) {
     if (!stamp) stamp = host::dir_stamp(dir);
     if (stamp && settled(dir, *stamp))
       if (auto listing = read_listing(dir, stamp)) return from(*listing);
   }
-  // Nearly every name is found in one of its spellings without a scan.
-  for (const std::string& guess : spellings) {
-    host::EntryKind kind = host::EntryKind::kUnknown;
-    if (auto entry = host::entry_name(dir, guess, &kind)) return {entry, false, kind};
-  }
+  // Elsewhere nearly every name is found in one of its spellings without a
+  // scan.
+  for (size_t i = as_made ? 1 : 0; i < spellings.size(); ++i)
+    if (auto found = probe(spellings[i])) return *found;
   if (auto listing = read_listing(dir, std::nullopt)) return from(*listing);
   return {};
 }

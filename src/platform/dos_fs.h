@@ -11,12 +11,13 @@
 // Names are CP437 bytes on the DOS side and UTF-8 on the host side; the layer
 // converts between them. An existing entry is found in any case; a new entry
 // is created with its name in lower case, the usual form on the host.
-// A directory that has settled (unchanged for a while, on a local file
-// system) is read whole at its first lookup and keeps its listing: every name
-// there, in any case, is matched from it, one look at the directory's stamp
-// showing that it is unchanged. Any other directory is probed name by name,
-// in the spellings a name is likely to have, and read whole only for a name
-// found in none of them.
+// A name written in lower case, as new names are made, is first looked for
+// as written. A directory that has settled (unchanged for a while, on a local
+// file system) is read whole at the first name not found so and keeps its
+// listing: every name there, in any case, is matched from it, one look at the
+// directory's stamp showing that it is unchanged. Any other directory is
+// probed name by name, in the spellings a name is likely to have, and read
+// whole only for a name found in none of them.
 #pragma once
 
 #include <map>

@@ -27,7 +27,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "stress"))
 import ptyrun  # noqa: E402
 
 
-# The goal for the bench menu.
+# The calls counted on the bench menu when this bound was set (116); a few
+# spare for a C library that asks a little more.
 MOST_CALLS = 120
 
 
