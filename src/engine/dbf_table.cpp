@@ -145,7 +145,8 @@ std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access, Runt
     const uint64_t size = t->file_->opened_size();
     // One read takes the header of nearly every table and, of many, the
     // first block of records and the end as well.
-    const std::string head = t->file_->read(0, kHeadRead);
+    const std::string head =
+        t->file_->read(0, static_cast<size_t>(std::min<uint64_t>(kHeadRead, size)));
     const dbf::Header prefix = dbf::parse_prefix(head.substr(0, dbf::kPrefixSize), size);
     // Where the records end shows whether the header length is true: one
     // byte read where the counted records end (the last one, too, when

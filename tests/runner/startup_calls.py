@@ -27,9 +27,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "stress"))
 import ptyrun  # noqa: E402
 
 
-# The calls counted on the bench menu when this bound was set (116); a few
+# The calls counted on the bench menu when this bound was set (114); a few
 # spare for a C library that asks a little more.
-MOST_CALLS = 120
+MOST_CALLS = 119
 
 
 def first_screen_calls(trace):
