@@ -113,6 +113,12 @@ class MemoFile {
 
 namespace {
 
+// About 8 kB of records a read (at least one record).
+constexpr size_t kBlockBytes = 8192;
+// The first read of a table: its header (up to 4 kB, 127 fields) and a
+// block of records after it.
+constexpr size_t kHeadRead = 4096 + kBlockBytes;
+
 std::unique_ptr<TableFile> open_file(const std::string& host, const std::string& name,
                                      Access access, RuntimeStatus& status, std::string_view model) {
   TableFile::OpenResult result;
@@ -136,23 +142,34 @@ std::unique_ptr<DbfTable> DbfTable::open(const Names& names, Access access, Runt
   t->today_ = std::move(today);
   t->file_ = open_file(names.host, names.name, access, status, "USE");
   try {
-    const uint64_t size = t->file_->size();
-    const dbf::Header prefix = dbf::parse_prefix(t->file_->read(0, dbf::kPrefixSize), size);
+    const uint64_t size = t->file_->opened_size();
+    // One read takes the header of nearly every table and, of many, the
+    // first block of records and the end as well.
+    const std::string head =
+        t->file_->read(0, static_cast<size_t>(std::min<uint64_t>(kHeadRead, size)));
+    const dbf::Header prefix = dbf::parse_prefix(head.substr(0, dbf::kPrefixSize), size);
     // Where the records end shows whether the header length is true: one
     // byte read where the counted records end (the last one, too, when
     // records follow them). Every record's flag is checked when it is read.
     const auto byte_at = [&](uint64_t at) -> std::optional<char> {
-      const std::string b = at < size ? t->file_->read(at, 1) : std::string();
+      if (at >= size) return std::nullopt;
+      if (at < head.size()) return head[static_cast<size_t>(at)];
+      const std::string b = t->file_->read(at, 1);
       if (b.empty()) return std::nullopt;
       return b[0];
     };
-    t->header_ = dbf::parse_header(t->file_->read(0, prefix.header_length), size, byte_at);
+    t->header_ = dbf::parse_header(prefix.header_length <= head.size()
+                                       ? head.substr(0, prefix.header_length)
+                                       : t->file_->read(0, prefix.header_length),
+                                   size, byte_at);
+    t->keep_first_block(head);
   } catch (const formats::Corrupt& c) {
     raise_damage(status, "USE", names.name, c);
   }
   if (t->header_.has_memo()) {
-    if (names.memo_host.empty()) raise_open_error(status, "USE", names.memo_name, 2);
-    auto memo = open_file(names.memo_host, names.memo_name, access, status, "USE");
+    const auto memo_host = names.find_memo();
+    if (!memo_host) raise_open_error(status, "USE", names.memo_name, 2);
+    auto memo = open_file(*memo_host, names.memo_name, access, status, "USE");
     t->memo_ = std::make_unique<MemoFile>(std::move(memo), names.memo_name, status);
     t->memo_->check_header();
   }
@@ -195,8 +212,18 @@ void DbfTable::check_flag(std::string_view flag, uint64_t at) {
     formats::corrupt(formats::FileKind::kTable, at, "deletion flag neither blank nor *");
 }
 
-// About 8 kB of records a read (at least one record).
-constexpr size_t kBlockBytes = 8192;
+uint32_t DbfTable::records_per_block() const {
+  return static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / header_.record_length));
+}
+
+void DbfTable::keep_first_block(std::string_view head) {
+  const uint32_t count = std::min(records_per_block(), header_.record_count);
+  const uint64_t from = header_.record_offset(1);
+  const uint64_t bytes = static_cast<uint64_t>(count) * header_.record_length;
+  if (count == 0 || from + bytes > head.size()) return;
+  block_first_ = 1;
+  block_.assign(head.substr(static_cast<size_t>(from), static_cast<size_t>(bytes)));
+}
 
 bool DbfTable::from_block(uint32_t recno) {
   const size_t length = header_.record_length;
@@ -212,8 +239,7 @@ const std::string& DbfTable::record(uint32_t recno) {
   if (recno < 1 || recno > header_.record_count) {
     cached_ = dbf::blank_record(header_);
   } else if (!from_block(recno)) {
-    const uint32_t per_block =
-        static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / header_.record_length));
+    const uint32_t per_block = records_per_block();
     const uint32_t first = (recno - 1) / per_block * per_block + 1;
     const uint32_t count = std::min(per_block, header_.record_count - first + 1);
     std::string block = file_->read(header_.record_offset(first),

@@ -37,10 +37,11 @@ Value plain_field_value(char type, std::string_view bytes, int width, int decima
 class DbfTable {
  public:
   // Opens the table at `host` (`name` is the file name as tried, for
-  // failure reports); `memo_host`/`memo_name` name its memo file when the
-  // table has memo fields (an empty `memo_host` means it was not found).
+  // failure reports); `memo_name` names its memo file, which `find_memo`
+  // looks up only when the table has memo fields (nullopt: not found).
   struct Names {
-    std::string host, name, memo_host, memo_name;
+    std::string host, name, memo_name;
+    std::function<std::optional<std::string>()> find_memo;
   };
   static std::unique_ptr<DbfTable> open(const Names& names, Access access, RuntimeStatus& status,
                                         DateSource today);
@@ -108,6 +109,11 @@ class DbfTable {
     block_.clear();
   }
   bool from_block(uint32_t recno);
+  // The records of one aligned block, and the number of its first record.
+  uint32_t records_per_block() const;
+  // Keeps the first block of records where `head`, the file's first bytes
+  // read at the open, holds all of it.
+  void keep_first_block(std::string_view head);
   uint32_t cached_recno_ = 0;
   std::string cached_;
   uint32_t block_first_ = 0;  // the record number of block_'s first byte

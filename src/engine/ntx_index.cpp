@@ -17,25 +17,24 @@ namespace qv {
 class FilePageStore : public ntx::PageStore {
  public:
   FilePageStore(TableFile& file, const std::string& name, RuntimeStatus& status)
-      : file_(file), name_(name), status_(status) {}
+      : size_(file.opened_size()), file_(file), name_(name), status_(status) {}
   std::string read_page(uint64_t offset) override { return file_.read(offset, ntx::kPageSize); }
   void write_page(uint64_t offset, std::string_view bytes) override {
     if (!file_.write(offset, bytes)) raise_host_error(status_, "", name_, errno);
-    if (known_) size_ = std::max<uint64_t>(size_, offset + bytes.size());
+    size_ = std::max<uint64_t>(size_, offset + bytes.size());
   }
   void write_head(std::string_view head) override { write_page(0, head); }
-  // The size is asked of the file once and then kept up to date by our own
-  // writes: a lookup in a cold page costs one read, not a read and a stat.
-  uint64_t size() override { return known_ ? size_ : current_size(); }
+  // The size is the file's when it was opened, kept up to date by our own
+  // writes (and asked of the file again where another opener may have
+  // grown it): a lookup in a cold page costs one read, not a read and a stat.
+  uint64_t size() override { return size_; }
   uint64_t current_size() override {
     size_ = file_.size();
-    known_ = true;
     return size_;
   }
 
  private:
-  uint64_t size_ = 0;
-  bool known_ = false;
+  uint64_t size_;
   TableFile& file_;
   const std::string& name_;
   RuntimeStatus& status_;

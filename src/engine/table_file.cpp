@@ -14,27 +14,25 @@ constexpr uint64_t kUpdateLock = 0x3FFFFFFF;
 
 std::unique_ptr<TableFile> TableFile::open(const std::string& host, Access access,
                                            OpenResult* result, int* err) {
+  // A read-only open cannot hold an exclusive lock; it keeps others from
+  // writing with a shared lock instead.
+  const LockKind wanted = access == Access::kExclusive ? LockKind::kExclusive : LockKind::kShared;
   bool writable = true;
-  auto file = HostFile::open(host, HostFile::Mode::kReadWrite);
+  uint64_t size = 0;
+  auto file = HostFile::open_locked(host, HostFile::Mode::kReadWrite, kOpenLock, wanted, &size);
   if (!file && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     writable = false;
-    file = HostFile::open(host, HostFile::Mode::kRead);
+    file = HostFile::open_locked(host, HostFile::Mode::kRead, kOpenLock, LockKind::kShared, &size);
   }
   if (!file) {
     *err = errno;
-    *result = errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
-    return nullptr;
-  }
-  // A read-only open cannot hold an exclusive lock; it keeps others from
-  // writing with a shared lock instead.
-  const bool exclusive = access == Access::kExclusive && writable;
-  if (!file->try_lock(kOpenLock, exclusive ? LockKind::kExclusive : LockKind::kShared)) {
-    *err = errno;
-    *result = *err == EAGAIN ? OpenResult::kLocked : OpenResult::kFailed;
+    *result = *err == ENOENT   ? OpenResult::kMissing
+              : *err == EAGAIN ? OpenResult::kLocked
+                               : OpenResult::kFailed;
     return nullptr;
   }
   *result = OpenResult::kOpened;
-  return std::unique_ptr<TableFile>(new TableFile(std::move(*file), writable, access));
+  return std::unique_ptr<TableFile>(new TableFile(std::move(*file), writable, access, size));
 }
 
 TableFile::~TableFile() = default;

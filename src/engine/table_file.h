@@ -36,7 +36,9 @@ class TableFile {
   TableFile& operator=(const TableFile&) = delete;
 
   Access access() const { return access_; }
+  // The size now, and as it was when the open lock was taken.
   uint64_t size() const;
+  uint64_t opened_size() const { return opened_size_; }
   // Up to `n` bytes at `at` (fewer at the end of the file).
   std::string read(uint64_t at, size_t n) const;
   // All of `bytes` at `at`; false with errno set when the write failed.
@@ -47,14 +49,15 @@ class TableFile {
 
  private:
   friend class UpdateLock;
-  TableFile(HostFile file, bool writable, Access access)
-      : file_(std::move(file)), writable_(writable), access_(access) {}
+  TableFile(HostFile file, bool writable, Access access, uint64_t opened_size)
+      : file_(std::move(file)), writable_(writable), access_(access), opened_size_(opened_size) {}
   // Waits for the update lock; another opener holds it only briefly.
   void lock_update();
   void unlock_update();
   HostFile file_;
   bool writable_;
   Access access_;
+  uint64_t opened_size_;
 };
 
 // The update lock of a shared file, held for as long as this lives: taken

@@ -141,7 +141,7 @@ void Tables::use(std::string_view name, const std::vector<std::string>& indexes)
   names.name = tried;
   names.host = resolve_host("USE", tried);
   names.memo_name = replace_extension(tried, ".DBT");
-  names.memo_host = fs_.find(names.memo_name).value_or("");
+  names.find_memo = [&] { return fs_.find(names.memo_name); };
   const Access access = exclusive_ ? Access::kExclusive : Access::kShared;
   Area& a = area();
   a.table = DbfTable::open(names, access, status_, today_);

@@ -3,6 +3,7 @@
 #include "platform/dos_fs.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
@@ -39,18 +40,22 @@ std::vector<std::string> spellings_of(const std::string& dos) {
   return out;
 }
 
-// The entry of a directory, whose sorted names are `names`, that the DOS
-// name `dos` denotes: a spelling of it that is there, else the first name
-// equal without regard to case (of the ASCII letters and of the code page's
-// letters that have both cases).
-std::optional<std::string> pick_entry(const std::vector<std::string>& names,
-                                      const std::vector<std::string>& spellings,
-                                      const std::string& dos) {
-  for (const std::string& guess : spellings)
-    if (std::binary_search(names.begin(), names.end(), guess)) return guess;
-  for (const std::string& name : names)
-    if (cp437::iequals(dos, cp437::from_utf8(name))) return name;
-  return std::nullopt;
+// The entry of a directory, whose entries sorted by name are `entries`,
+// that the DOS name `dos` denotes: a spelling of it that is there, else the
+// first name equal without regard to case (of the ASCII letters and of the
+// code page's letters that have both cases).
+template <typename Entry>
+const Entry* pick_entry(const std::vector<Entry>& entries,
+                        const std::vector<std::string>& spellings, const std::string& dos) {
+  for (const std::string& guess : spellings) {
+    const auto at =
+        std::lower_bound(entries.begin(), entries.end(), guess,
+                         [](const Entry& e, const std::string& n) { return e.name < n; });
+    if (at != entries.end() && at->name == guess) return &*at;
+  }
+  for (const Entry& e : entries)
+    if (cp437::iequals(dos, cp437::from_utf8(e.name))) return &e;
+  return nullptr;
 }
 
 struct DosPath {
@@ -126,9 +131,16 @@ std::optional<DosFs::DriveMap> DosFs::parse_drives(std::string_view spec, std::s
   return map;
 }
 
+bool DosFs::root_exists(const Drive& d) { return d.root == "/" || is_directory(d.root); }
+
+bool DosFs::is_dir_entry(const std::string& host, host::EntryKind kind) {
+  if (kind == host::EntryKind::kDirectory) return true;
+  return kind == host::EntryKind::kUnknown && is_directory(host);
+}
+
 bool DosFs::drive_exists(char letter) const {
   auto it = drives_.find(ascii_upper(letter));
-  return it != drives_.end() && is_directory(it->second.root);
+  return it != drives_.end() && root_exists(it->second);
 }
 
 bool DosFs::set_current_drive(char letter) {
@@ -164,25 +176,50 @@ std::string DosFs::host_cwd() const {
   return host_path(d, d.cwd);
 }
 
-const DosFs::Listing* DosFs::kept_listing(const std::string& dir) const {
+const DosFs::Listing* DosFs::kept_listing(const std::string& dir,
+                                          std::optional<host::DirStamp>* stamp) const {
   const auto kept = listings_.find(dir);
   if (kept == listings_.end()) return nullptr;
-  const auto stamp = host::dir_stamp(dir);
-  if (stamp && stamp->same_as(kept->second.stamp)) return &kept->second;
+  *stamp = host::dir_stamp(dir);
+  if (*stamp && (*stamp)->same_as(kept->second.stamp)) return &kept->second;
   listings_.erase(kept);
   return nullptr;
 }
 
-std::optional<DosFs::Listing> DosFs::read_listing(const std::string& dir) const {
+bool DosFs::settled(const std::string& dir, const host::DirStamp& stamp) const {
+  // An entry made, removed or renamed moves the modification time.
+  const int64_t settles_at = stamp.modified_ns + host::kSettleNs;
+  if (settles_at > host::wall_clock_ns()) {
+    unsettled_until_[dir] = settles_at;
+    return false;
+  }
+  auto [fine, asked] = fine_devices_.try_emplace(stamp.device, false);
+  if (asked) fine->second = host::fine_times(dir);
+  if (!fine->second) unsettled_until_[dir] = INT64_MAX;
+  return fine->second;
+}
+
+bool DosFs::may_have_settled(const std::string& dir) const {
+  const auto until = unsettled_until_.find(dir);
+  if (until == unsettled_until_.end()) return true;
+  if (until->second > host::wall_clock_ns()) return false;
+  unsettled_until_.erase(until);
+  return true;
+}
+
+std::optional<DosFs::Listing> DosFs::read_listing(const std::string& dir,
+                                                  std::optional<host::DirStamp> before) const {
   // The stamp is taken before the reading: a change made meanwhile moves
   // the directory's time away from it (a settled directory's time moves on
   // any change), so the listing is read again next time.
-  const auto before = host::dir_stamp(dir);
+  if (!before) before = host::dir_stamp(dir);
   Listing listing;
-  if (!host::list_directory(dir, [&](const std::string& name) { listing.names.push_back(name); }))
+  if (!host::list_directory(dir, [&](const std::string& name, host::EntryKind kind) {
+        listing.entries.push_back({name, kind});
+      }))
     return std::nullopt;
-  std::sort(listing.names.begin(), listing.names.end());
-  if (before && host::settled(dir, *before)) {
+  std::sort(listing.entries.begin(), listing.entries.end());
+  if (before && settled(dir, *before)) {
     listing.stamp = *before;
     listings_[dir] = listing;
   }
@@ -191,12 +228,35 @@ std::optional<DosFs::Listing> DosFs::read_listing(const std::string& dir) const 
 
 DosFs::Found DosFs::match_entry(const std::string& dir, const std::string& dos) const {
   const auto spellings = spellings_of(dos);
-  if (const Listing* kept = kept_listing(dir))
-    return {pick_entry(kept->names, spellings, dos), true};
-  // Nearly every name is found in one of its spellings without a scan.
-  for (const std::string& guess : spellings)
-    if (auto entry = host::entry_name(dir, guess)) return {entry, false};
-  if (auto listing = read_listing(dir)) return {pick_entry(listing->names, spellings, dos), true};
+  const auto from = [&](const Listing& listing) {
+    const Entry* e = pick_entry(listing.entries, spellings, dos);
+    return e ? Found{e->name, true, e->kind} : Found{std::nullopt, true};
+  };
+  const auto probe = [&](const std::string& guess) -> std::optional<Found> {
+    host::EntryKind kind = host::EntryKind::kUnknown;
+    if (auto entry = host::entry_name(dir, guess, &kind)) return Found{entry, false, kind};
+    return std::nullopt;
+  };
+  std::optional<host::DirStamp> stamp;
+  if (const Listing* kept = kept_listing(dir, &stamp)) return from(*kept);
+  // A name written as new names are made, in lower case, is most likely
+  // there as written: one look.
+  const bool as_made = spellings[0] == cp437::to_utf8(cp437::lower(dos));
+  if (as_made)
+    if (auto found = probe(spellings[0])) return *found;
+  // A settled directory is read whole at the first name not found so: its
+  // names, in whatever case they are written, are matched from the one
+  // listing from then on.
+  if (may_have_settled(dir)) {
+    if (!stamp) stamp = host::dir_stamp(dir);
+    if (stamp && settled(dir, *stamp))
+      if (auto listing = read_listing(dir, stamp)) return from(*listing);
+  }
+  // Elsewhere nearly every name is found in one of its spellings without a
+  // scan.
+  for (size_t i = as_made ? 1 : 0; i < spellings.size(); ++i)
+    if (auto found = probe(spellings[i])) return *found;
+  if (auto listing = read_listing(dir, std::nullopt)) return from(*listing);
   return {};
 }
 
@@ -220,20 +280,22 @@ std::optional<DosFs::Resolved> DosFs::resolve(std::string_view path) const {
       continue;
     }
     const std::string dir = host_path(d, r.parts);
-    auto [entry, dir_read] = match_entry(dir, part);
+    auto [entry, dir_read, kind] = match_entry(dir, part);
     if (!entry) {
       // A directory just read lies on the drive, which therefore is one.
-      if (!last || (!dir_read && !is_directory(d.root))) return std::nullopt;
+      if (!last || (!dir_read && !root_exists(d))) return std::nullopt;
       // A new name: lower case, in the host's encoding.
       r.parts.push_back(cp437::to_utf8(ascii_lower(part)));
       r.last_exists = false;
+      r.last_kind = host::EntryKind::kUnknown;
       return r;
     }
     found = true;
     r.parts.push_back(*entry);
-    if (!last && !is_directory(host_path(d, r.parts))) return std::nullopt;
+    r.last_kind = kind;
+    if (!last && !is_dir_entry(host_path(d, r.parts), kind)) return std::nullopt;
   }
-  if (!found && !is_directory(d.root)) return std::nullopt;
+  if (!found && !root_exists(d)) return std::nullopt;
   return r;
 }
 
@@ -242,7 +304,7 @@ std::optional<DosFs::Resolved> DosFs::resolve_dir(std::string_view path) const {
   auto r = resolve(path);
   if (!r || !r->last_exists) return std::nullopt;
   const std::string host = host_path(drives_.at(r->letter), r->parts);
-  if (!is_directory(host) || !host::searchable(host)) return std::nullopt;
+  if (!is_dir_entry(host, r->last_kind) || !host::searchable(host)) return std::nullopt;
   return r;
 }
 
@@ -267,11 +329,21 @@ std::optional<std::string> DosFs::find(std::string_view path) const {
   return host_path(drives_.at(r->letter), r->parts);
 }
 
+std::optional<std::string> DosFs::find_file(std::string_view path) const {
+  auto r = resolve(path);
+  if (!r || !r->last_exists) return std::nullopt;
+  std::string host = host_path(drives_.at(r->letter), r->parts);
+  const bool file = r->last_kind == host::EntryKind::kFile ||
+                    (r->last_kind == host::EntryKind::kUnknown && host::is_regular_file(host));
+  if (!file) return std::nullopt;
+  return host;
+}
+
 std::optional<std::string> DosFs::place(std::string_view path) const {
   auto r = resolve(path);
   if (!r || r->parts.empty()) return std::nullopt;
   const std::string host = host_path(drives_.at(r->letter), r->parts);
-  if (r->last_exists && is_directory(host)) return std::nullopt;
+  if (r->last_exists && is_dir_entry(host, r->last_kind)) return std::nullopt;
   return host;
 }
 

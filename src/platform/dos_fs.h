@@ -11,9 +11,13 @@
 // Names are CP437 bytes on the DOS side and UTF-8 on the host side; the layer
 // converts between them. An existing entry is found in any case; a new entry
 // is created with its name in lower case, the usual form on the host.
-// A directory that once had to be read whole (a name not found as written)
-// keeps its listing: later names there are matched from it, one look at the
-// directory's stamp showing that it is unchanged.
+// A name written in lower case, as new names are made, is first looked for
+// as written. A directory that has settled (unchanged for a while, on a local
+// file system) is read whole at the first name not found so and keeps its
+// listing: every name there, in any case, is matched from it, one look at the
+// directory's stamp showing that it is unchanged. Any other directory is
+// probed name by name, in the spellings a name is likely to have, and read
+// whole only for a name found in none of them.
 #pragma once
 
 #include <map>
@@ -60,6 +64,8 @@ class DosFs {
 
   // The host path of an existing entry named by a DOS path.
   std::optional<std::string> find(std::string_view path) const;
+  // The host path of the regular file (links followed) named by a DOS path.
+  std::optional<std::string> find_file(std::string_view path) const;
   // The host path at which to create or replace the file `path`: its
   // directory must exist; an existing entry of any case is reused.
   std::optional<std::string> place(std::string_view path) const;
@@ -75,30 +81,54 @@ class DosFs {
     char letter;
     std::vector<std::string> parts;  // host names; the last may be missing
     bool last_exists;
+    host::EntryKind last_kind = host::EntryKind::kUnknown;  // of an existing last
   };
   // Walks `path` over the host tree. Every component but the last must exist
   // as a directory; the last is looked up and reported.
   std::optional<Resolved> resolve(std::string_view path) const;
   std::optional<Resolved> resolve_dir(std::string_view path) const;
   static std::string host_path(const Drive& d, const std::vector<std::string>& parts);
+  // Whether the drive's host directory is there (the host's root always is).
+  static bool root_exists(const Drive& d);
+  // Whether `host`, of kind `kind` as its lookup found it, is a directory.
+  static bool is_dir_entry(const std::string& host, host::EntryKind kind);
 
+  struct Entry {
+    std::string name;
+    host::EntryKind kind;
+    bool operator<(const Entry& o) const { return name < o.name; }
+  };
   struct Listing {
     host::DirStamp stamp;
-    std::vector<std::string> names;  // sorted
+    std::vector<Entry> entries;  // sorted by name
   };
   struct Found {
     std::optional<std::string> entry;  // the host name of the entry
     bool dir_read = false;             // the directory was read: it exists
+    host::EntryKind kind = host::EntryKind::kUnknown;
   };
   // The entry of host directory `dir` that the DOS name `dos` denotes.
   Found match_entry(const std::string& dir, const std::string& dos) const;
-  // The kept listing of `dir` when the directory is unchanged since.
-  const Listing* kept_listing(const std::string& dir) const;
-  // Reads `dir` whole, keeping the listing when the directory has settled.
-  std::optional<Listing> read_listing(const std::string& dir) const;
+  // The kept listing of `dir` when the directory is unchanged since; the
+  // stamp taken to tell goes to `stamp`.
+  const Listing* kept_listing(const std::string& dir, std::optional<host::DirStamp>* stamp) const;
+  // Whether `dir`, of stamp `stamp`, has settled: its listing may be kept.
+  bool settled(const std::string& dir, const host::DirStamp& stamp) const;
+  // Whether `dir` may have settled by now (false: it had not, a moment ago).
+  bool may_have_settled(const std::string& dir) const;
+  // Reads `dir` whole, keeping the listing when the directory has settled;
+  // `before` is its stamp taken before the reading (nullopt: taken here).
+  std::optional<Listing> read_listing(const std::string& dir,
+                                      std::optional<host::DirStamp> before) const;
 
   std::map<char, Drive> drives_;
   mutable std::map<std::string, Listing> listings_;
+  // Directories found not settled, and the wall-clock time before which
+  // they cannot be: until then their names are probed without a look at
+  // their stamp.
+  mutable std::map<std::string, int64_t> unsettled_until_;
+  // Devices whose file system has fine times, as far as asked.
+  mutable std::map<uint64_t, bool> fine_devices_;
   char current_ = 'C';
   bool start_on_drive_ = false;
 };

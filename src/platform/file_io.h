@@ -33,6 +33,12 @@ class HostFile {
   // cannot be opened (EISDIR for a directory, EACCES for any other entry
   // that is not a regular file).
   static std::optional<HostFile> open(const std::string& path, Mode mode);
+  // Opens the existing regular file `path` as open() does and takes a lock
+  // of `kind` on byte `at`; `size` learns the file's size as it is once the
+  // lock is held. nullopt with errno set: as open(), or EAGAIN when another
+  // open holds a conflicting lock.
+  static std::optional<HostFile> open_locked(const std::string& path, Mode mode, uint64_t at,
+                                             LockKind kind, uint64_t* size);
   // Opens `path` for reading whatever it is, for a look at its locks only.
   static std::optional<HostFile> open_any(const std::string& path);
   // A new, empty file for writing beside `path`: `path` + "." and six

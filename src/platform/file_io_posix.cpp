@@ -48,6 +48,33 @@ std::optional<HostFile> HostFile::open(const std::string& path, Mode mode) {
   return HostFile(new State{fd});
 }
 
+std::optional<HostFile> HostFile::open_locked(const std::string& path, Mode mode, uint64_t at,
+                                              LockKind kind, uint64_t* size) {
+  const int fd = ::open(path.c_str(), (mode == Mode::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // One look at the open file after the lock tells both what it is and how
+  // large it is now that no conflicting opener can be changing it; what it
+  // is wins over a lock refused.
+  const bool locked = set_lock(fd, lock_type(kind), at, false) == 0;
+  const int lock_err = errno == EACCES ? EAGAIN : errno;
+  struct stat st {};
+  const bool stat_ok = ::fstat(fd, &st) == 0;
+  int err = 0;
+  if (!stat_ok)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+  else if (!locked)
+    err = lock_err;
+  if (err) {
+    ::close(fd);
+    errno = err;
+    return std::nullopt;
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  return HostFile(new State{fd});
+}
+
 std::optional<HostFile> HostFile::open_any(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

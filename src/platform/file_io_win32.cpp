@@ -82,6 +82,15 @@ std::optional<HostFile> HostFile::open(const std::string& path, Mode mode) {
   return HostFile(new State{h, {}});
 }
 
+std::optional<HostFile> HostFile::open_locked(const std::string& path, Mode mode, uint64_t at,
+                                              LockKind kind, uint64_t* size) {
+  auto file = open(path, mode);
+  if (!file) return std::nullopt;
+  if (!file->try_lock(at, kind)) return std::nullopt;
+  *size = file->size();
+  return file;
+}
+
 std::optional<HostFile> HostFile::open_any(const std::string& path) {
   const HANDLE h = open_handle(path, GENERIC_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) {

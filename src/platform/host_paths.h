@@ -22,12 +22,19 @@ std::vector<std::pair<char, std::string>> native_drives();
 bool is_absolute(std::string_view path);
 // Whether `path` is a directory (links followed).
 bool is_directory(const std::string& path);
+// Whether `path` is a regular file (links followed).
+bool is_regular_file(const std::string& path);
 // Whether there is an entry at `path` (a link itself counts).
 bool exists(const std::string& path);
+// What an entry of a directory is, as the look that found it tells (a link
+// is kUnknown: what it points to takes another look).
+enum class EntryKind : uint8_t { kUnknown, kFile, kDirectory, kOther };
 // The name as the directory `dir` holds it of an entry called `name`
 // there: `name` itself on a file system that tells case apart; on one that
 // does not (Windows), the entry's own spelling. nullopt: no such entry.
-std::optional<std::string> entry_name(const std::string& dir, const std::string& name);
+// `kind`, when given, learns what the entry is.
+std::optional<std::string> entry_name(const std::string& dir, const std::string& name,
+                                      EntryKind* kind = nullptr);
 // What shows that a directory's entries are still those of a listing taken
 // earlier: the directory's identity and the times of its last changes.
 struct DirStamp {
@@ -43,10 +50,16 @@ struct DirStamp {
 // The stamp of directory `path`; nullopt when it is none, or where the host
 // gives no stamp to trust (Windows: its lookups ignore case themselves).
 std::optional<DirStamp> dir_stamp(const std::string& path);
-// Whether directory `path`, of stamp `stamp`, last changed far enough in the
-// past, on a file system whose times are fine enough, that any change made
-// now gives it another stamp (file times move in steps).
-bool settled(const std::string& path, const DirStamp& stamp);
+// A directory's stamp shows every change made to it once the directory has
+// been left unchanged this long (file times move in steps), on a file system
+// whose times are fine enough (fine_times).
+inline constexpr int64_t kSettleNs = 1'000'000'000;
+// Whether the file system that holds `path` gives directories times of its
+// own kernel's clock, fine enough for kSettleNs (local file systems; never a
+// network file system, whose times come from another clock).
+bool fine_times(const std::string& path);
+// The wall clock, in nanoseconds since 1970 (the time of DirStamp's times).
+int64_t wall_clock_ns();
 // Whether the directory `path` may be entered.
 bool searchable(const std::string& path);
 // `path` absolute, with links resolved where the system can, "/" between
@@ -54,8 +67,10 @@ bool searchable(const std::string& path);
 std::string canonical(const std::string& path);
 // Makes the directory `path`; false when it cannot.
 bool make_directory(const std::string& path);
-// Calls `each` with the name of every entry of directory `dir` except "."
-// and ".."; false when the directory cannot be read.
-bool list_directory(const std::string& dir, const std::function<void(const std::string&)>& each);
+// Calls `each` with the name and kind of every entry of directory `dir`
+// except "." and ".." (kUnknown where the system does not say); false when
+// the directory cannot be read.
+bool list_directory(const std::string& dir,
+                    const std::function<void(const std::string&, EntryKind)>& each);
 
 }  // namespace qv::host

@@ -21,13 +21,42 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::optional<std::string> entry_name(const std::string& dir, const std::string& name) {
-  if (!exists(dir + "/" + name)) return std::nullopt;
+namespace {
+
+EntryKind kind_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(mode)) return EntryKind::kUnknown;
+  return EntryKind::kOther;
+}
+
+EntryKind kind_of_type(unsigned char type) {
+  switch (type) {
+    case DT_REG: return EntryKind::kFile;
+    case DT_DIR: return EntryKind::kDirectory;
+    case DT_LNK:
+    case DT_UNKNOWN: return EntryKind::kUnknown;
+    default: return EntryKind::kOther;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> entry_name(const std::string& dir, const std::string& name,
+                                      EntryKind* kind) {
+  struct stat st;
+  if (::lstat((dir + "/" + name).c_str(), &st) != 0) return std::nullopt;
+  if (kind) *kind = kind_of_mode(st.st_mode);
   return name;
 }
 
@@ -38,10 +67,9 @@ int64_t nanoseconds(const timespec& t) {
 }
 
 // File times on these local file systems are the kernel's own, in its ticks
-// (up to 10 ms): a directory changed more than this long ago gets another
+// (up to 10 ms): a directory changed more than kSettleNs ago gets another
 // time on any change. Elsewhere (a network file system's times come from
 // another clock, some in whole seconds) a directory never counts as settled.
-constexpr int64_t kSettleNs = 1'000'000'000;
 constexpr int64_t kLocalTypes[] = {
     0xEF53,      // ext2, ext3, ext4
     0x58465342,  // xfs
@@ -50,7 +78,9 @@ constexpr int64_t kLocalTypes[] = {
     0x794C7630,  // overlayfs
 };
 
-bool fine_local_times(const std::string& path) {
+}  // namespace
+
+bool fine_times(const std::string& path) {
   struct statfs sf {};
   if (::statfs(path.c_str(), &sf) != 0) return false;
   for (const int64_t type : kLocalTypes)
@@ -58,7 +88,11 @@ bool fine_local_times(const std::string& path) {
   return false;
 }
 
-}  // namespace
+int64_t wall_clock_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
 
 std::optional<DirStamp> dir_stamp(const std::string& path) {
   struct stat st;
@@ -71,13 +105,6 @@ std::optional<DirStamp> dir_stamp(const std::string& path) {
   return s;
 }
 
-bool settled(const std::string& path, const DirStamp& stamp) {
-  // An entry made, removed or renamed moves the modification time.
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return stamp.modified_ns < nanoseconds(now) - kSettleNs && fine_local_times(path);
-}
-
 bool searchable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
 std::string canonical(const std::string& path) {
@@ -88,13 +115,14 @@ std::string canonical(const std::string& path) {
 
 bool make_directory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
-bool list_directory(const std::string& dir, const std::function<void(const std::string&)>& each) {
+bool list_directory(const std::string& dir,
+                    const std::function<void(const std::string&, EntryKind)>& each) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    each(name);
+    each(name, kind_of_type(e->d_type));
   }
   ::closedir(d);
   return true;

@@ -44,20 +44,42 @@ bool is_directory(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool is_regular_file(const std::string& path) {
+  const DWORD a = attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (a & FILE_ATTRIBUTE_DEVICE) == 0;
+}
+
 bool exists(const std::string& path) { return attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-std::optional<std::string> entry_name(const std::string& dir, const std::string& name) {
+namespace {
+
+// What the attributes of a found entry say it is; a reparse point (a link
+// or a junction) takes another look.
+EntryKind kind_of(DWORD a) {
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::kUnknown;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
+  if (a & FILE_ATTRIBUTE_DEVICE) return EntryKind::kOther;
+  return EntryKind::kFile;
+}
+
+}  // namespace
+
+std::optional<std::string> entry_name(const std::string& dir, const std::string& name,
+                                      EntryKind* kind) {
   // A name with a wildcard would match other entries.
   if (name.empty() || name.find_first_of("*?") != std::string::npos) return std::nullopt;
   WIN32_FIND_DATAW found;
   const HANDLE h = ::FindFirstFileW(win32::widen(dir + "/" + name).c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   ::FindClose(h);
+  if (kind) *kind = kind_of(found.dwFileAttributes);
   return win32::narrow(found.cFileName);
 }
 
 std::optional<DirStamp> dir_stamp(const std::string&) { return std::nullopt; }
-bool settled(const std::string&, const DirStamp&) { return false; }
+bool fine_times(const std::string&) { return false; }
+int64_t wall_clock_ns() { return 0; }
 
 bool searchable(const std::string& path) { return is_directory(path); }
 
@@ -82,14 +104,15 @@ bool make_directory(const std::string& path) {
   return ::CreateDirectoryW(win32::widen(path).c_str(), nullptr) != 0;
 }
 
-bool list_directory(const std::string& dir, const std::function<void(const std::string&)>& each) {
+bool list_directory(const std::string& dir,
+                    const std::function<void(const std::string&, EntryKind)>& each) {
   WIN32_FIND_DATAW found;
   const HANDLE h = ::FindFirstFileW(win32::widen(dir + "/*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return false;
   do {
     const std::string name = win32::narrow(found.cFileName);
     if (name == "." || name == ".." || name.empty()) continue;
-    each(name);
+    each(name, kind_of(found.dwFileAttributes));
   } while (::FindNextFileW(h, &found));
   ::FindClose(h);
   return true;

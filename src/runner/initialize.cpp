@@ -127,11 +127,11 @@ bool enter_live_version(Runtime& rt) { return enter_version(rt, live_version(rt.
 // so that a set that opens costs no more).
 bool open_set_tables(Session& s, OpenLines lines) {
   Runtime& rt = s.rt;
-  if (open_menu_set(rt, lines)) return true;
+  if (open_menu_set(rt, lines, &s.set_dir_opened)) return true;
   if (rt.fs.host_cwd() != s.set_host_dir) return false;
   const LiveVersion left = version_left_behind(s.set_host_dir);
   if (left.kind == LiveVersion::Kind::kInPlace || !enter_version(rt, left)) return false;
-  return open_menu_set(rt, lines);
+  return open_menu_set(rt, lines, &s.set_dir_opened);
 }
 
 }  // namespace
@@ -169,7 +169,6 @@ bool INITIALIZE(Session& s, std::string_view directory, int fromeditor, const Ru
   p.FRAME1 = kFrame1;
   p.FRAME2 = kFrame2;
   if (!open_set_tables(s, {kInitializeOpenItems, kInitializeOpenTitles})) return false;
-  s.set_dir_opened = set_dir_identity(rt);
   p.XCURRMENU = whole_number(1);
   p.XCURRITEM = whole_number(1);
   p.XCURRCOUNT = whole_number(0);

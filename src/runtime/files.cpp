@@ -1,8 +1,6 @@
 // File services: MEMOWRIT and FILE().
 #include "runtime/files.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "platform/host_file.h"
@@ -17,11 +15,6 @@ bool memowrit(const DosFs& fs, std::string_view name, std::string_view text) {
   return replace_file(*host, bytes, /*remove_on_failure=*/true) == WriteResult::kWritten;
 }
 
-bool file_exists(const DosFs& fs, std::string_view name) {
-  auto host = fs.find(name);
-  if (!host) return false;
-  struct stat st;
-  return ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool file_exists(const DosFs& fs, std::string_view name) { return fs.find_file(name).has_value(); }
 
 }  // namespace qv

@@ -18,6 +18,7 @@
 #include "formats/dbf.h"
 #include "formats/memvar.h"
 #include "platform/ascii.h"
+#include "platform/file_io.h"
 #include "platform/host_file.h"
 #include "sets/live_version.h"
 #include "sets/set_tables.h"
@@ -26,122 +27,103 @@ namespace qv {
 namespace fs = std::filesystem;
 namespace {
 
-// An item table read a piece of records at a time: only its header and
-// one piece are held, so a table of any size is walked in little memory.
+// An item table opened for a walk in record order: its header and the
+// three fields carried over, read a piece of the file at a time.
 struct ItemTable {
-  std::string path;
+  std::string host;
+  FileWindow file;
   dbf::Header header;
-  const dbf::Field* menu = nullptr;
-  const dbf::Field* item = nullptr;
-  const dbf::Field* args = nullptr;
-  uint32_t records = 0;  // whole records in the file, at most the header's count
+  dbf::Field menu, item, args;
+
+  uint32_t records() const {
+    const uint64_t size = file.size();
+    const uint64_t room =
+        size > header.header_length ? (size - header.header_length) / header.record_length : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(room, header.record_count));
+  }
+  uint64_t offset(uint32_t recno) const {
+    return header.header_length + uint64_t{recno} * header.record_length;
+  }
 };
 
-std::optional<ItemTable> read_items(const std::string& dir) {
+std::optional<ItemTable> open_items(const std::string& dir) {
   const auto host = find_in_dir(dir, "vrx.dbf");
   if (!host) return std::nullopt;
   std::ifstream in(*host, std::ios::binary);
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(*host, ec);
-  std::string head(32, '\0');
-  if (ec || !in.read(head.data(), 32)) return std::nullopt;
-  const size_t length = static_cast<uint8_t>(head[8]) | static_cast<uint8_t>(head[9]) << 8;
-  if (length > 32) {
-    head.resize(std::min<uintmax_t>(length, size));
-    in.read(head.data() + 32, static_cast<std::streamsize>(head.size() - 32));
-    if (!in) return std::nullopt;
-  }
-  ItemTable t;
-  t.path = *host;
+  if (!in) return std::nullopt;
+  ItemTable t{*host, FileWindow(std::move(in)), {}, {}, {}, {}};
   try {
-    t.header = dbf::parse_header(head, size);
+    const std::string prefix(t.file.at(0, 32));
+    const dbf::Header p = dbf::parse_prefix(prefix, t.file.size());
+    const std::string head(t.file.at(0, p.header_length));
+    t.header = dbf::parse_header(head, t.file.size());
   } catch (...) {
     return std::nullopt;  // damaged: nothing can be carried from it
   }
-  t.menu = t.header.find("MENUNUMBER");
-  t.item = t.header.find("ITEMNUMBER");
-  t.args = t.header.find("LASTARGS");
-  if (!t.menu || !t.item || !t.args || t.header.record_length == 0) return std::nullopt;
-  const uintmax_t room =
-      size > t.header.header_length ? (size - t.header.header_length) / t.header.record_length : 0;
-  t.records = static_cast<uint32_t>(std::min<uintmax_t>(room, t.header.record_count));
+  const dbf::Field *menu = t.header.find("MENUNUMBER"), *item = t.header.find("ITEMNUMBER"),
+                   *args = t.header.find("LASTARGS");
+  if (!menu || !item || !args || t.header.record_length == 0) return std::nullopt;
+  t.menu = *menu;
+  t.item = *item;
+  t.args = *args;
   return t;
 }
 
-// Calls `each(recno, record, bytes)` for every record from 0, a piece at a
-// time; `each` may change the record's bytes and says so, and with
-// `write_back` a piece it changed is written back in place.
-template <typename Each>
-bool walk(const ItemTable& t, std::fstream& file, bool write_back, Each each) {
-  constexpr uint32_t kPiece = 4096;
-  const size_t length = t.header.record_length;
-  std::string piece;
-  for (uint32_t first = 0; first < t.records; first += kPiece) {
-    const uint32_t n = std::min(kPiece, t.records - first);
-    const auto at = static_cast<std::streamoff>(t.header.header_length + size_t{first} * length);
-    piece.resize(size_t{n} * length);
-    file.seekg(at);
-    if (!file.read(piece.data(), static_cast<std::streamsize>(piece.size()))) return false;
-    bool changed = false;
-    for (uint32_t i = 0; i < n; ++i) {
-      std::string_view record(piece.data() + size_t{i} * length, length);
-      if (each(first + i, record, piece.data() + size_t{i} * length)) changed = true;
-    }
-    if (changed && write_back) {
-      file.seekp(at);
-      if (!file.write(piece.data(), static_cast<std::streamsize>(piece.size())))
-        throw std::runtime_error("cannot write " + t.path);
-    }
-  }
-  return true;
-}
-
-std::string_view field_in(std::string_view record, const dbf::Field& f) {
+std::string_view field_of(std::string_view record, const dbf::Field& f) {
+  if (f.offset + f.width > record.size()) return {};
   return record.substr(f.offset, f.width);
 }
 
-// The typed arguments of the live table by each record's menu and item
-// number as stored (of two with the same numbers, the later), in a table of
-// open slots over the keys alone; each distinct LASTARGS text is held once.
-class LiveRecords {
+// The LASTARGS of each menu and item number of the live table (of two
+// records with the same numbers, the later), keys and texts held packed and
+// blank texts not at all, found through a table of open slots.
+class LiveArgs {
  public:
-  bool read(const ItemTable& live) {
-    std::fstream file(live.path, std::ios::in | std::ios::binary);
-    key_width_ = size_t{live.menu->width} + live.item->width;
-    keys_.reserve(size_t{live.records} * key_width_);
-    args_.reserve(live.records);
-    std::map<std::string, uint32_t, std::less<>> distinct;
-    if (!walk(live, file, false, [&](uint32_t, std::string_view record, char*) {
-          keys_.append(field_in(record, *live.menu)).append(field_in(record, *live.item));
-          const std::string_view typed = field_in(record, *live.args);
-          auto it = distinct.find(typed);
-          if (it == distinct.end()) {
-            it = distinct.emplace(std::string(typed), static_cast<uint32_t>(texts_.size())).first;
-            texts_.emplace_back(typed);
-          }
-          args_.push_back(it->second);
-          return false;
-        }))
-      return false;
+  explicit LiveArgs(ItemTable& live)
+      : menu_width_(live.menu.width), item_width_(live.item.width), args_width_(live.args.width) {
+    const uint32_t n = live.records();
+    keys_.reserve(size_t{n} * key_width());
+    texts_.reserve(n);
+    for (uint32_t r = 0; r < n; ++r) {
+      const std::string_view record = live.file.at(live.offset(r), live.header.record_length);
+      keys_ += field_of(record, live.menu);
+      keys_ += field_of(record, live.item);
+      keys_.resize(size_t{r + 1} * key_width(), '\0');
+      const std::string_view args = field_of(record, live.args);
+      if (args.find_first_not_of(' ') == std::string_view::npos) {
+        texts_.push_back(0);
+      } else {
+        const size_t at = pool_.size();
+        pool_ += args;
+        pool_.resize(at + args_width_, ' ');
+        texts_.push_back(static_cast<uint32_t>(pool_.size() / args_width_));
+      }
+    }
     size_t room = 16;
-    while (room < args_.size() * 2) room *= 2;
+    while (room < size_t{n} * 2) room *= 2;
     slots_.assign(room, kEmpty);
-    for (uint32_t r = 0; r < args_.size(); ++r) slots_[slot_of(key(r))] = r;
-    return true;
+    for (uint32_t r = 0; r < n; ++r) slots_[slot_of(key(r))] = r;
   }
 
-  // The live LASTARGS of the key, or nullptr.
-  const std::string* find(std::string_view key) const {
-    const uint32_t r = slots_[slot_of(key)];
-    return r == kEmpty ? nullptr : &texts_[args_[r]];
+  // The live LASTARGS of `menu` and `item` in the fresh table, or nullopt
+  // when the live table has no such item.
+  std::optional<std::string_view> find(std::string_view menu, std::string_view item) const {
+    if (menu.size() != menu_width_ || item.size() != item_width_) return std::nullopt;
+    std::string k(menu);
+    k += item;
+    const uint32_t r = slots_[slot_of(k)];
+    if (r == kEmpty) return std::nullopt;
+    if (texts_[r] == 0) return std::string_view{};
+    return std::string_view(pool_).substr(size_t{texts_[r] - 1} * args_width_, args_width_);
   }
-  size_t key_width() const { return key_width_; }
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
+  size_t key_width() const { return size_t{menu_width_} + item_width_; }
   std::string_view key(uint32_t r) const {
-    return std::string_view(keys_).substr(size_t{r} * key_width_, key_width_);
+    return std::string_view(keys_).substr(size_t{r} * key_width(), key_width());
   }
+
   // The slot that holds `k`, or the empty one where it would go.
   size_t slot_of(std::string_view k) const {
     const size_t mask = slots_.size() - 1;
@@ -149,35 +131,46 @@ class LiveRecords {
       if (slots_[i] == kEmpty || key(slots_[i]) == k) return i;
   }
 
-  size_t key_width_ = 0;
-  std::string keys_;
-  std::vector<uint32_t> args_;  // each live record's text, by its place in texts_
-  std::vector<std::string> texts_;
+  size_t menu_width_, item_width_, args_width_;
+  std::string keys_, pool_;
+  std::vector<uint32_t> texts_;  // per record: its text in pool_ from 1; 0: blanks
   std::vector<uint32_t> slots_;
 };
 
+// Puts the live LASTARGS into the new version's item table, in place: the
+// new version is seen by nobody until it is published.
 void carry_lastargs(const std::string& live_dir, const std::string& new_dir) {
-  const auto live = read_items(live_dir);
-  const auto fresh = read_items(new_dir);
+  auto live = open_items(live_dir);
+  auto fresh = open_items(new_dir);
   if (!live || !fresh) return;
-  LiveRecords typed;
-  if (!typed.read(*live)) return;  // cut short while read: nothing is carried
-  std::fstream file(fresh->path, std::ios::in | std::ios::out | std::ios::binary);
-  if (!file) throw std::runtime_error("cannot write " + fresh->path);
-  std::string key, value;
-  const bool whole = walk(*fresh, file, true, [&](uint32_t, std::string_view record, char* bytes) {
-    key.assign(field_in(record, *fresh->menu)).append(field_in(record, *fresh->item));
-    if (key.size() != typed.key_width()) return false;
-    const std::string* from = typed.find(key);
-    if (!from) return false;
-    value.assign(*from);
-    value.resize(fresh->args->width, ' ');
-    if (field_in(record, *fresh->args) == value) return false;
-    std::memcpy(bytes + fresh->args->offset, value.data(), value.size());
-    return true;
-  });
-  file.flush();
-  if (!whole || !file) throw std::runtime_error("cannot write " + fresh->path);
+  const LiveArgs typed(*live);
+  std::optional<HostFile> out;
+  std::string value;
+  const uint32_t n = fresh->records();
+  const size_t length = fresh->header.record_length;
+  const uint32_t per_piece = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / length));
+  for (uint32_t first = 0; first < n; first += per_piece) {
+    const uint32_t count = std::min(per_piece, n - first);
+    std::string piece(fresh->file.at(fresh->offset(first), size_t{count} * length));
+    bool changed = false;
+    for (uint32_t i = 0; i < count && (i + 1) * length <= piece.size(); ++i) {
+      const std::string_view record = std::string_view(piece).substr(i * length, length);
+      const auto from = typed.find(field_of(record, fresh->menu), field_of(record, fresh->item));
+      if (!from) continue;
+      value.assign(*from);
+      value.resize(fresh->args.width, ' ');
+      const size_t at = i * length + fresh->args.offset;
+      if (piece.compare(at, value.size(), value) == 0) continue;
+      piece.replace(at, value.size(), value);
+      changed = true;
+    }
+    if (!changed) continue;
+    if (!out) out = HostFile::open(fresh->host, HostFile::Mode::kReadWrite);
+    if (!out || !out->write_at(fresh->offset(first), piece))
+      throw std::runtime_error("cannot write " + fresh->host);
+  }
+  if (out && (!out->flush_data() || !out->close()))
+    throw std::runtime_error("cannot write " + fresh->host);
 }
 
 bool is_place(const std::string& name) {

@@ -281,7 +281,7 @@ class Checker {
     RuntimeStatus status;
     std::unique_ptr<DbfTable> table;
     try {
-      table = DbfTable::open({*host, t.name(), memo_host.value_or(""), t.memo_name()},
+      table = DbfTable::open({*host, t.name(), t.memo_name(), [&] { return memo_host; }},
                              Access::kShared, status, system_today);
     } catch (const Failure& f) {
       if (status.dos_error == kDosSharingViolation)

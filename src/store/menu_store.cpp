@@ -140,7 +140,7 @@ bool open_both_tables(Runtime& rt, OpenLines lines) {
 
 }  // namespace
 
-bool open_menu_set(Runtime& rt, OpenLines lines) {
+bool open_menu_set(Runtime& rt, OpenLines lines, std::optional<DirIdentity>* opened) {
   // A publish swaps the whole set directory in one rename. Files opened one
   // by one across that moment would mix two versions (the item table of one
   // and the memo file of the next), so when the directory changed while they
@@ -148,6 +148,7 @@ bool open_menu_set(Runtime& rt, OpenLines lines) {
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
     const auto before = set_dir_identity(rt);
+    if (opened) *opened = before;
     if (!open_both_tables(rt, lines)) return false;
     if (attempt == kAttempts || set_dir_identity(rt) == before) return true;
     rt.tables.close_all();

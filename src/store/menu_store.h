@@ -35,14 +35,16 @@ struct OpenLines {
   int items = 0;
   int titles = 0;
 };
-bool open_menu_set(Runtime& rt, OpenLines lines = {});
-
 // The set directory that the current directory's path names now (device and
 // inode); nullopt when it cannot be looked at. A publish swaps a new
 // directory in under the same path, so two readings that differ mean the set
 // was published again in between.
 using DirIdentity = std::pair<dev_t, ino_t>;
 std::optional<DirIdentity> set_dir_identity(Runtime& rt);
+
+// `opened`, when given, learns the identity of the set directory whose
+// tables were opened.
+bool open_menu_set(Runtime& rt, OpenLines lines = {}, std::optional<DirIdentity>* opened = nullptr);
 
 // Whether the item table of the set in the current directory is held by
 // runners that opened it shared, and by no exclusive one: a runner that

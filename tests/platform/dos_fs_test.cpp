@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -170,6 +173,38 @@ TEST_F(DosFsTest, AKeptListingFollowsChangesToItsDirectory) {
   EXPECT_EQ(fs.find("RENAMED.TXT"), std::nullopt);
   EXPECT_EQ(fs.place("RENAMED.TXT"), sales + "/renamed.txt");
 }
+
+#ifndef _WIN32
+// What an entry is, as a settled directory's listing tells it and as a look
+// at one name does: files, directories and links to either, in any case.
+// (Links are made with POSIX calls.)
+TEST_F(DosFsTest, FilesAndDirectoriesAreToldApartFromAListingAsFromALook) {
+  const std::string sales = tmp.at("c/Menus/Sales");
+  tmp.mkdir("c/Menus/Sales/tables.dbf");
+  tmp.mkdir("c/Menus/Sales/Sub");
+  ASSERT_EQ(::symlink("VRX.DBF", (sales + "/link.dbf").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (sales + "/gone.dbf").c_str()), 0);
+  ASSERT_EQ(::symlink("Sub", (sales + "/linkdir").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool file, dir;
+  };
+  const Case cases[] = {
+      {"vrx.dbf", true, false},   {"TABLES.DBF", false, true}, {"LINK.DBF", true, false},
+      {"gone.dbf", false, false}, {"sub", false, true},        {"LINKDIR", false, true},
+  };
+  for (const bool settled : {false, true}) {
+    if (settled) date_back_an_hour(sales);
+    DosFs fs = make("c/Menus/Sales");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (settled ? " (listing)" : " (look)"));
+      EXPECT_EQ(fs.find_file(c.name).has_value(), c.file);
+      EXPECT_EQ(fs.is_dir(c.name), c.dir);
+      EXPECT_EQ(fs.place(c.name).has_value(), !c.dir);
+    }
+  }
+}
+#endif
 
 // The name as written wins over another spelling of it, from a listing too.
 TEST_F(DosFsTest, TheNameAsWrittenWinsOverOtherCases) {

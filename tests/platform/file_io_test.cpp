@@ -105,8 +105,31 @@ TEST_F(FileIoTest, OpenFailuresSayWhy) {
       errno = 0;
       EXPECT_FALSE(HostFile::open(c.path, mode));
       EXPECT_EQ(errno, c.err);
+      uint64_t size = 0;
+      errno = 0;
+      EXPECT_FALSE(HostFile::open_locked(c.path, mode, kByte, LockKind::kShared, &size));
+      EXPECT_EQ(errno, c.err);
     }
   }
+}
+
+// An open that takes its lock at once: refused while another open holds a
+// conflicting one, and sized as the file is once the lock is held.
+TEST_F(FileIoTest, AnOpenWithItsLockLearnsTheSizeUnderIt) {
+  HostFile first = open_rw();
+  ASSERT_TRUE(first.try_lock(kByte, LockKind::kExclusive));
+  uint64_t size = 0;
+  errno = 0;
+  EXPECT_FALSE(
+      HostFile::open_locked(path, HostFile::Mode::kReadWrite, kByte, LockKind::kShared, &size));
+  EXPECT_EQ(errno, EAGAIN);
+  ASSERT_TRUE(first.write_at(10, "ab"));
+  first.unlock(kByte);
+  auto second =
+      HostFile::open_locked(path, HostFile::Mode::kReadWrite, kByte, LockKind::kExclusive, &size);
+  ASSERT_TRUE(second) << "errno " << errno;
+  EXPECT_EQ(size, 12u);
+  EXPECT_FALSE(first.try_lock(kByte, LockKind::kShared));
 }
 
 // A new file made beside another, written and moved over it. (Windows

@@ -7,6 +7,8 @@ the first write of the screen is read for:
     its records more than once while it is built: the table keeps what it
     read);
   - each signal taken over in one call (no call that only asks);
+  - no name of the set probed in a spelling its directory does not hold
+    (names are matched without regard to case from one listing);
   - no more than MOST_CALLS calls in all.
 Status 77 (skipped) when strace is not installed or not allowed (ptrace).
 
@@ -25,9 +27,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "stress"))
 import ptyrun  # noqa: E402
 
 
-# The calls counted on the bench menu when this bound was set (139); a few
+# The calls counted on the bench menu when this bound was set (114); a few
 # spare for a C library that asks a little more.
-MOST_CALLS = 145
+MOST_CALLS = 119
 
 
 def first_screen_calls(trace):
@@ -62,6 +64,7 @@ def main():
         # the listing only of a directory that has settled.
         hour_ago = os.stat(os.path.join(work, "twelve")).st_mtime - 3600
         os.utime(os.path.join(work, "twelve"), (hour_ago, hour_ago))
+        held = os.listdir(os.path.join(work, "twelve"))
         with open(os.path.join(work, "twelve", "vrx.dbf"), "rb") as f:
             prefix = f.read(12)
         header = int.from_bytes(prefix[8:10], "little")
@@ -97,6 +100,9 @@ def main():
             for r in range(max(0, (at - header) // length), (at + got - header) // length):
                 if at <= header + r * length and header + (r + 1) * length <= at + got:
                     reads[r + 1] = reads.get(r + 1, 0) + 1
+        m = re.match(r'newfstatat\(AT_FDCWD, "[^"]*/twelve/([^"/]*)".* = -1 ENOENT', line)
+        if m and m.group(1) not in held and m.group(1).lower() in map(str.lower, held):
+            faults.append("a name probed in a spelling the set does not hold: " + m.group(1))
         if re.match(r"rt_sigaction\(SIG\w+, NULL,", line):
             faults.append("a call that only asks: " + line[:60])
     again = {at: n for at, n in reads.items() if n > 1}
