@@ -16,6 +16,7 @@
 #include "platform/console/console_frame.h"
 #include "platform/console/console_keys.h"
 #include "platform/console/console_mouse.h"
+#include "platform/console/console_printer.h"
 #include "platform/keys.h"
 #include "platform/ticks.h"
 
@@ -348,10 +349,8 @@ void ConsolePlatform::read_motion(int& dx, int& dy) {
 
 // ---- Printer, signals, the end -------------------------------------------------
 
-bool ConsolePlatform::print_screen(const ScreenBuffer&) {
-  // The printer command waits for the port of the program runner (a
-  // process with a pipe on its input); until then there is no printer.
-  return false;
+bool ConsolePlatform::print_screen(const ScreenBuffer& screen) {
+  return console::append_to_printer(settings_.printer, console::print_text(screen));
 }
 
 int ConsolePlatform::pending_signal() {
