@@ -22,7 +22,6 @@
 #include "platform/child_wait.h"
 #include "platform/dos_fs.h"
 #include "platform/handoff_report.h"
-#include "tools/menu/handoff_check.h"
 
 namespace qv::driver {
 
@@ -64,8 +63,15 @@ ChildEnd run_runner(const std::vector<std::string>& argv, const std::string& dir
 // Whether the runner died without a chance to put the screen back.
 bool ended_abnormally(const ChildEnd& end);
 
-// Runs this cycle's hand-off batch, with the drive map and the start
-// directory; the status of its last command.
-int run_handoff(const Batch& batch, const DosFs::DriveMap& drives, const std::string& start);
+// Runs this cycle's hand-off batch: the text of choice1.bat (and of
+// choice2.bat when it calls it) as checked, in the batch directory `dir`,
+// with the drive map and the start directory; the status of its last
+// command.
+struct Handoff {
+  std::string dir;
+  std::string choice1;
+  std::optional<std::string> choice2;
+};
+int run_handoff(const Handoff& batch, const DosFs::DriveMap& drives, const std::string& start);
 
 }  // namespace qv::driver

@@ -58,7 +58,7 @@ ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir, int
 // A script: its text in a private file of the batch directory, run with
 // the typed words as its arguments and the driver's pause and cls on its
 // PATH, then removed.
-int run_script(const Batch& batch, const std::string& tools, const std::string& text,
+int run_script(const Handoff& batch, const std::string& tools, const std::string& text,
                const std::vector<std::string>& args, const std::string& dir) {
   std::string error;
   const auto file = write_script(batch.dir, text, &error);
@@ -134,7 +134,7 @@ ChildEnd run_runner(const std::vector<std::string>& argv, const std::string& dir
 
 bool ended_abnormally(const ChildEnd& end) { return end.known && WIFSIGNALED(end.status); }
 
-int run_handoff(const Batch& batch, const DosFs::DriveMap& drives, const std::string& start) {
+int run_handoff(const Handoff& batch, const DosFs::DriveMap& drives, const std::string& start) {
   DosFs fs(drives, start);
   const ToolDir tools(batch.dir);
   batch::Host host;

@@ -106,7 +106,8 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
     }
     const qv::driver::Batch& batch = std::get<qv::driver::Batch>(taken);
     last_dir = batch.dir;
-    const int ran = qv::driver::run_handoff(batch, c.drives, c.start);
+    const int ran =
+        qv::driver::run_handoff({batch.dir, batch.choice1, batch.choice2}, c.drives, c.start);
     if (c.audit)
       qv::audit_log("menu", qv::driver::audit_line(qv::driver::login_name(), qv::audit_terminal(),
                                                    report->set, report->position, batch, ran));
