@@ -22,7 +22,8 @@ namespace {
 constexpr time_t kClockSlack = 2;
 
 // The reason `path` must not run, or nullopt.
-std::optional<std::string> file_problem(const std::string& path, timespec since, uid_t uid) {
+std::optional<std::string> file_problem(const std::string& path, timespec since,
+                                        const UserId& uid) {
   if (auto why = unsafe_batch_reason(path, uid)) return why;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
@@ -73,7 +74,7 @@ bool calls_choice2(const std::string& choice1, int* argument_count) {
 
 std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& report,
                                             const std::string& expected, timespec since,
-                                            uid_t uid) {
+                                            const UserId& uid) {
   if (!report)
     return "menu: the runner wrote no batch into " + expected + " this time; nothing is run";
   if (!report->error.empty())
