@@ -450,18 +450,22 @@ void rollback_set(const PublishLock& lock, const std::string& set_dir, PublishPa
   sync_or_throw(s.parent.string(), true);
 }
 
-PublishPath choose_publish_path(PublishPath asked, LiveVersion::Kind live,
+PublishPath choose_publish_path(PublishPath asked, LiveVersion::Kind live, bool set_exists,
                                 bool host_renames_open_dirs,
                                 const std::function<bool()>& flags_work) {
   if (asked != PublishPath::kProbe) return asked;
-  if (live != LiveVersion::Kind::kInPlace || !host_renames_open_dirs) return PublishPath::kPointer;
+  if (live != LiveVersion::Kind::kInPlace) return PublishPath::kPointer;
+  // A set that is not there yet is held open by nobody: one plain rename
+  // puts it in place, and it moves to a pointer at its first replacement.
+  if (!host_renames_open_dirs) return set_exists ? PublishPath::kPointer : PublishPath::kSwap;
   return flags_work() ? PublishPath::kSwap : PublishPath::kPointer;
 }
 
 PublishPath publish_path_for(const std::string& set_dir, PublishPath asked) {
   const SetPath s = split(set_dir);
   const std::string target = (s.parent / s.base).string();
-  return choose_publish_path(asked, live_version(target).kind, host_renames_open_directories(),
+  return choose_publish_path(asked, live_version(target).kind, path_exists(target),
+                             host_renames_open_directories(),
                              [&] { return rename_flags_work(s.parent.string()); });
 }
 

@@ -118,10 +118,11 @@ void rollback_set(const PublishLock& lock, const std::string& set_dir,
 
 // The way a publish of `set_dir` goes: `asked` unless it is kProbe; else by
 // pointer where the set has a pointer (or a bad one), where the host cannot
-// rename a directory that runners hold open, or where the file system
-// cannot swap two directories in one rename (`flags_work` is asked last,
-// since it probes); else by swap.
-PublishPath choose_publish_path(PublishPath asked, LiveVersion::Kind live,
+// rename a directory that runners hold open and the set exists (a new set
+// is put in place by one rename), or where the file system cannot swap two
+// directories in one rename (`flags_work` is asked last, since it probes);
+// else by swap.
+PublishPath choose_publish_path(PublishPath asked, LiveVersion::Kind live, bool set_exists,
                                 bool host_renames_open_dirs,
                                 const std::function<bool()>& flags_work);
 // choose_publish_path for the set directory `set_dir` on this host and its

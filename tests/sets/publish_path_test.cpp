@@ -27,33 +27,39 @@ TEST(PublishPathChoice, EachSetAndHostGoesItsWay) {
   struct Case {
     P asked;
     K live;
-    bool host_renames_open_dirs, flags_work;
+    bool exists, host_renames_open_dirs, flags_work;
     P chosen;
   } cases[] = {
-      {P::kProbe, K::kInPlace, true, true, P::kSwap},
-      {P::kProbe, K::kInPlace, true, false, P::kPointer},   // NFS, SMB, FUSE
-      {P::kProbe, K::kInPlace, false, true, P::kPointer},   // Windows
-      {P::kProbe, K::kPointed, true, true, P::kPointer},    // a pointer stays
-      {P::kProbe, K::kBad, true, true, P::kPointer},        // reported there
-      {P::kSwap, K::kInPlace, false, false, P::kSwap},      // as asked
-      {P::kPointer, K::kInPlace, true, true, P::kPointer},  // as asked
+      {P::kProbe, K::kInPlace, true, true, true, P::kSwap},
+      {P::kProbe, K::kInPlace, false, true, true, P::kSwap},
+      {P::kProbe, K::kInPlace, true, true, false, P::kPointer},   // NFS, SMB, FUSE
+      {P::kProbe, K::kInPlace, false, true, false, P::kPointer},  // no NOREPLACE there
+      {P::kProbe, K::kInPlace, true, false, true, P::kPointer},   // Windows
+      {P::kProbe, K::kInPlace, false, false, false, P::kSwap},    // Windows, a new set
+      {P::kProbe, K::kPointed, true, true, true, P::kPointer},    // a pointer stays
+      {P::kProbe, K::kBad, true, true, true, P::kPointer},        // reported there
+      {P::kSwap, K::kInPlace, true, false, false, P::kSwap},      // as asked
+      {P::kPointer, K::kInPlace, true, true, true, P::kPointer},  // as asked
   };
   for (const Case& c : cases) {
     bool probed = false;
-    const P chosen = choose_publish_path(c.asked, c.live, c.host_renames_open_dirs, [&] {
+    const P chosen = choose_publish_path(c.asked, c.live, c.exists, c.host_renames_open_dirs, [&] {
       probed = true;
       return c.flags_work;
     });
     EXPECT_EQ(chosen, c.chosen) << static_cast<int>(c.asked) << " " << static_cast<int>(c.live)
-                                << " " << c.host_renames_open_dirs << " " << c.flags_work;
+                                << " " << c.exists << " " << c.host_renames_open_dirs << " "
+                                << c.flags_work;
     // The probe writes files: only asked for when nothing else decides.
     EXPECT_EQ(probed, c.asked == P::kProbe && c.live == K::kInPlace && c.host_renames_open_dirs);
   }
 }
 
-TEST(PublishPathChoice, WindowsPublishesByPointerAndALocalPosixDiskBySwap) {
+TEST(PublishPathChoice, WindowsReplacesASetByPointerAndALocalPosixDiskBySwap) {
   test::TempDir tmp;
   EXPECT_EQ(host_renames_open_directories(), !kWindows);
+  EXPECT_EQ(publish_path_for(tmp.at("SALES")), PublishPath::kSwap);  // a new set
+  tmp.mkdir("SALES");
   EXPECT_EQ(publish_path_for(tmp.at("SALES")),
             kWindows ? PublishPath::kPointer : PublishPath::kSwap);
 }
@@ -71,6 +77,7 @@ TEST(PublishOnThisHost, ASetIsReplacedWhileARunnerHoldsItsItemTable) {
   auto lock = PublishLock::acquire(set);
   publish_set(lock, set, PublishMode::kNewOnly,
               [](const std::string& dir) { build_menu_set(dir, one_item("Old")); });
+  EXPECT_EQ(live_version(set).kind, LiveVersion::Kind::kInPlace);  // new: in place on both
   TableFile::OpenResult opened;
   int err = 0;
   const auto held = TableFile::open(live_dir_of(set) + "/vrx.dbf", Access::kShared, &opened, &err);
