@@ -56,10 +56,18 @@ std::optional<unsigned> access_bits(const std::string& path);
 long process_id();
 
 // Whether `path` is a file this user can run (POSIX: a regular file with
-// execute access; Windows: a regular file).
+// execute access; Windows: a regular file, also with one of the endings of
+// PATHEXT added when it has none).
 bool runnable_file(const std::string& path);
 // What separates the directories of PATH (':' on POSIX, ';' on Windows).
 char path_list_separator();
+// Whether a command's first word names a file by its path rather than a
+// program looked up on PATH ('/' on POSIX; '/', '\\' or a drive on Windows).
+bool command_is_path(const std::string& word);
+// Whether `word` (lower case) is a command the host's command interpreter
+// runs itself, beyond those of the batch dialect every host shares (POSIX:
+// none; Windows: cmd.exe's internal commands, "dir", "copy", "type" ...).
+bool interpreter_builtin(const std::string& word);
 
 // A lock file: one writer at a time holds it, and the file holds the
 // holder's process id so that the next one can name it.

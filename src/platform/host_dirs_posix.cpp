@@ -114,6 +114,10 @@ bool runnable_file(const std::string& path) {
 
 char path_list_separator() { return ':'; }
 
+bool command_is_path(const std::string& word) { return word.find('/') != std::string::npos; }
+
+bool interpreter_builtin(const std::string&) { return false; }
+
 LockTaken LockFile::take(const std::string& path, const std::vector<std::string>& group_dirs) {
   LockTaken r;
   // Never through a symlink: the holder's pid is written into the file, and
@@ -121,6 +125,7 @@ LockTaken LockFile::take(const std::string& path, const std::vector<std::string>
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     r.err = errno;
+    if (r.err == EISDIR || r.err == ELOOP) r.outcome = LockTaken::Outcome::kNotPlain;
     return r;
   }
   struct stat st;

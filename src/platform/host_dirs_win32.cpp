@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 #include "platform/host_dirs.h"
 #include "platform/win32_text.h"
@@ -121,11 +122,40 @@ std::optional<unsigned> access_bits(const std::string&) { return std::nullopt; }
 long process_id() { return static_cast<long>(::GetCurrentProcessId()); }
 
 bool runnable_file(const std::string& path) {
-  const DWORD a = attributes_of(path);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  auto plain_file = [](const std::string& p) {
+    const DWORD a = attributes_of(p);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  };
+  const size_t base = path.find_last_of("\\/:");
+  const bool has_ending =
+      path.find('.', base == std::string::npos ? 0 : base + 1) != std::string::npos;
+  if (has_ending) return plain_file(path);
+  const char* env = std::getenv("PATHEXT");
+  const std::string endings = env && *env ? env : ".COM;.EXE;.BAT;.CMD";
+  for (size_t at = 0; at <= endings.size();) {
+    size_t end = endings.find(';', at);
+    if (end == std::string::npos) end = endings.size();
+    if (end > at && plain_file(path + endings.substr(at, end - at))) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 char path_list_separator() { return ';'; }
+
+bool command_is_path(const std::string& word) {
+  return word.find_first_of("/\\:") != std::string::npos;
+}
+
+bool interpreter_builtin(const std::string& word) {
+  static const std::set<std::string> kInternal = {
+      "assoc", "break", "call",  "chdir",    "cls",   "color",  "copy",     "date",
+      "del",   "dir",   "echo",  "endlocal", "erase", "for",    "ftype",    "goto",
+      "if",    "md",    "mkdir", "mklink",   "move",  "path",   "popd",     "prompt",
+      "pushd", "rd",    "ren",   "rename",   "rmdir", "set",    "setlocal", "shift",
+      "start", "time",  "title", "type",     "ver",   "verify", "vol"};
+  return kInternal.contains(word);
+}
 
 LockTaken LockFile::take(const std::string& path, const std::vector<std::string>&) {
   LockTaken r;

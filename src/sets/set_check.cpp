@@ -686,9 +686,10 @@ class Checker {
       const std::string word = program_of(line);
       if (word.empty()) continue;
       const std::string low = ascii_lower(word);
-      if (kBuiltins.contains(low) || (low.size() == 2 && low[1] == ':') ||
-          low.find('=') != std::string::npos || low.find('%') != std::string::npos ||
-          low.find('$') != std::string::npos || low.rfind("echo.", 0) == 0)
+      if (kBuiltins.contains(low) || interpreter_builtin(low) ||
+          (low.size() == 2 && low[1] == ':') || low.find('=') != std::string::npos ||
+          low.find('%') != std::string::npos || low.find('$') != std::string::npos ||
+          low.rfind("echo.", 0) == 0)
         continue;
       if (!on_path(word) && warned.insert(word).second)
         warn("vrx.dbf", recno, "command \"" + word + "\" is not found on PATH");
@@ -720,7 +721,7 @@ class Checker {
   }
 
   bool on_path(const std::string& word) const {
-    if (word.find('/') != std::string::npos) return runnable_file(word);
+    if (command_is_path(word)) return runnable_file(word);
     std::string path;
     if (opts_.path)
       path = *opts_.path;
