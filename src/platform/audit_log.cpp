@@ -28,6 +28,8 @@ bool audit_reachable(const char* socket_path) {
   return false;
 }
 
+std::string audit_unreachable_reason() { return "there is no system log at /dev/log"; }
+
 void audit_log(const char* ident, std::string_view line) {
   ::openlog(ident, LOG_PID, LOG_USER);
   ::syslog(LOG_NOTICE, "%s", audit_safe(line).c_str());

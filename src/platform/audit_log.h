@@ -24,6 +24,10 @@ bool audit_wanted(const char* value);
 // audit file's directory is there or can be made (`socket_path` unused).
 bool audit_reachable(const char* socket_path = "/dev/log");
 
+// What audit_reachable() found missing, for the warning that the lines are
+// lost ("there is no system log at /dev/log").
+std::string audit_unreachable_reason();
+
 // Windows: the audit file, "" when LOCALAPPDATA is not set.
 std::string audit_file_path();
 

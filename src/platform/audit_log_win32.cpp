@@ -44,6 +44,12 @@ std::string audit_file_path() {
 
 bool audit_reachable(const char*) { return have_dir(audit_dir()); }
 
+std::string audit_unreachable_reason() {
+  const std::string file = audit_file_path();
+  return file.empty() ? "LOCALAPPDATA is not set, so there is no audit file"
+                      : "the directory of the audit file " + file + " cannot be made";
+}
+
 void audit_log(const char* ident, std::string_view line) {
   if (!have_dir(audit_dir())) return;
   const HANDLE h = ::CreateFileW(win32::widen(audit_file_path()).c_str(), FILE_APPEND_DATA,

@@ -14,7 +14,8 @@ files are the same bytes on both systems). Checked:
     character, Windows' own for the end of the line);
   - Esc leaves with the farewell and the driver ends with status 0;
   - after Ctrl-C the pane's terminal is back in its normal modes (a line
-    typed at the shell is echoed and run).
+    typed at the shell is echoed and run);
+  - vrx.exe without a console is refused with the terminal's refusal.
 
     wine_e2e.py --wine-run scripts/wine-run --windows-build build-windows --linux-build build
 
@@ -216,6 +217,17 @@ class MenuUnderWine(unittest.TestCase):
         screen = self.pane.wait_for(lambda s: re.search(r"^-?icanon$", s, re.M) is not None)
         self.assertRegex(screen, r"(?m)^icanon$")
         self.assertRegex(screen, r"(?m)^echo$")
+
+
+class ConsoleCheck(unittest.TestCase):
+    def test_without_a_console_vrx_refuses_to_start(self):
+        vrx = os.path.join(ARGS.windows_build, "src", "runner", "vrx.exe")
+        with tempfile.TemporaryDirectory(prefix="qv-wine-") as d:
+            r = subprocess.run([ARGS.wine_run, vrx, "DEMO"], cwd=d, stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 2)
+            self.assertEqual(r.stderr, "vrx: standard input and output must be a terminal\n")
+            self.assertEqual(os.listdir(d), [])
 
 
 def skip_reason():

@@ -158,6 +158,10 @@ TEST(Win32Audit, LinesAreAppendedToTheUsersAuditFileOneEach) {
   EXPECT_NE(lines[0].find("]: ran choice1.bat?forged line\r"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("]: second\r"), std::string::npos);
   EXPECT_NE(audit_user().find("(S-1-"), std::string::npos) << audit_user();
+  ASSERT_TRUE(::SetEnvironmentVariableA("LOCALAPPDATA", nullptr));
+  _putenv_s("LOCALAPPDATA", "");
+  EXPECT_FALSE(audit_reachable());
+  EXPECT_EQ(audit_unreachable_reason(), "LOCALAPPDATA is not set, so there is no audit file");
 }
 
 TEST(Win32Prologue, TheStartDirectoryIsEnteredAndNamed) {

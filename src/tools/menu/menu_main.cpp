@@ -124,9 +124,8 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
 // An audit asked for with no system log to take it: said once, at the start.
 void warn_lost_audit(const Cycle& c) {
   if (c.audit && !qv::audit_reachable())
-    std::fprintf(stderr,
-                 "menu: QUORVANE_AUDIT=1, but there is no system log at /dev/log: the audit lines "
-                 "are lost\n");
+    std::fprintf(stderr, "menu: QUORVANE_AUDIT=1, but %s: the audit lines are lost\n",
+                 qv::audit_unreachable_reason().c_str());
 }
 
 }  // namespace
