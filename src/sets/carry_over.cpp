@@ -18,6 +18,7 @@
 #include "formats/dbf.h"
 #include "formats/memvar.h"
 #include "platform/ascii.h"
+#include "platform/file_io.h"
 #include "platform/host_file.h"
 #include "sets/live_version.h"
 #include "sets/set_tables.h"
@@ -26,113 +27,150 @@ namespace qv {
 namespace fs = std::filesystem;
 namespace {
 
+// An item table opened for a walk in record order: its header and the
+// three fields carried over, read a piece of the file at a time.
 struct ItemTable {
-  std::string bytes;
+  std::string host;
+  FileWindow file;
   dbf::Header header;
-  const dbf::Field* menu = nullptr;
-  const dbf::Field* item = nullptr;
-  const dbf::Field* args = nullptr;
+  dbf::Field menu, item, args;
+
+  uint32_t records() const {
+    const uint64_t size = file.size();
+    const uint64_t room =
+        size > header.header_length ? (size - header.header_length) / header.record_length : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(room, header.record_count));
+  }
+  uint64_t offset(uint32_t recno) const {
+    return header.header_length + uint64_t{recno} * header.record_length;
+  }
 };
 
-std::optional<ItemTable> read_items(const std::string& dir) {
+std::optional<ItemTable> open_items(const std::string& dir) {
   const auto host = find_in_dir(dir, "vrx.dbf");
   if (!host) return std::nullopt;
-  auto bytes = read_whole_file(*host);
-  if (!bytes) return std::nullopt;
-  ItemTable t;
-  t.bytes = std::move(*bytes);
+  std::ifstream in(*host, std::ios::binary);
+  if (!in) return std::nullopt;
+  ItemTable t{*host, FileWindow(std::move(in)), {}, {}, {}, {}};
   try {
-    t.header = dbf::parse_header(t.bytes, t.bytes.size());
+    const std::string prefix(t.file.at(0, 32));
+    const dbf::Header p = dbf::parse_prefix(prefix, t.file.size());
+    const std::string head(t.file.at(0, p.header_length));
+    t.header = dbf::parse_header(head, t.file.size());
   } catch (...) {
     return std::nullopt;  // damaged: nothing can be carried from it
   }
-  t.menu = t.header.find("MENUNUMBER");
-  t.item = t.header.find("ITEMNUMBER");
-  t.args = t.header.find("LASTARGS");
-  if (!t.menu || !t.item || !t.args) return std::nullopt;
+  const dbf::Field *menu = t.header.find("MENUNUMBER"), *item = t.header.find("ITEMNUMBER"),
+                   *args = t.header.find("LASTARGS");
+  if (!menu || !item || !args || t.header.record_length == 0) return std::nullopt;
+  t.menu = *menu;
+  t.item = *item;
+  t.args = *args;
   return t;
 }
 
-std::string_view field_bytes(const ItemTable& t, uint32_t recno, const dbf::Field& f) {
-  const size_t at = t.header.header_length + size_t{recno} * t.header.record_length + f.offset;
-  if (at + f.width > t.bytes.size()) return {};
-  return std::string_view(t.bytes).substr(at, f.width);
+std::string_view field_of(std::string_view record, const dbf::Field& f) {
+  if (f.offset + f.width > record.size()) return {};
+  return record.substr(f.offset, f.width);
 }
 
-uint32_t records_in(const ItemTable& t) {
-  const size_t room = t.bytes.size() > t.header.header_length
-                          ? (t.bytes.size() - t.header.header_length) / t.header.record_length
-                          : 0;
-  return static_cast<uint32_t>(std::min<size_t>(room, t.header.record_count));
-}
-
-// An item's menu and item number, as stored, over the table's own bytes.
-struct ItemKey {
-  std::string_view menu, item;
-  bool operator==(const ItemKey&) const = default;
-};
-
-ItemKey key_of(const ItemTable& t, uint32_t recno) {
-  return {field_bytes(t, recno, *t.menu), field_bytes(t, recno, *t.item)};
-}
-
-size_t hash_of(const ItemKey& k) {
-  const std::hash<std::string_view> h;
-  return h(k.menu) * 31 + h(k.item);
-}
-
-// The live record of each menu and item number (of two with the same
-// numbers, the later), in a table of open slots over the live bytes: no
-// key is copied.
-class LiveRecords {
+// The LASTARGS of each menu and item number of the live table (of two
+// records with the same numbers, the later), keys and texts held packed and
+// blank texts not at all, found through a table of open slots.
+class LiveArgs {
  public:
-  explicit LiveRecords(const ItemTable& live) : live_(live) {
-    const uint32_t n = records_in(live);
+  explicit LiveArgs(ItemTable& live)
+      : menu_width_(live.menu.width), item_width_(live.item.width), args_width_(live.args.width) {
+    const uint32_t n = live.records();
+    keys_.reserve(size_t{n} * key_width());
+    texts_.reserve(n);
+    for (uint32_t r = 0; r < n; ++r) {
+      const std::string_view record = live.file.at(live.offset(r), live.header.record_length);
+      keys_ += field_of(record, live.menu);
+      keys_ += field_of(record, live.item);
+      keys_.resize(size_t{r + 1} * key_width(), '\0');
+      const std::string_view args = field_of(record, live.args);
+      if (args.find_first_not_of(' ') == std::string_view::npos) {
+        texts_.push_back(0);
+      } else {
+        const size_t at = pool_.size();
+        pool_ += args;
+        pool_.resize(at + args_width_, ' ');
+        texts_.push_back(static_cast<uint32_t>(pool_.size() / args_width_));
+      }
+    }
     size_t room = 16;
     while (room < size_t{n} * 2) room *= 2;
     slots_.assign(room, kEmpty);
-    for (uint32_t r = 0; r < n; ++r) slots_[slot_of(key_of(live, r))] = r;
+    for (uint32_t r = 0; r < n; ++r) slots_[slot_of(key(r))] = r;
   }
 
-  // The live record of `key`, or kEmpty.
-  uint32_t find(const ItemKey& key) const { return slots_[slot_of(key)]; }
-
-  static constexpr uint32_t kEmpty = UINT32_MAX;
+  // The live LASTARGS of `menu` and `item` in the fresh table, or nullopt
+  // when the live table has no such item.
+  std::optional<std::string_view> find(std::string_view menu, std::string_view item) const {
+    if (menu.size() != menu_width_ || item.size() != item_width_) return std::nullopt;
+    std::string k(menu);
+    k += item;
+    const uint32_t r = slots_[slot_of(k)];
+    if (r == kEmpty) return std::nullopt;
+    if (texts_[r] == 0) return std::string_view{};
+    return std::string_view(pool_).substr(size_t{texts_[r] - 1} * args_width_, args_width_);
+  }
 
  private:
-  // The slot that holds `key`, or the empty one where it would go.
-  size_t slot_of(const ItemKey& key) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash_of(key) & mask;; i = (i + 1) & mask)
-      if (slots_[i] == kEmpty || key_of(live_, slots_[i]) == key) return i;
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  size_t key_width() const { return size_t{menu_width_} + item_width_; }
+  std::string_view key(uint32_t r) const {
+    return std::string_view(keys_).substr(size_t{r} * key_width(), key_width());
   }
 
-  const ItemTable& live_;
+  // The slot that holds `k`, or the empty one where it would go.
+  size_t slot_of(std::string_view k) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>{}(k)&mask;; i = (i + 1) & mask)
+      if (slots_[i] == kEmpty || key(slots_[i]) == k) return i;
+  }
+
+  size_t menu_width_, item_width_, args_width_;
+  std::string keys_, pool_;
+  std::vector<uint32_t> texts_;  // per record: its text in pool_ from 1; 0: blanks
   std::vector<uint32_t> slots_;
 };
 
+// Puts the live LASTARGS into the new version's item table, in place: the
+// new version is seen by nobody until it is published.
 void carry_lastargs(const std::string& live_dir, const std::string& new_dir) {
-  const auto live = read_items(live_dir);
-  auto fresh = read_items(new_dir);
+  auto live = open_items(live_dir);
+  auto fresh = open_items(new_dir);
   if (!live || !fresh) return;
-  const LiveRecords typed(*live);
-  bool changed = false;
+  const LiveArgs typed(*live);
+  std::optional<HostFile> out;
   std::string value;
-  for (uint32_t r = 0; r < records_in(*fresh); ++r) {
-    const uint32_t from = typed.find(key_of(*fresh, r));
-    if (from == LiveRecords::kEmpty) continue;
-    value.assign(field_bytes(*live, from, *live->args));
-    value.resize(fresh->args->width, ' ');
-    const size_t at =
-        fresh->header.header_length + size_t{r} * fresh->header.record_length + fresh->args->offset;
-    if (fresh->bytes.compare(at, value.size(), value) == 0) continue;
-    fresh->bytes.replace(at, value.size(), value);
-    changed = true;
+  const uint32_t n = fresh->records();
+  const size_t length = fresh->header.record_length;
+  const uint32_t per_piece = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / length));
+  for (uint32_t first = 0; first < n; first += per_piece) {
+    const uint32_t count = std::min(per_piece, n - first);
+    std::string piece(fresh->file.at(fresh->offset(first), size_t{count} * length));
+    bool changed = false;
+    for (uint32_t i = 0; i < count && (i + 1) * length <= piece.size(); ++i) {
+      const std::string_view record = std::string_view(piece).substr(i * length, length);
+      const auto from = typed.find(field_of(record, fresh->menu), field_of(record, fresh->item));
+      if (!from) continue;
+      value.assign(*from);
+      value.resize(fresh->args.width, ' ');
+      const size_t at = i * length + fresh->args.offset;
+      if (piece.compare(at, value.size(), value) == 0) continue;
+      piece.replace(at, value.size(), value);
+      changed = true;
+    }
+    if (!changed) continue;
+    if (!out) out = HostFile::open(fresh->host, HostFile::Mode::kReadWrite);
+    if (!out || !out->write_at(fresh->offset(first), piece))
+      throw std::runtime_error("cannot write " + fresh->host);
   }
-  if (!changed) return;
-  const std::string path = *find_in_dir(new_dir, "vrx.dbf");
-  if (replace_file(path, fresh->bytes, false) != WriteResult::kWritten)
-    throw std::runtime_error("cannot write " + path);
+  if (out && (!out->flush_data() || !out->close()))
+    throw std::runtime_error("cannot write " + fresh->host);
 }
 
 bool is_place(const std::string& name) {

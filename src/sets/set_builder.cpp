@@ -1,11 +1,14 @@
-// The menu set writer: both tables written straight in the table layout,
-// with their memo files, then the indexes built by the table engine.
+// The menu set writer: both tables written a record at a time straight in
+// the table layout, with their memo files, then the indexes built by the
+// table engine.
 #include "sets/set_builder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "engine/tables.h"
 #include "formats/dbt.h"
 #include "platform/dos_fs.h"
+#include "platform/file_io.h"
 #include "platform/host_file.h"
 #include "runtime/failure.h"
 #include "sets/record_fields.h"
@@ -21,18 +25,120 @@
 namespace qv {
 namespace {
 
-// One table file and its memo file being written in memory, with the same
-// bytes the table engine's APPEND BLANK and REPLACE would leave.
-class TableImage {
+// A file written front to back through a buffer, to a new file beside its
+// name that is renamed into place once whole; until then, and when it
+// fails, the name keeps what it held. The new file is removed when the
+// object goes before it was put in place.
+class NewFile {
  public:
-  explicit TableImage(const std::vector<dbf::FieldDef>& fields) {
-    std::string why;
-    auto h = dbf::make_header(fields, &why);
-    if (!h) throw Failure(FailureKind::kOpenError, "CREATE").detail(why);
-    header_ = std::move(*h);
+  NewFile(DosFs& fs, const std::string& name) : name_(name), host_(place(fs, name)) {
+    auto f = HostFile::create_beside(host_, &temp_);
+    if (!f) fail(errno);
+    file_.emplace(std::move(*f));
+    if (!file_->set_mode(mode_for(host_))) fail(errno);
+    buffer_.reserve(kBufferBytes);
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() {
+    if (!file_) return;
+    file_->close();
+    remove_host_file(temp_);
+  }
+
+  uint64_t size() const { return written_ + buffer_.size(); }
+  void append(std::string_view bytes) {
+    buffer_ += bytes;
+    if (buffer_.size() >= kBufferBytes) flush_buffer();
+  }
+  void append_zeros(uint64_t n) {
+    for (; n > 0; --n) buffer_.push_back('\0');
+    if (buffer_.size() >= kBufferBytes) flush_buffer();
+  }
+
+  // Puts `head` over the start of the file, flushes it to the disk and
+  // renames it into place. A failure removes the old file as well, so that
+  // no table is left beside a memo file of another version.
+  void finish(std::string_view head) {
+    flush_buffer();
+    if (!file_->write_at(0, head) || !file_->flush_data()) fail(errno);
+    const bool closed = file_->close();
+    if (!closed) fail(errno);
+    for (int attempt = 1;; ++attempt) {
+      if (rename_over(temp_, host_)) break;
+      const int err = errno ? errno : EIO;
+      if (!refused_for_now(err) || attempt == kRenameAttempts) fail(err);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    file_.reset();
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 256 << 10;
+  // A file server that refuses to replace a file another handle has open
+  // (SMB) may go on refusing for a moment after the handle is closed.
+  static constexpr int kRenameAttempts = 50;
+  static bool refused_for_now(int err) {
+    return err == EBUSY || err == EACCES || err == EPERM || err == EEXIST;
+  }
+
+  void flush_buffer() {
+    if (buffer_.empty()) return;
+    if (!file_->write_at(written_, buffer_)) fail(errno);
+    written_ += buffer_.size();
+    buffer_.clear();
+  }
+
+  [[noreturn]] void fail(int err) {
+    if (file_) {
+      file_->close();
+      file_.reset();
+      remove_host_file(temp_);
+    }
+    remove_host_file(host_);
+    RuntimeStatus status;
+    raise_host_error(status, "CREATE", name_, err);
+  }
+
+  static std::string place(DosFs& fs, const std::string& name) {
+    const auto host = fs.place(name);
+    if (!host) {
+      RuntimeStatus status;
+      raise_open_error(status, "CREATE", name, 3);
+    }
+    return *host;
+  }
+
+  // The access of the file it replaces, or what a new file gets.
+  static unsigned mode_for(const std::string& host) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(host, ec);
+    if (ec || !std::filesystem::is_regular_file(st)) return default_file_mode();
+    return static_cast<unsigned>(st.permissions()) & 07777u;
+  }
+
+  std::string name_, host_, temp_;
+  std::optional<HostFile> file_;
+  std::string buffer_;
+  uint64_t written_ = 0;
+};
+
+// One table file and its memo file written a record at a time, with the
+// same bytes the table engine's APPEND BLANK and REPLACE would leave: the
+// header and the memo file's first block are put in place at the end, when
+// the record count and the next free block are known.
+class TableStream {
+ public:
+  TableStream(DosFs& fs, const std::string& base, const std::vector<dbf::FieldDef>& fields)
+      : header_(header_of(fields)), table_(fs, base + ".DBF") {
     blank_ = dbf::blank_record(header_);
-    records_.assign(header_.header_length, '\0');  // the header goes here once the count is known
-    if (header_.has_memo()) memo_ = dbt::new_file();
+    table_.append_zeros(header_.header_length);  // the header goes here once the count is known
+    if (header_.has_memo()) {
+      memo_.emplace(fs, base + ".DBT");
+      const std::string block0 = dbt::new_file();
+      next_free_ = dbt::parse_next_free(block0);
+      memo_->append(block0);
+    }
   }
 
   void begin_record(bool deleted) {
@@ -57,116 +163,56 @@ class TableImage {
     std::copy_n(v.data(), n, record_.data() + f.offset);
   }
   void end_record() {
-    records_ += record_;
+    table_.append(record_);
     ++header_.record_count;
   }
 
-  // Room for `records` records and memo texts of `memo_bytes` in all.
-  void reserve(size_t records, uint64_t memo_bytes) {
-    records_.reserve(header_.header_length + records * header_.record_length + 1);
-    if (header_.has_memo()) memo_.reserve(dbt::kBlockSize + memo_bytes);
+  // Puts the table file and then its memo file in place.
+  void finish() {
+    table_.append(std::string(1, dbf::kEndOfFile));
+    table_.finish(dbf::encode_header(header_, system_today()));
+    if (!memo_) return;
+    std::string block0 = dbt::new_file();
+    for (size_t i = 0; i < 4; ++i) block0[i] = static_cast<char>((next_free_ >> (8 * i)) & 0xFF);
+    memo_->finish(block0);
   }
-
-  // Writes the table file now; the memo file, the largest, on a thread of
-  // its own, after a memo header in its place so that the table opens at
-  // once. The returned thread must be joined (its result says whether the
-  // memo file was written).
-  std::thread write(DosFs& fs, const std::string& table, const std::string& memo,
-                    std::atomic<int>& memo_error) {
-    const std::string head = dbf::encode_header(header_, system_today());
-    records_.replace(0, head.size(), head);
-    records_.push_back(dbf::kEndOfFile);
-    save(fs, table, records_);
-    if (!header_.has_memo()) return {};
-    memo_host_ = place(fs, memo);
-    if (replace_file(memo_host_, dbt::new_file(), true) != WriteResult::kWritten) {
-      RuntimeStatus status;
-      raise_host_error(status, "CREATE", memo, errno);
-    }
-    return std::thread([this, &memo_error] {
-      if (replace_file(memo_host_, memo_, false) != WriteResult::kWritten)
-        memo_error = errno ? errno : EIO;
-    });
-  }
-
-  // Writes the memo file again once nothing here holds it open: a file
-  // server that refuses to replace a file another handle has open (SMB)
-  // refuses the write on the thread while the index is built over the
-  // table, and may go on refusing for a moment after the handle is closed.
-  // The errno of the failure, 0 when it was written.
-  int write_memo_again() {
-    for (int attempt = 1;; ++attempt) {
-      if (replace_file(memo_host_, memo_, attempt == kMemoAttempts) == WriteResult::kWritten)
-        return 0;
-      const int err = errno ? errno : EIO;
-      if (!refused_for_now(err) || attempt == kMemoAttempts) return err;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  static bool refused_for_now(int err) {
-    return err == EBUSY || err == EACCES || err == EPERM || err == EEXIST;
-  }
-  static constexpr int kMemoAttempts = 50;
 
  private:
+  static dbf::Header header_of(const std::vector<dbf::FieldDef>& fields) {
+    std::string why;
+    auto h = dbf::make_header(fields, &why);
+    if (!h) throw Failure(FailureKind::kOpenError, "CREATE").detail(why);
+    return std::move(*h);
+  }
+
   const dbf::Field& next() { return header_.fields.at(field_++); }
 
   uint32_t append_memo(const std::string& text) {
-    const uint32_t next_free = dbt::parse_next_free(memo_);
-    const dbt::WritePlan plan = dbt::plan_write(0, text.size(), memo_.size(), next_free);
+    const dbt::WritePlan plan = dbt::plan_write(0, text.size(), memo_->size(), next_free_);
     if (plan.block == 0) return 0;
-    memo_.resize(std::max<uint64_t>(memo_.size(), plan.pad_to), '\0');
-    memo_ += dbt::memo_bytes(text);
-    for (size_t i = 0; i < 4; ++i) memo_[i] = static_cast<char>((plan.next_free >> (8 * i)) & 0xFF);
+    if (plan.pad_to > memo_->size()) memo_->append_zeros(plan.pad_to - memo_->size());
+    memo_->append(dbt::memo_bytes(text));
+    next_free_ = plan.next_free;
     return plan.block;
   }
 
-  static std::string place(DosFs& fs, const std::string& name) {
-    const auto host = fs.place(name);
-    if (!host) {
-      RuntimeStatus status;
-      raise_open_error(status, "CREATE", name, 3);
-    }
-    return *host;
-  }
-
-  static void save(DosFs& fs, const std::string& name, const std::string& bytes) {
-    if (replace_file(place(fs, name), bytes, true) != WriteResult::kWritten) {
-      RuntimeStatus status;
-      raise_host_error(status, "CREATE", name, errno);
-    }
-  }
-
   dbf::Header header_;
-  std::string records_;  // the whole table file: header, records, end byte
-  std::string record_, blank_, memo_;
-  std::string memo_host_;  // where the memo file is written
+  NewFile table_;
+  std::optional<NewFile> memo_;
+  std::string record_, blank_;
+  uint32_t next_free_ = 0;
   size_t field_ = 0;
 };
 
 // The fields of `r` in the order of the list, which is the table's own.
 template <typename Record>
-void write_record(TableImage& t, std::span<const RecordField<Record>> fields, const Record& r) {
+void write_record(TableStream& t, std::span<const RecordField<Record>> fields, const Record& r) {
   for (const RecordField<Record>& f : fields) {
     if (f.number)
       t.put(r.*f.number);
     else
       t.put(r.*f.text);
   }
-}
-
-// Bytes the memo texts of `r` take in the memo file, whole blocks each.
-template <typename Record>
-uint64_t memo_size(std::span<const RecordField<Record>> fields, const Record& r) {
-  uint64_t bytes = 0;
-  for (const RecordField<Record>& f : fields) {
-    if (f.type != 'M') continue;
-    const std::string& text = r.*f.text;
-    if (!text.empty())
-      bytes += (text.size() + 1 + dbt::kBlockSize - 1) / dbt::kBlockSize * dbt::kBlockSize;
-  }
-  return bytes;
 }
 
 // The set writer's layout of a list of fields.
@@ -177,39 +223,10 @@ std::vector<dbf::FieldDef> layout_of(std::span<const RecordField<Record>> fields
   return out;
 }
 
-template <typename Record>
-void write_table(DosFs& fs, Tables& t, const char* base, const char* key, bool with_index,
-                 const std::vector<dbf::FieldDef>& layout, const std::vector<Record>& records,
-                 const std::vector<size_t>& deleted, std::span<const RecordField<Record>> fields) {
-  TableImage image(layout);
-  uint64_t memo_bytes = 0;
-  for (const Record& r : records) memo_bytes += memo_size(fields, r);
-  image.reserve(records.size(), memo_bytes);
-  std::vector<bool> is_deleted(records.size(), false);
-  for (size_t i : deleted)
-    if (i < records.size()) is_deleted[i] = true;
-  for (size_t i = 0; i < records.size(); ++i) {
-    image.begin_record(is_deleted[i]);
-    write_record(image, fields, records[i]);
-    image.end_record();
-  }
-  std::atomic<int> memo_error{0};
-  std::thread memo =
-      image.write(fs, std::string(base) + ".DBF", std::string(base) + ".DBT", memo_error);
-  // The memo file is in place before the table is opened for its index: a
-  // file server's rename can leave the name missing for a moment (bindfs),
-  // and an open of the table meeting that moment would fail the publish.
-  if (memo.joinable()) memo.join();
-  if (with_index) {
-    t.use(base);
-    t.index_on(key, base);
-    t.close_area();
-  }
-  if (TableImage::refused_for_now(memo_error)) memo_error = image.write_memo_again();
-  if (memo_error) {
-    RuntimeStatus status;
-    raise_host_error(status, "CREATE", std::string(base) + ".DBT", memo_error);
-  }
+void index_table(Tables& t, const char* base, const char* key) {
+  t.use(base);
+  t.index_on(key, base);
+  t.close_area();
 }
 
 }  // namespace
@@ -224,17 +241,63 @@ std::vector<dbf::FieldDef> item_fields(bool doscommand_memo) {
 
 std::vector<dbf::FieldDef> title_fields() { return layout_of<TitleRecord>(kTitleFields); }
 
-void build_menu_set(const std::string& host_dir, const MenuSetDescription& set) {
-  DosFs fs({}, host_dir);
-  RuntimeStatus status;
-  Tables t(fs, status);
+struct MenuSetWriter::Streams {
+  Streams(const std::string& host_dir, bool doscommand_memo)
+      : fs({}, host_dir),
+        stale(remove_stale_indexes(fs)),
+        items(fs, "VRX", item_fields(doscommand_memo)),
+        titles(fs, "VRXTITLE", title_fields()) {}
+
   // Old index files would describe records that are no longer there.
-  for (const char* stale : {"VRX.NTX", "VRXTITLE.NTX"})
-    if (auto host = fs.find(stale)) std::remove(host->c_str());
-  write_table(fs, t, "VRX", kItemKey, set.item_index, item_fields(set.doscommand_memo), set.items,
-              set.deleted_items, std::span<const RecordField<ItemRecord>>(kItemFields));
-  write_table(fs, t, "VRXTITLE", kTitleKey, set.title_index, title_fields(), set.titles,
-              set.deleted_titles, std::span<const RecordField<TitleRecord>>(kTitleFields));
+  static bool remove_stale_indexes(DosFs& fs) {
+    for (const char* name : {"VRX.NTX", "VRXTITLE.NTX"})
+      if (auto host = fs.find(name)) std::remove(host->c_str());
+    return true;
+  }
+
+  DosFs fs;
+  bool stale;
+  TableStream items, titles;
+};
+
+MenuSetWriter::MenuSetWriter(const std::string& host_dir, bool doscommand_memo)
+    : streams_(std::make_unique<Streams>(host_dir, doscommand_memo)) {}
+
+MenuSetWriter::~MenuSetWriter() = default;
+
+void MenuSetWriter::add(const ItemRecord& r, bool deleted) {
+  streams_->items.begin_record(deleted);
+  write_record(streams_->items, std::span<const RecordField<ItemRecord>>(kItemFields), r);
+  streams_->items.end_record();
+}
+
+void MenuSetWriter::add(const TitleRecord& r, bool deleted) {
+  streams_->titles.begin_record(deleted);
+  write_record(streams_->titles, std::span<const RecordField<TitleRecord>>(kTitleFields), r);
+  streams_->titles.end_record();
+}
+
+void MenuSetWriter::finish(bool item_index, bool title_index) {
+  RuntimeStatus status;
+  Tables t(streams_->fs, status);
+  streams_->items.finish();
+  if (item_index) index_table(t, "VRX", kItemKey);
+  streams_->titles.finish();
+  if (title_index) index_table(t, "VRXTITLE", kTitleKey);
+  streams_.reset();
+}
+
+void build_menu_set(const std::string& host_dir, const MenuSetDescription& set) {
+  MenuSetWriter writer(host_dir, set.doscommand_memo);
+  std::vector<bool> deleted(set.items.size(), false);
+  for (size_t i : set.deleted_items)
+    if (i < deleted.size()) deleted[i] = true;
+  for (size_t i = 0; i < set.items.size(); ++i) writer.add(set.items[i], deleted[i]);
+  deleted.assign(set.titles.size(), false);
+  for (size_t i : set.deleted_titles)
+    if (i < deleted.size()) deleted[i] = true;
+  for (size_t i = 0; i < set.titles.size(); ++i) writer.add(set.titles[i], deleted[i]);
+  writer.finish(set.item_index, set.title_index);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,32 @@ TitleRecord menu_title(double menu, std::string title);
 // Field layouts of the two tables, from the field lists.
 std::vector<dbf::FieldDef> item_fields(bool doscommand_memo);
 std::vector<dbf::FieldDef> title_fields();
+
+// Writes a set into the existing host directory `host_dir` a record at a
+// time, holding no more than a record of it: items and titles, each in
+// their table's order, then finish() puts the table, memo and index files
+// in place, replacing those there. Each file is written beside its name
+// and renamed into place once whole; a writer that goes before finish()
+// leaves the files there as they were (old indexes aside, which are
+// removed at the start). Throws qv::Failure when the engine cannot write
+// them.
+class MenuSetWriter {
+ public:
+  MenuSetWriter(const std::string& host_dir, bool doscommand_memo);
+  MenuSetWriter(const MenuSetWriter&) = delete;
+  MenuSetWriter& operator=(const MenuSetWriter&) = delete;
+  ~MenuSetWriter();
+
+  void add(const ItemRecord& r, bool deleted = false);
+  void add(const TitleRecord& r, bool deleted = false);
+  // Puts the files in place, with the indexes asked for. Nothing may be
+  // added after it.
+  void finish(bool item_index = true, bool title_index = true);
+
+ private:
+  struct Streams;
+  std::unique_ptr<Streams> streams_;
+};
 
 // Writes the set into the existing host directory `host_dir`, replacing
 // the table, memo and index files there. Throws qv::Failure when the engine

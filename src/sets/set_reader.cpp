@@ -134,9 +134,12 @@ SetFile::SetFile(const std::string& set_or_version)
 
 void write_menu_set(const std::string& dir, const MenuSet& set) {
   build_menu_set(dir, set.tables);
-  if (!set.settings) return;
+  if (set.settings) write_settings_file(dir, *set.settings);
+}
+
+void write_settings_file(const std::string& dir, const std::vector<memvar::Record>& settings) {
   const std::string path = (std::filesystem::path(dir) / "settings.dat").string();
-  if (replace_file(path, memvar::encode(*set.settings), true) != WriteResult::kWritten) {
+  if (replace_file(path, memvar::encode(settings), true) != WriteResult::kWritten) {
     RuntimeStatus status;
     raise_host_error(status, "SAVE", "SETTINGS.DAT", errno);
   }

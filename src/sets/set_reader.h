@@ -75,6 +75,10 @@ class SetFile {
 // (written whole or not at all). Throws qv::Failure when it cannot.
 void write_menu_set(const std::string& dir, const MenuSet& set);
 
+// Writes settings.dat into the host directory `dir`, whole or not at all.
+// Throws qv::Failure when it cannot.
+void write_settings_file(const std::string& dir, const std::vector<memvar::Record>& settings);
+
 // The 29 settings as initialization gives them before any settings file is
 // read, in the order the runner saves them; XCURRSET holds `set_name`.
 std::vector<memvar::Record> default_settings(const std::string& set_name);

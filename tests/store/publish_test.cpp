@@ -384,7 +384,8 @@ std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_o
 
 // Each item takes the LASTARGS of the live item of its own menu and item
 // number wherever it now stands: items moved, items the live version
-// lacks, and of two live items with the same numbers the later one.
+// lacks, blank arguments, and of two live items with the same numbers the
+// later one.
 TEST(Publish, TypedArgumentsFollowTheirItemsByNumber) {
   test::TempDir tmp;
   const std::string set = tmp.at("SALES");
@@ -408,6 +409,7 @@ TEST(Publish, TypedArgumentsFollowTheirItemsByNumber) {
   {  // What the runners typed, with a second item 0 typed "twin" at the end.
     MenuSet live = read_menu_set(set);
     for (auto& r : live.tables.items) r.LASTARGS = std::string("typed").append(trimmed(r.NAME), 1);
+    live.tables.items.at(200).LASTARGS = "";  // item 200's arguments typed away
     ItemRecord twin = live.tables.items.front();
     twin.LASTARGS = "twin";
     live.tables.items.push_back(twin);
@@ -421,6 +423,7 @@ TEST(Publish, TypedArgumentsFollowTheirItemsByNumber) {
   ASSERT_EQ(got.size(), 3001u);
   EXPECT_EQ(got["I0"], "twin");  // the later of the two live items 0
   EXPECT_EQ(got["I100"], "typed100");
+  EXPECT_EQ(got["I200"], "");
   EXPECT_EQ(got["I2999"], "typed2999");
   EXPECT_EQ(got["I3000"], "new3000");  // the live version has no such item
   EXPECT_EQ(got["I3099"], "new3099");

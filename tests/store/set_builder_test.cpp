@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "formats/bytes.h"
 #include "formats/dbf.h"
 #include "support/temp_dir.h"
@@ -102,6 +105,48 @@ TEST(SetBuilder, OptionsLeaveOutIndexesAndKeepCommandsInACharacterField) {
   // Rebuilding over an old set replaces its files.
   build_menu_set(dir.path(), one_item());
   EXPECT_TRUE(dir.exists("vrx.ntx"));
+}
+
+// A set written a record at a time: what goes before finish() leaves the
+// set that was there as it was, with nothing beside its files; finish()
+// gives the files the whole description gives.
+TEST(SetBuilder, AWriterPutsItsFilesInPlaceOnlyWhenFinished) {
+  test::TempDir old_set, fresh;
+  build_menu_set(old_set.path(), one_item());
+  const std::string old_items = old_set.read("vrx.dbf"), old_memo = old_set.read("vrx.dbt");
+  const MenuSetDescription next = [] {
+    MenuSetDescription s = one_item();
+    s.items[0].DOSCOMMAND = std::string(700, 'x');  // a memo of two blocks
+    s.items[1].NAME = "Other";
+    return s;
+  }();
+  auto names = [](const test::TempDir& d) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(d.path()))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> old_names = names(old_set);
+  {
+    MenuSetWriter w(old_set.path(), true);
+    for (const ItemRecord& r : next.items) w.add(r);
+    for (const TitleRecord& t : next.titles) w.add(t);
+  }
+  EXPECT_EQ(old_set.read("vrx.dbf"), old_items);
+  EXPECT_EQ(old_set.read("vrx.dbt"), old_memo);
+  std::vector<std::string> without_indexes = old_names;
+  std::erase_if(without_indexes, [](const std::string& n) { return n.ends_with(".ntx"); });
+  EXPECT_EQ(names(old_set), without_indexes);
+
+  MenuSetWriter w(old_set.path(), true);
+  for (const ItemRecord& r : next.items) w.add(r);
+  for (const TitleRecord& t : next.titles) w.add(t);
+  w.finish();
+  build_menu_set(fresh.path(), next);
+  EXPECT_EQ(names(old_set), old_names);
+  for (const std::string& f : old_names) EXPECT_EQ(old_set.read(f), fresh.read(f)) << f;
+  EXPECT_NE(old_set.read("vrx.dbt"), old_memo);
 }
 
 }  // namespace

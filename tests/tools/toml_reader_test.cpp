@@ -220,6 +220,63 @@ TEST(TomlSet, LargeFilesReadInPiecesAsWhole) {
   }
 }
 
+// What a sink is given: the records after its last begin().
+struct Recorded : SetRecordSink {
+  int begins = 0;
+  bool memo = true;
+  std::vector<TitleRecord> titles;
+  std::vector<ItemRecord> items;
+  void begin(bool doscommand_memo) override {
+    ++begins;
+    memo = doscommand_memo;
+    titles.clear();
+    items.clear();
+  }
+  void add(const TitleRecord& t) override { titles.push_back(t); }
+  void add(const ItemRecord& r) override { items.push_back(r); }
+};
+
+// Read a piece at a time, the records of a large file reach the sink in
+// file order, the same as the whole set read in memory, also when the
+// reader has to start over on the whole text (a piece after the first
+// begins inside a multi-line string); a file with a problem in its first
+// menu hands on nothing.
+TEST(TomlSet, RecordsReachTheSinkAsTheyAreRead) {
+  for (bool in_strings : {false, true}) {
+    std::string text = "[set]\ncommand_field = \"character\"\n[settings]\nidle_minutes = 3\n";
+    for (int m = 1; m <= 3000; ++m) {
+      text += "\n[[menu]]\nnumber = " + std::to_string(m) + "\ntitle = \"Menu\"\n";
+      for (int i = 0; i < 3; ++i)
+        text += "[[menu.item]]\ntext = \"Item\"\nkind = \"text\"\ndisplay = \"\"\"\n" +
+                std::string(200, 'w') + "\n" + (in_strings && m > 500 ? "[[menu]]\n" : "") +
+                "\"\"\"\n";
+    }
+    ASSERT_GT(text.size(), 1u << 20);
+    Recorded sink;
+    const TomlStreamResult r = stream_toml_set(text, "S", sink);
+    ASSERT_TRUE(r.problems.empty()) << r.problems.front().message;
+    const TomlSetResult whole = read_toml_set(text, "S");
+    ASSERT_TRUE(whole.set);
+    EXPECT_EQ(sink.begins, in_strings ? 2 : 1);
+    EXPECT_FALSE(sink.memo);
+    EXPECT_FALSE(r.doscommand_memo);
+    EXPECT_EQ(r.settings, whole.set->settings);
+    EXPECT_EQ(sink.titles, whole.set->tables.titles);
+    EXPECT_EQ(sink.items, whole.set->tables.items);
+    ASSERT_EQ(sink.items.size(), 9000u);
+    EXPECT_EQ(sink.items.back().MENUNUMBER, 3000);
+
+    Recorded none;
+    std::string bad = text;
+    bad.replace(bad.find("title = \"Menu\""), 14, "title = 7     ");
+    const TomlStreamResult b = stream_toml_set(bad, "S", none);
+    ASSERT_EQ(b.problems.size(), 1u);
+    EXPECT_EQ(b.problems[0].message, "title must be a string");
+    EXPECT_TRUE(none.titles.empty());
+    EXPECT_TRUE(none.items.empty());
+  }
+}
+
 // In a file read in pieces, [set] and [settings] count wherever they
 // stand, and [set]'s command field reaches the items of every piece.
 TEST(TomlSet, TheHeadsOfALargeFileCountWhereverTheyStand) {

@@ -149,9 +149,30 @@ TEST_F(VrxsetPublish, BadInputWritesNothing) {
       vrxset("build " + file("bad.toml", "[set]\n[[menu]]\nnumber = 1\n") + " '" + set() + "'");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.output, f.tmp.at("bad.toml") + ":2: [[menu]] without title\n");
+  // No version begun, no lock file, no tables written beside the set.
   for (const auto& e : std::filesystem::directory_iterator(f.tmp.path()))
-    EXPECT_NE(e.path().filename().string().rfind(".SALES.new", 0), 0u) << e.path();
+    EXPECT_NE(e.path().filename().string().rfind(".SALES", 0), 0u) << e.path();
   EXPECT_FALSE(std::filesystem::exists(set()));
+}
+
+// The problems of the file come before every refusal, and a set that is
+// built leaves nothing beside it but its lock file.
+TEST_F(VrxsetPublish, ProblemsComeFirstAndABuildLeavesNothingBeside) {
+  const std::string bad = file("bad.toml", "[set]\n[[menu]]\nnumber = 1\n");
+  const std::string problem = f.tmp.at("bad.toml") + ":2: [[menu]] without title\n";
+  ASSERT_EQ(
+      vrxset("build " + file("v.toml", menu_toml("T", "I", false)) + " '" + set() + "'").status, 0);
+  EXPECT_EQ(vrxset("build " + bad + " '" + set() + "'").output, problem);
+  {
+    auto lock = PublishLock::acquire(set());
+    EXPECT_EQ(vrxset("build --replace " + bad + " '" + set() + "'").output, problem);
+  }
+  EXPECT_EQ(vrxset("build --replace " + bad + " '" + f.tmp.mkdir("home") + "'").output, problem);
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(f.tmp.path()))
+    if (e.path().filename().string().rfind(".SALES", 0) == 0)
+      beside.push_back(e.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{".SALES.lock"});
 }
 
 }  // namespace

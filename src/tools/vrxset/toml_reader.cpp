@@ -1,14 +1,17 @@
-// The TOML text of a set to a whole set in memory: every key checked for
-// its type, range and field width, every problem named with its line.
+// The TOML text of a set to its records, a piece of the file at a time:
+// every key checked for its type, range and field width, every problem
+// named with its line.
 #include "tools/vrxset/toml_reader.h"
 
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "platform/trim.h"
 #include "sets/records.h"
@@ -24,14 +27,16 @@ constexpr size_t kMaxProblems = 100;
 // Large files are read a few pieces at a time, side by side: the text is
 // cut before lines that are exactly "[[menu]]", and each of a few workers
 // parses a piece, reads its menus into records and frees its document
-// before it takes the next, so the parsed form of no more than a few pieces
-// is held at once.
+// before it takes the next; the records of each piece are handed on in
+// file order as soon as the pieces before it are, and the workers wait
+// while a few pieces are read ahead, so the parsed form and the records of
+// no more than a few pieces are held at once.
 // A cut inside a multi-line string leaves the piece before it with an open
 // string, which fails to parse; then, and whenever the pieces do not join
 // into one document ([set] and [settings] stand in the first piece, only
 // menus in the others), the whole text is parsed at once, which also gives
 // a problem its true line.
-constexpr size_t kPieceBytes = 256 << 10;
+constexpr size_t kPieceBytes = 128 << 10;
 
 struct Piece {
   std::string_view text;
@@ -63,15 +68,6 @@ std::vector<Piece> cut_pieces(std::string_view text) {
   return pieces;
 }
 
-// Runs `work` for each of first .. end - 1, side by side.
-template <typename Work>
-void side_by_side(size_t first, size_t end, const Work& work) {
-  std::vector<std::thread> workers;
-  for (size_t i = first + 1; i < end; ++i) workers.emplace_back(work, i);
-  if (first < end) work(first);
-  for (auto& w : workers) w.join();
-}
-
 void parse_piece(Piece& p) {
   try {
     p.table = toml::parse(p.text);
@@ -95,14 +91,32 @@ bool piece_joins(const Piece& p, size_t i) {
   return true;
 }
 
+// Stops the workers of a streamed read and waits for them, however the
+// read ends.
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stop = false;
+  std::vector<std::thread> threads;
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (auto& t : threads) t.join();
+  }
+};
+
 class Reader {
  public:
-  explicit Reader(std::string_view set_name) : set_name_(set_name) {}
+  explicit Reader(std::string_view set_name, SetRecordSink* sink = nullptr)
+      : set_name_(set_name), sink_(sink) {}
 
-  TomlSetResult read(std::string_view text) {
+  TomlStreamResult read(std::string_view text) {
     std::vector<Piece> pieces = cut_pieces(text);
     if (pieces.size() > 1 && read_streamed(pieces)) return finish();
-    Reader whole(set_name_);  // a fresh reader: this one may have read a part
+    Reader whole(set_name_, sink_);  // a fresh reader: this one may have read a part
     return whole.read_whole(text);
   }
 
@@ -125,49 +139,80 @@ class Reader {
     return static_cast<long>(n.source().begin.line) + line_offset_;
   }
 
-  TomlSetResult read_whole(std::string_view text) {
+  TomlStreamResult read_whole(std::string_view text) {
     Piece whole{text, 1, {}, false};
     try {
       whole.table = toml::parse(text);
     } catch (const toml::parse_error& e) {
       problem(static_cast<long>(e.source().begin.line), std::string(e.description()));
-      TomlSetResult result;
+      TomlStreamResult result;
       result.problems = std::move(problems_);
       return result;
     }
     read_heads(whole);
+    if (sink_) sink_->begin(set_.tables.doscommand_memo);
     read_menus(whole.table);
     return finish();
   }
 
   // The pieces a few at a time: the first, for [set] and [settings], then
   // the others, each parsed, read into a reader of its own and freed by one
-  // of a few workers; the readers joined in file order. False (with part of
-  // the set read) when the pieces do not join into one document.
+  // of a few workers; the readers joined in file order, their records
+  // handed on and dropped as they come. False (with part of the set read
+  // and handed on) when the pieces do not join into one document.
   bool read_streamed(std::vector<Piece>& pieces) {
     parse_piece(pieces[0]);
     if (!piece_joins(pieces[0], 0)) return false;
     read_heads(pieces[0]);
-    std::vector<Reader> parts(pieces.size(), Reader(set_name_));
-    std::atomic<size_t> next{0};
-    std::atomic<bool> joins{true};
-    const auto work = [&](size_t) {
-      for (size_t i; joins && (i = next++) < pieces.size();) {
-        if (i > 0) parse_piece(pieces[i]);
-        if (!piece_joins(pieces[i], i)) {
-          joins = false;
-          break;
+    if (sink_) sink_->begin(set_.tables.doscommand_memo);
+    const size_t count = pieces.size(), workers = std::min(worker_count(), count);
+    const size_t ahead = 2 * workers;  // pieces read before the one handed on
+    std::vector<Reader> parts(count, Reader(set_name_));
+    enum State : char { kWaiting, kRead, kApart };
+    std::vector<State> state(count, kWaiting);
+    size_t next = 0, handed_on = 0;
+    Workers w;
+    const auto work = [&] {
+      for (;;) {
+        size_t i;
+        {
+          std::unique_lock lock(w.mutex);
+          if (w.stop || next >= count) return;
+          i = next++;
+          w.changed.wait(lock, [&] { return w.stop || i < handed_on + ahead; });
+          if (w.stop) return;
         }
-        Reader& part = parts[i];
-        part.set_.tables.doscommand_memo = set_.tables.doscommand_memo;
-        part.line_offset_ = pieces[i].first_line - 1;
-        part.read_menus(pieces[i].table);
-        pieces[i].table.clear();
+        if (i > 0) parse_piece(pieces[i]);
+        const bool joins = piece_joins(pieces[i], i);
+        if (joins) {
+          Reader& part = parts[i];
+          part.set_.tables.doscommand_memo = set_.tables.doscommand_memo;
+          part.line_offset_ = pieces[i].first_line - 1;
+          part.read_menus(pieces[i].table);
+        }
+        pieces[i].table = toml::table{};
+        {
+          std::lock_guard lock(w.mutex);
+          state[i] = joins ? kRead : kApart;
+        }
+        w.changed.notify_all();
       }
     };
-    side_by_side(0, std::min(worker_count(), pieces.size()), work);
-    if (!joins) return false;
-    for (Reader& part : parts) join(part);
+    for (size_t t = 0; t < workers; ++t) w.threads.emplace_back(work);
+    for (size_t i = 0; i < count; ++i) {
+      {
+        std::unique_lock lock(w.mutex);
+        w.changed.wait(lock, [&] { return state[i] != kWaiting; });
+        if (state[i] == kApart) return false;
+      }
+      join(parts[i]);
+      parts[i] = Reader(set_name_);
+      {
+        std::lock_guard lock(w.mutex);
+        handed_on = i + 1;
+      }
+      w.changed.notify_all();
+    }
     return true;
   }
 
@@ -192,7 +237,7 @@ class Reader {
   }
 
   // The checks across menus, the problems in file order, and the result.
-  TomlSetResult finish() {
+  TomlStreamResult finish() {
     line_offset_ = 0;
     std::map<long long, long> numbers;  // menu number -> line of its [[menu]]
     for (const MenuNumber& n : menu_numbers_) {
@@ -210,8 +255,9 @@ class Reader {
     if (problems_.empty()) top_menu(numbers);
     std::stable_sort(problems_.begin(), problems_.end(),
                      [](const SetProblem& a, const SetProblem& b) { return a.line < b.line; });
-    TomlSetResult result;
-    if (problems_.empty()) result.set = std::move(set_);
+    TomlStreamResult result;
+    result.doscommand_memo = set_.tables.doscommand_memo;
+    result.settings = std::move(set_.settings);
     result.problems = std::move(problems_);
     return result;
   }
@@ -224,16 +270,31 @@ class Reader {
               "no menu 1: the top menu, which the runner shows first, is required");
   }
 
+  // A part read by a worker, after the parts before it: its problems and
+  // what the checks across menus need are kept, its records handed on.
   void join(Reader& part) {
     auto append = [](auto& to, auto& from) {
       to.insert(to.end(), std::make_move_iterator(from.begin()),
                 std::make_move_iterator(from.end()));
     };
-    append(set_.tables.titles, part.set_.tables.titles);
-    append(set_.tables.items, part.set_.tables.items);
     for (SetProblem& p : part.problems_) problem(p.line, std::move(p.message));
     append(menu_numbers_, part.menu_numbers_);
     append(submenus_, part.submenus_);
+    for (TitleRecord& t : part.set_.tables.titles) hand_on(std::move(t));
+    for (ItemRecord& r : part.set_.tables.items) hand_on(std::move(r));
+  }
+
+  // A record read: to the sink, while the file has no problem, or kept.
+  template <typename Record>
+  void hand_on(Record&& r) {
+    if (!sink_) {
+      if constexpr (std::is_same_v<std::decay_t<Record>, TitleRecord>)
+        set_.tables.titles.push_back(std::forward<Record>(r));
+      else
+        set_.tables.items.push_back(std::forward<Record>(r));
+    } else if (problems_.empty()) {
+      sink_->add(r);
+    }
   }
 
   void read_set_table(const toml::table& t) {
@@ -412,7 +473,7 @@ class Reader {
     for (const ColourKey& c : kColourKeys)
       if (const toml::node* n = m.get(c.key))
         if (auto v = colour(*n, c.key)) title.*(c.field) = *v;
-    set_.tables.titles.push_back(title);
+    hand_on(title);
     if (const toml::node* items = m.get("item")) {
       const toml::array* list = items->as_array();
       if (!list || !list->is_array_of_tables()) {
@@ -464,7 +525,7 @@ class Reader {
     if (const toml::node* n = t.get("text_lines"))
       if (auto v = whole(*n, "text_lines", 0, kMaxTextLines)) r.DTLINES = static_cast<double>(*v);
     read_kind(t, r, line);
-    set_.tables.items.push_back(std::move(r));
+    hand_on(std::move(r));
   }
 
   void read_kind(const toml::table& t, ItemRecord& r, long line) {
@@ -505,6 +566,7 @@ class Reader {
   };
 
   std::string_view set_name_;
+  SetRecordSink* sink_ = nullptr;  // where records go; none: into set_
   long line_offset_ = 0;
   MenuSet set_;
   std::vector<SetProblem> problems_;
@@ -527,8 +589,40 @@ TextSize text_size(std::string_view s) {
   return size;
 }
 
+TomlStreamResult stream_toml_set(std::string_view text, std::string_view set_name,
+                                 SetRecordSink& sink) {
+  return Reader(set_name, &sink).read(text);
+}
+
+namespace {
+
+// The records as a whole set in memory.
+class Collect : public SetRecordSink {
+ public:
+  explicit Collect(MenuSetDescription& tables) : tables_(tables) {}
+  void begin(bool doscommand_memo) override {
+    tables_ = MenuSetDescription{};
+    tables_.doscommand_memo = doscommand_memo;
+  }
+  void add(const TitleRecord& t) override { tables_.titles.push_back(t); }
+  void add(const ItemRecord& r) override { tables_.items.push_back(r); }
+
+ private:
+  MenuSetDescription& tables_;
+};
+
+}  // namespace
+
 TomlSetResult read_toml_set(std::string_view text, std::string_view set_name) {
-  return Reader(set_name).read(text);
+  MenuSet set;
+  Collect collect(set.tables);
+  TomlStreamResult r = stream_toml_set(text, set_name, collect);
+  TomlSetResult result;
+  result.problems = std::move(r.problems);
+  if (!result.problems.empty()) return result;
+  set.settings = std::move(r.settings);
+  result.set = std::move(set);
+  return result;
 }
 
 }  // namespace qv::vrxset

@@ -69,6 +69,33 @@ struct TomlSetResult {
 // with (XCURRSET) when the text gives [settings].
 TomlSetResult read_toml_set(std::string_view text, std::string_view set_name);
 
+// Where the records of a set go as they are read: titles in file order,
+// items in file order.
+class SetRecordSink {
+ public:
+  virtual ~SetRecordSink() = default;
+  // Before the first record, with what [set] says of the command field;
+  // again when the reader starts over on the whole text (a large file whose
+  // pieces do not read apart): what it was given before is void.
+  virtual void begin(bool doscommand_memo) = 0;
+  virtual void add(const TitleRecord& t) = 0;
+  virtual void add(const ItemRecord& r) = 0;
+};
+
+struct TomlStreamResult {
+  bool doscommand_memo = true;
+  std::optional<std::vector<memvar::Record>> settings;  // nullopt: no [settings]
+  // In the order of the file. None: every record reached the sink. Once a
+  // problem is found no more records are handed on.
+  std::vector<SetProblem> problems;
+};
+
+// Reads the TOML text of a set as read_toml_set does, with the same
+// problems, handing the records to `sink` as they are read: no more than
+// the records of a few pieces of a large file are held at once.
+TomlStreamResult stream_toml_set(std::string_view text, std::string_view set_name,
+                                 SetRecordSink& sink);
+
 // Width and number of lines of a display text (lines end at CR LF; a final
 // CR LF ends the last line).
 struct TextSize {

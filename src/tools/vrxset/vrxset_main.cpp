@@ -19,6 +19,7 @@
 #include "sets/set_check.h"
 #include "sets/set_reader.h"
 #include "tools/vrxset/pdmenu.h"
+#include "tools/vrxset/set_files.h"
 #include "tools/vrxset/toml_reader.h"
 #include "tools/vrxset/toml_writer.h"
 
@@ -163,6 +164,13 @@ bool is_set_or_empty(const std::string& dir) {
   return qv::find_in_dir(dir, "vrx.dbf") || qv::find_in_dir(dir, "vrxtitle.dbf");
 }
 
+// Whether a build into `dir` is refused before anything is written,
+// whatever the set file holds.
+bool refused_whatever_the_file(const std::string& dir, bool replace) {
+  if (!fs::exists(dir)) return false;
+  return !replace || !is_set_or_empty(dir);
+}
+
 std::string failure_text(const qv::Failure& f) {
   std::string s = f.what();
   if (!f.detail_text().empty()) return s + ": " + f.detail_text();
@@ -185,9 +193,26 @@ int build(const Args& args) {
     std::cerr << "vrxset: cannot read " << file << ": " << std::strerror(errno) << "\n";
     return kFailed;
   }
-  qv::vrxset::TomlSetResult result = qv::vrxset::read_toml_set(*text, set_name_of(dir));
-  if (!result.set) {
-    for (const auto& p : result.problems)
+  const std::string name = set_name_of(dir);
+  // Unless the set is refused whatever the file says, its files are written
+  // beside it as the file is read, a piece at a time, before the set's lock
+  // is taken, and moved into the new version: a file with problems then
+  // takes no lock and leaves nothing behind. Otherwise (or when the files
+  // cannot be written there) the file is checked alone first, and written
+  // once the lock is held, as every refusal comes after its problems.
+  std::optional<qv::vrxset::BuildDir> beside;
+  std::optional<qv::vrxset::TomlStreamResult> read;
+  if (!refused_whatever_the_file(dir, replace) && (beside = qv::vrxset::BuildDir::make(dir))) {
+    try {
+      read = qv::vrxset::write_set_files(*text, name, beside->path());
+    } catch (const std::exception&) {
+      read.reset();
+    }
+    if (!read || !read->problems.empty()) beside.reset();
+  }
+  if (!read) read = qv::vrxset::check_set_text(*text, name);
+  if (!read->problems.empty()) {
+    for (const auto& p : read->problems)
       std::cerr << file << ":" << (p.line > 0 ? std::to_string(p.line) + ":" : "") << " "
                 << p.message << "\n";
     return kFailed;
@@ -206,12 +231,14 @@ int build(const Args& args) {
     }
     // Without [settings], a new version keeps the settings of the old one.
     std::optional<std::string> old_settings;
-    if (replace && !result.set->settings)
+    if (replace && !read->settings)
       if (auto host = qv::find_in_dir(qv::live_dir_of(dir), "settings.dat"))
         old_settings = qv::read_whole_file(*host);
     qv::publish_set(lock, dir, replace ? qv::PublishMode::kReplace : qv::PublishMode::kNewOnly,
                     [&](const std::string& new_dir) {
-                      qv::write_menu_set(new_dir, *result.set);
+                      if (!beside || !beside->move_into(new_dir))
+                        if (!qv::vrxset::write_set_files(*text, name, new_dir).problems.empty())
+                          throw std::runtime_error("the set file changed while it was read");
                       if (old_settings && qv::replace_file(new_dir + "/settings.dat", *old_settings,
                                                            true) != qv::WriteResult::kWritten)
                         throw qv::PublishFailed("cannot keep the old settings.dat: " +
