@@ -104,9 +104,13 @@ TEST(TeamRun, EachUsersPlaceAndArgumentsComeBackFromTheirOwnStateFile) {
   EXPECT_EQ(t.r.start_file("choice1.bat"), std::string("choice2 Ann\x1a"));
   EXPECT_EQ(listing(t.r.set_path()), before);  // nothing written into the set
   EXPECT_EQ(t.r.item(2, 2)->LASTARGS.substr(0, 5), "Admin");
+  ASSERT_TRUE(fs::is_regular_file(t.state_path()));
+#ifndef _WIN32
+  // (On Windows the file takes the private directory's DACL.)
   struct stat st;
   ASSERT_EQ(::stat(t.state_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+#endif
 
   t.r.restart();
   t.enter_and_look();
