@@ -98,11 +98,12 @@ bool is_private_dir(const std::string& path, const UserId& uid) {
   return facts && facts->owner_is_user && !facts->others_can_write;
 }
 
+// Opened shared for delete, so that a writer may replace the file meanwhile.
 std::optional<std::string> read_private_file(const std::string& path, const UserId& uid,
                                              size_t max_size) {
-  const HANDLE h =
-      ::CreateFileW(win32::widen(path).c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE h = ::CreateFileW(win32::widen(path).c_str(), GENERIC_READ | READ_CONTROL,
+                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<std::string> out;
   BY_HANDLE_FILE_INFORMATION info{};
