@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -475,7 +476,8 @@ bool rename_flags_work(const std::string& dir) {
                            "." + std::to_string(counter++);
   const std::string a = stem + ".a", b = stem + ".b";
   for (const std::string& f : {a, b}) {
-    if (write_replacing(f, "", 0600) != WriteResult::kWritten) {
+    // Two empty files, made and never flushed: only their names are asked.
+    if (!std::ofstream(f, std::ios::binary)) {
       const int err = errno;
       remove_host_file(a);
       host_failure("cannot create", f, err);

@@ -1,8 +1,9 @@
 """The Windows ZIP, made with cpack from the windows build tree: what it
 holds, and the README's section "On Windows" followed literally under wine
 in a fresh folder with the ZIP (its first bat block, line by line in one
-batch run by wine's cmd). Status 77 (skipped) when wine cannot start a
-program here.
+batch run by wine's cmd; a line that starts the menus runs in an 80 x 25
+tmux pane, shows the set's top menu, and leaves on Esc with the farewell).
+Status 77 (skipped) when wine cannot start a program here.
 
     windows_zip_test.py BUILD_DIR WINE_RUN PROGRAM,PROGRAM...
 """
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 BUILD, WINE_RUN, PROGRAMS = sys.argv[1], sys.argv[2], sys.argv[3].split(",")
@@ -67,14 +69,17 @@ def follow_readme(zip_path, top):
         zipfile.ZipFile(zip_path).extractall(fresh)
         with open(os.path.join(fresh, top, "README.md"), encoding="utf-8") as f:
             lines = readme_commands(f.read())
-        batch = ["@echo off"]
+        batch, menus, cwd = ["@echo off"], [], fresh
         for n, line in enumerate(lines, 1):
-            program = os.path.basename(line.split()[0].replace("\\", "/")).lower()
+            words = line.split()
+            program = os.path.basename(words[0].replace("\\", "/")).lower()
+            if words[0].lower() == "cd" and len(words) == 2:
+                cwd = os.path.join(cwd, words[1].replace("\\", "/"))
             if program in INTERACTIVE:
-                where = os.path.join(fresh, top, "bin", program)
-                why = "interactive, left to the end-to-end tests" if os.path.exists(where) \
-                    else "not in this ZIP"
-                print(f"not run: line {n}, {line!r}: {program} is {why}")
+                if os.path.exists(os.path.join(cwd, words[0].replace("\\", "/"))):
+                    menus.append((n, line, cwd))
+                else:
+                    print(f"not run: line {n}, {line!r}: {program} is not in this ZIP")
                 continue
             batch += [line, f"if errorlevel 1 (echo README line {n} failed& exit /b 1)"]
         batch.append("echo README done")
@@ -85,10 +90,43 @@ def follow_readme(zip_path, top):
         print(run.stdout, run.stderr, sep="")
         if run.returncode != 0 or "README done" not in run.stdout:
             fail(f"the README's commands under wine's cmd ended with {run.returncode}")
+        for n, line, where in menus:
+            show_menus(n, line, where)
         mine = os.path.join(fresh, top, "mine")
         for f in SET_FILES:
             if not os.path.exists(os.path.join(mine, f)):
                 fail(f"the README's own set has no {f}")
+
+
+def show_menus(n, line, cwd):
+    """Runs the README's line that starts the menus in a tmux pane: the set's
+    top menu appears, and Esc leaves it with the farewell."""
+    if not shutil.which("tmux"):
+        print(f"not run: line {n}, {line!r}: no tmux to show the menus in")
+        return
+    socket = f"qv-readme-{os.getpid()}"
+    tmux = lambda *a: subprocess.run(["tmux", "-L", socket, *a], capture_output=True, text=True)
+    set_name = line.split()[-1].upper()
+    script = f"{WINE_RUN} cmd /c '{line}'; echo README-EXIT=$?; sleep 30"
+    tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd, script)
+    try:
+        def screen_shows(text, seconds=20):
+            end = time.time() + seconds
+            while time.time() < end:
+                if text in tmux("capture-pane", "-p").stdout:
+                    return True
+                time.sleep(0.2)
+            return False
+        if not screen_shows(f" {set_name} ═╝"):
+            fail(f"README line {n}: no menu of {set_name}:\n" + tmux("capture-pane", "-p").stdout)
+            return
+        tmux("send-keys", "Escape")
+        if not screen_shows(f"Type MENU {set_name} to redisplay") or \
+                not screen_shows("README-EXIT=0"):
+            fail(f"README line {n}: Esc did not end with the farewell:\n" +
+                 tmux("capture-pane", "-p").stdout)
+    finally:
+        tmux("kill-server")
 
 
 def main():
