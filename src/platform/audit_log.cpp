@@ -1,4 +1,4 @@
-// Audit lines through syslog.
+// Audit lines through syslog (audit_text.cpp: what both systems share).
 #include "platform/audit_log.h"
 
 #include <sys/socket.h>
@@ -10,17 +10,6 @@
 #include <string>
 
 namespace qv {
-
-bool audit_wanted(const char* value) { return value && std::string_view(value) == "1"; }
-
-std::string audit_safe(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    out.push_back(b < 32 || b == 127 ? '?' : c);
-  }
-  return out;
-}
 
 bool audit_reachable(const char* socket_path) {
   sockaddr_un addr{};
@@ -38,6 +27,8 @@ bool audit_reachable(const char* socket_path) {
   }
   return false;
 }
+
+std::string audit_unreachable_reason() { return "there is no system log at /dev/log"; }
 
 void audit_log(const char* ident, std::string_view line) {
   ::openlog(ident, LOG_PID, LOG_USER);

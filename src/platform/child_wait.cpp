@@ -8,7 +8,7 @@
 
 namespace qv {
 
-ChildEnd wait_child(pid_t pid, bool continue_stopped) {
+ChildEnd wait_child(ChildId pid, bool continue_stopped) {
   const int flags = continue_stopped ? WUNTRACED : 0;
   for (;;) {
     int status = 0;

@@ -1,8 +1,5 @@
-// The owner, the mode and the file system of a directory.
+// The file systems that keep locks to each client.
 #include "platform/dir_sharing.h"
-
-#include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include <string_view>
 
@@ -36,19 +33,6 @@ const NetworkFs* find_network_fs(uint32_t type) {
 bool locks_stay_local(uint32_t fs_type) {
   const NetworkFs* fs = find_network_fs(fs_type);
   return fs && fs->locks_local;
-}
-
-std::optional<DirSharing> dir_sharing(const std::string& path, uid_t uid) {
-  struct stat st {};
-  struct statfs sf {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  if (::statfs(path.c_str(), &sf) != 0) return std::nullopt;
-  DirSharing d;
-  d.users_own = st.st_uid == uid;
-  d.others_can_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  // The magic numbers are 32 bits wide; f_type is a signed word.
-  d.locks_stay_local = locks_stay_local(static_cast<uint32_t>(sf.f_type));
-  return d;
 }
 
 }  // namespace qv

@@ -11,13 +11,17 @@
 //
 // Other network file systems are known by type but were not measured here;
 // they count as passing locks, as their clients are meant to.
+//
+// On Windows (dir_sharing_win32.cpp) the owner and who may write come from
+// the directory's DACL (platform/win32_security.h); file shares pass
+// byte-range locks between clients, so locks never stay local there.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/user_id.h"
 
 namespace qv {
 
@@ -31,6 +35,6 @@ struct DirSharing {
 };
 
 // The facts of `path` for the user `uid`; nullopt when it cannot be looked at.
-std::optional<DirSharing> dir_sharing(const std::string& path, uid_t uid);
+std::optional<DirSharing> dir_sharing(const std::string& path, const UserId& uid);
 
 }  // namespace qv

@@ -1,13 +1,6 @@
 // The hand-off report between the runner and the driver.
 #include "platform/handoff_report.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
-#include "platform/host_file.h"
 #include "platform/split.h"
 
 namespace qv {
@@ -57,22 +50,6 @@ std::optional<HandoffReport> decode_report(std::string_view text) {
   }
   if (!any || (r.dir.empty() && r.failed.empty() && r.error.empty())) return std::nullopt;
   return r;
-}
-
-int report_fd_from(const char* value) {
-  if (!value || !*value) return -1;
-  char* end = nullptr;
-  const long fd = std::strtol(value, &end, 10);
-  if (*end != '\0' || fd < 3 || fd > 1 << 20) return -1;
-  const int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
-  if (flags < 0) return -1;
-  ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
-  return static_cast<int>(fd);
-}
-
-void send_report(int fd, const HandoffReport& r) {
-  if (fd < 0) return;
-  write_all(fd, encode_report(r));
 }
 
 }  // namespace qv

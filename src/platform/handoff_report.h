@@ -1,8 +1,9 @@
 // What the runner tells the driver about its hand-off.
 //
 // The driver starts the runner with QUORVANE_HANDOFF_FD naming the write end
-// of a pipe. When the runner has written its hand-off files, it writes one
-// report there, lines of NAME=VALUE:
+// of a pipe: a file descriptor on POSIX, an inherited handle's value on
+// Windows (handoff_report_posix.cpp, handoff_report_win32.cpp). When the runner has written its
+// hand-off files, it writes one report there, lines of NAME=VALUE:
 //
 //   dir=/home/ann/.local/state/quorvane/batch   where choice1.bat now is
 //   set=/srv/quorvane/sales                      the set directory ("" none)
@@ -24,6 +25,7 @@
 // wrote, even where the directory's owner proves nothing (a network mount).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,9 +49,34 @@ std::string encode_report(const HandoffReport& r);
 std::optional<HandoffReport> decode_report(std::string_view text);
 
 // The report descriptor from the environment's value, marked close-on-exec
-// so that no program the runner starts holds the pipe open; -1 when none.
+// (Windows: no longer inheritable) so that no program the runner starts
+// holds the pipe open; -1 when none. On Windows it is the handle's value,
+// which the system keeps within 32 bits so that any process can pass it.
 int report_fd_from(const char* value);
 // Writes the report to `fd` (nothing when `fd` is -1).
 void send_report(int fd, const HandoffReport& r);
+
+// The driver's side: a pipe whose write end the runner is given. The
+// driver starts the runner with QUORVANE_HANDOFF_FD set to child_value()
+// and child_end() passed on, closes its own copy of that end at once
+// (close_child_end), and reads the report once the runner has ended.
+class ReportPipe {
+ public:
+  ReportPipe();
+  ~ReportPipe();
+  ReportPipe(const ReportPipe&) = delete;
+  ReportPipe& operator=(const ReportPipe&) = delete;
+  bool ok() const { return read_end_ != -1 && child_end_ != -1; }
+  std::string child_value() const { return std::to_string(child_end_); }
+  // The descriptor (Windows: the handle) for the runner to inherit.
+  intptr_t child_end() const { return child_end_; }
+  void close_child_end();
+  // What has been written; never waits (the writer has ended).
+  std::string read_all();
+
+ private:
+  intptr_t read_end_ = -1;
+  intptr_t child_end_ = -1;
+};
 
 }  // namespace qv

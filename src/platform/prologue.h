@@ -11,7 +11,8 @@
 //   drive map         QUORVANE_DRIVES over the start directory
 //                     (DosFs::parse_drives says which forms it takes)
 //   terminal          standard input and output a terminal, and TERM one
-//                     that can address the cursor
+//                     that can address the cursor (Windows: standard input
+//                     and output a console)
 #pragma once
 
 #include <optional>
@@ -21,6 +22,9 @@
 #include "platform/dos_fs.h"
 
 namespace qv::prologue {
+
+// Prints "<program>: <reason>" on standard error.
+void refuse(std::string_view program, const std::string& reason);
 
 // Enters the start directory and returns its name. `named` is a directory
 // given on the command line (empty: none); `other_way` is what the refusal

@@ -19,4 +19,14 @@ constexpr uint32_t from_seconds(double seconds) {
 // difference the timer arithmetic uses.
 constexpr uint32_t elapsed(uint32_t earlier, uint32_t later) { return later - earlier; }
 
+// Milliseconds from `seconds` after midnight until the tick count has gone
+// up by `n`, rounded up: the rest of the tick under way, then whole ticks
+// (a wait of one tick ends at the next tick). At most a day.
+constexpr uint32_t ms_until_pass(double seconds, uint32_t n) {
+  const double now_ticks = seconds * kPerSecond;
+  const double target = (static_cast<double>(static_cast<uint64_t>(now_ticks)) + n) / kPerSecond;
+  const double ms = (target - seconds) * 1000.0 + 0.999;
+  return ms <= 0 ? 0 : ms >= 86400000.0 ? 86400000u : static_cast<uint32_t>(ms);
+}
+
 }  // namespace qv::ticks

@@ -1,16 +1,15 @@
 // The hand-off batch files, CHGTOLOCAL and RESETSTUFF.
 #include "runner/handoff.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/handoff_report.h"
 #include "platform/host_file.h"
+#include "platform/host_paths.h"
 #include "platform/keys.h"
 #include "platform/sha256.h"
 #include "routines/strings.h"
@@ -101,10 +100,7 @@ bool write_batch(const std::optional<std::string>& path, const std::string& text
 
 // Whether a choice1.bat is left at `path` after a failed hand-off: the
 // command of an earlier run, which whoever runs the batch next would run.
-bool old_batch_stays(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool old_batch_stays(const std::string& path) { return host::exists(path); }
 
 }  // namespace
 
@@ -124,7 +120,7 @@ void leave_files(Session& s, const std::string& dir, const std::string& position
     failure = dir + "/" + name + ": " + std::strerror(errno);
   };
   if (choice2) {
-    if (path1 && ::unlink(path1->c_str()) != 0 && errno != ENOENT) fail("choice1.bat");
+    if (path1 && !remove_host_file(*path1) && errno != ENOENT) fail("choice1.bat");
     if (report.failed.empty() &&
         !write_batch(handoff_path(s, dir, in_fs_cwd, "choice2.bat"), *choice2, &report.choice2))
       fail("choice2.bat");

@@ -5,12 +5,12 @@
 
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 
 #include "input/keymodes.h"
 #include "platform/dir_sharing.h"
+#include "platform/host_entries.h"
+#include "platform/user_id.h"
 #include "routines/attrs.h"
 #include "routines/strings.h"
 #include "routines/system.h"
@@ -65,7 +65,7 @@ std::string display_name(const DosFs& fs) {
 // other machines cannot be learnt of), unless the user said
 // QUORVANE_NETWORK=0 to that last one.
 bool shared_by_place(const std::string& dir, const RunOptions& opts) {
-  const auto facts = dir_sharing(dir, ::geteuid());
+  const auto facts = dir_sharing(dir, current_user());
   if (!facts) return true;
   if (!facts->users_own || facts->others_can_write) return true;
   return facts->locks_stay_local && !opts.network_refused;
@@ -89,11 +89,10 @@ bool set_is_shared(Session& s, const RunOptions& opts) {
 // own, named after the set directory's canonical path.
 void keep_users_own_place(Session& s) {
   if (s.place.state_dir.empty()) return;
-  char* canonical = ::realpath(s.set_host_dir.c_str(), nullptr);
+  const auto canonical = host::resolved(s.set_host_dir);
   if (!canonical) return;
-  const std::string name = UserState::file_name_for(canonical);
-  std::free(canonical);
-  s.user_state.emplace(s.place.state_dir + "/" + name, ::geteuid());
+  const std::string name = UserState::file_name_for(*canonical);
+  s.user_state.emplace(s.place.state_dir + "/" + name, current_user());
   restore_user_place(s);
 }
 

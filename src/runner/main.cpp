@@ -8,9 +8,6 @@
 // else the LAN batch directory of the set's settings, else the start
 // directory when it is the user's own and nobody else can write it, else a
 // private directory of the user's (platform/user_dirs.h).
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +19,9 @@
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
 #include "platform/handoff_report.h"
+#include "platform/host_paths.h"
 #include "platform/prologue.h"
-#include "platform/terminal.h"
-#include "platform/terminal/settings.h"
+#include "platform/screen_platform.h"
 #include "platform/user_dirs.h"
 #include "routines/runtime.h"
 #include "runner/program.h"
@@ -50,7 +47,7 @@ constexpr const char* kUsage =
 // that nobody else can write and that is no symbolic link; a batch written
 // anywhere else would be refused, and would lie there with its command for
 // anyone to read or change. False (with the reason printed) for such a one.
-bool batch_dir_is_runnable(const std::string& dir, uid_t uid) {
+bool batch_dir_is_runnable(const std::string& dir, const decltype(qv::UserEnv::uid)& uid) {
   if (const auto why = qv::unsafe_dir_reason(dir, uid)) {
     std::fprintf(stderr, "vrx: not writing batches into %s: %s\n", dir.c_str(), why->c_str());
     return false;
@@ -65,7 +62,7 @@ bool make_placement(const std::string& start, qv::Placement* place) {
   place->report_fd = qv::report_fd_from(std::getenv(qv::kHandoffFdVariable));
   place->state_dir = qv::state_dir(env);
   if (const char* bd = std::getenv("QUORVANE_BATCHDIR"); bd && *bd) {
-    place->batch_dir = bd[0] == '/' ? bd : start + "/" + bd;
+    place->batch_dir = qv::host::is_absolute(bd) ? bd : start + "/" + bd;
     return batch_dir_is_runnable(place->batch_dir, env.uid);
   }
   std::string error;
@@ -96,7 +93,6 @@ int main(int argc, char** argv) {
     std::printf("vrx (Quorvane) %s\n", QV_VERSION);
     return 0;
   }
-  ::signal(SIGCHLD, SIG_DFL);  // the printer's exit status must be learnt
   const auto start = qv::prologue::screen_program_start("vrx");
   if (!start) return 2;
   qv::DosFs fs(start->drives, start->dir);
@@ -112,14 +108,14 @@ int main(int argc, char** argv) {
   qv::Placement place;
   if (!make_placement(start->dir, &place)) return 2;
 
-  qv::TerminalPlatform platform(qv::term::settings_from_environment());
-  qv::Runtime rt(platform, fs);
+  const auto platform = qv::make_screen_platform();
+  qv::Runtime rt(*platform, fs);
   qv::Publics pub;
   qv::Session session(rt, pub);
   session.place = place;
   const int status =
       qv::run_program(session, words, opts, qv::contact_lines(std::getenv("QUORVANE_CONTACT")));
-  platform.shutdown();
+  platform->shutdown();
   report_unwritten_handoff(session, status);
   return status;
 }

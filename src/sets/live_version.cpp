@@ -1,15 +1,14 @@
 // Reading the pointer of a set published by pointer.
 #include "sets/live_version.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "platform/file_io.h"
 
 namespace qv {
 
@@ -27,19 +26,18 @@ std::optional<long> version_number(const std::string& name) {
 LiveVersion live_version(const std::string& set_dir) {
   LiveVersion out;
   const std::string path = (std::filesystem::path(set_dir) / kLivePointer).string();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  auto file = HostFile::open(path, HostFile::Mode::kRead);
+  if (!file) {
     if (errno == ENOENT || errno == ENOTDIR) return out;
     out.kind = LiveVersion::Kind::kBad;
     out.why = path + ": " + std::strerror(errno);
     return out;
   }
-  char buf[256];
-  const ssize_t n = ::read(fd, buf, sizeof buf);
-  ::close(fd);
-  std::string name = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  constexpr size_t kMost = 256;
+  std::string name = file->read_at(0, kMost);
+  const size_t n = name.size();
   if (!name.empty() && name.back() == '\n') name.pop_back();
-  if (n < 0 || n == static_cast<ssize_t>(sizeof buf) || !version_number(name)) {
+  if (n == kMost || !version_number(name)) {
     out.kind = LiveVersion::Kind::kBad;
     out.why = path + ": names no version of the set";
     return out;

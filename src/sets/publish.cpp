@@ -2,13 +2,6 @@
 // putting it in place, the kept versions and the rollback.
 #include "sets/publish.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,10 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "engine/table_file.h"
 #include "platform/ascii.h"
+#include "platform/host_dirs.h"
+#include "platform/host_file.h"
 #include "sets/carry_over.h"
 #include "sets/live_version.h"
 #include "sets/set_tables.h"
@@ -65,52 +61,15 @@ std::string beside(const SetPath& s, const std::string& suffix) {
   throw PublishFailed(what + " " + path + ": " + std::strerror(err));
 }
 
-int set_lock(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &fl);
-}
-
-// "process 1234 (vrxedit)" from the pid the holder wrote into the lock file.
-std::string holder_of(int fd) {
-  char buf[32] = {};
-  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-  long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
-  if (pid <= 0) return "another process";
-  std::string name;
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::getline(comm, name);
-  std::string text = "process " + std::to_string(pid);
-  if (!name.empty()) text += " (" + name + ")";
-  return text;
-}
-
-void sync_path(const std::string& path, bool directory) {
-  const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) host_failure("cannot open", path, errno);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0 && err != EINVAL) host_failure("cannot write", path, err);
+void sync_or_throw(const std::string& path, bool directory) {
+  if (!sync_path(path, directory))
+    host_failure(errno == ENOENT ? "cannot open" : "cannot write", path, errno);
 }
 
 void sync_tree(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) sync_path(e.path().string(), false);
-  sync_path(dir, true);
-}
-
-int exchange(const std::string& from, const std::string& to) {
-  return static_cast<int>(
-      ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE));
-}
-
-int rename_noreplace(const std::string& from, const std::string& to) {
-  return static_cast<int>(
-      ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    if (e.is_regular_file()) sync_or_throw(e.path().string(), false);
+  sync_or_throw(dir, true);
 }
 
 // Kept versions as (number, host path), ascending.
@@ -154,32 +113,24 @@ std::string fresh_dir(const SetPath& s) {
   static std::atomic<unsigned> counter{0};
   for (;;) {
     std::string dir =
-        beside(s, ".new." + std::to_string(::getpid()) + "." + std::to_string(counter++));
-    if (::mkdir(dir.c_str(), 0755) == 0) return dir;
+        beside(s, ".new." + std::to_string(process_id()) + "." + std::to_string(counter++));
+    if (make_dir(dir)) return dir;
     if (errno != EEXIST) host_failure("cannot create", dir, errno);
   }
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return path_exists(path); }
 
 // A new version takes the permissions (and, where allowed, the owner) of the
 // version it replaces, the directory and each file of the same name, so
 // that who may read or write the set stays as the administrator made it.
 void keep_permissions(const std::string& old_dir, const std::string& new_dir) {
-  struct stat st;
-  if (::stat(old_dir.c_str(), &st) != 0) return;
-  [[maybe_unused]] int rc = ::chmod(new_dir.c_str(), st.st_mode & 07777);
-  rc = ::chown(new_dir.c_str(), st.st_uid, st.st_gid);  // refused unless we may
   std::error_code ec;
+  if (!fs::is_directory(old_dir, ec)) return;
+  copy_access(old_dir, new_dir);
   for (const auto& e : fs::directory_iterator(new_dir, ec)) {
-    const std::string old_file = (fs::path(old_dir) / e.path().filename()).string();
-    struct stat f;
-    if (::stat(old_file.c_str(), &f) != 0 || !S_ISREG(f.st_mode)) continue;
-    rc = ::chmod(e.path().c_str(), f.st_mode & 07777);
-    rc = ::chown(e.path().c_str(), f.st_uid, f.st_gid);
+    const fs::path old_file = fs::path(old_dir) / e.path().filename();
+    if (fs::is_regular_file(old_file, ec)) copy_access(old_file.string(), e.path().string());
   }
 }
 
@@ -194,7 +145,7 @@ void keep_version(const SetPath& s, const std::string& old_path) {
   const auto kept = versions(s);
   const long next = kept.empty() ? 1 : kept.back().first + 1;
   const std::string to = beside(s, ".v" + std::to_string(next));
-  if (::rename(old_path.c_str(), to.c_str()) != 0) host_failure("cannot rename", old_path, errno);
+  if (!rename_noreplace(old_path, to)) host_failure("cannot rename", old_path, errno);
 }
 
 // ---- the pointer path ----
@@ -208,9 +159,8 @@ constexpr long kGraceSeconds = 60;
 constexpr const char* kProbePrefix = ".vrx-probe.";
 
 bool older_than_grace(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return true;
-  return ::time(nullptr) - st.st_mtime > kGraceSeconds;
+  const auto age = seconds_since_change(path);
+  return !age || *age > kGraceSeconds;
 }
 
 bool marked_whole(const std::string& version_dir) {
@@ -221,13 +171,9 @@ std::string name_of(const std::string& path) { return fs::path(path).filename().
 
 void write_marker(const std::string& version_dir) {
   const std::string marker = (fs::path(version_dir) / kWholeMarker).string();
-  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) host_failure("cannot create", marker, errno);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0 && err != EINVAL) host_failure("cannot write", marker, err);
-  sync_path(version_dir, true);
+  if (write_replacing(marker, "", 0644) != WriteResult::kWritten)
+    host_failure("cannot create", marker, errno);
+  sync_or_throw(version_dir, true);
 }
 
 // Claims the next version number with mkdir, which only one publisher wins.
@@ -236,7 +182,7 @@ std::string claim_version(const SetPath& s) {
   long next = kept.empty() ? 1 : kept.back().first + 1;
   for (;; ++next) {
     const std::string dir = beside(s, ".v" + std::to_string(next));
-    if (::mkdir(dir.c_str(), 0755) == 0) return dir;
+    if (make_dir(dir)) return dir;
     if (errno != EEXIST) host_failure("cannot create", dir, errno);
   }
 }
@@ -245,35 +191,19 @@ std::string claim_version(const SetPath& s) {
 // A file server may refuse the rename for a moment while a runner reads the
 // old pointer; it is tried again.
 void point_to(const std::string& target, const std::string& version_dir) {
-  static std::atomic<unsigned> counter{0};
   const std::string pointer = (fs::path(target) / kLivePointer).string();
-  const std::string fresh =
-      pointer + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
   const std::string text = name_of(version_dir) + "\n";
-  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) host_failure("cannot create", fresh, errno);
-  struct stat dir_st;
-  if (::stat(target.c_str(), &dir_st) == 0) {
-    [[maybe_unused]] const int rc = ::fchmod(fd, dir_st.st_mode & 0666);
-  }
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       (::fsync(fd) == 0 || errno == EINVAL);
-  const int err = errno;
-  ::close(fd);
-  if (!written) {
-    ::unlink(fresh.c_str());
-    host_failure("cannot write", fresh, err);
-  }
+  const unsigned mode = access_bits(target).value_or(0644) & 0666;
   for (int attempt = 1;; ++attempt) {
-    if (::rename(fresh.c_str(), pointer.c_str()) == 0) break;
+    const WriteResult written = write_replacing(pointer, text, mode);
+    if (written == WriteResult::kWritten) break;
     const int e = errno;
-    if ((e != EACCES && e != EBUSY && e != EPERM && e != EEXIST) || attempt == 50) {
-      ::unlink(fresh.c_str());
+    if (written == WriteResult::kCannotCreate) host_failure("cannot create", pointer, e);
+    if ((e != EACCES && e != EBUSY && e != EPERM && e != EEXIST) || attempt == 50)
       host_failure("cannot make live", version_dir, e);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  sync_path(target, true);
+  sync_or_throw(target, true);
 }
 
 long number_of_dir(const std::string& dir) { return version_number(name_of(dir)).value_or(-1); }
@@ -299,7 +229,8 @@ void recover(const SetPath& s, const std::string& target) {
   const bool pointed_ok = live.kind == LiveVersion::Kind::kPointed && marked_whole(live.dir);
   // Only a publish by pointer marks versions whole, so in a set kept in its
   // own directory a marked version is one such publish's, left unfinished.
-  const std::string left = highest_whole(s, pointed_ok ? number_of_dir(live.dir) : -1, 1L << 40);
+  const std::string left =
+      highest_whole(s, pointed_ok ? number_of_dir(live.dir) : -1, std::numeric_limits<long>::max());
   if (!left.empty()) point_to(target, left);
   const LiveVersion now = live_version(target);
   if (now.kind == LiveVersion::Kind::kPointed)
@@ -408,7 +339,7 @@ bool publish_pointed(const SetPath& s, const std::string& target, PublishMode mo
     sync_tree(dir);
     write_marker(dir);
     // A new set is claimed with mkdir of its name, which only one wins.
-    if (!had_target && ::mkdir(target.c_str(), 0755) != 0) {
+    if (!had_target && !make_dir(target)) {
       if (errno == EEXIST) throw PublishRefused(target + " exists already");
       host_failure("cannot create", target, errno);
     }
@@ -419,7 +350,7 @@ bool publish_pointed(const SetPath& s, const std::string& target, PublishMode mo
     throw;
   }
   if (pointer_before) clear_in_place(target);
-  sync_path(s.parent.string(), true);
+  sync_or_throw(s.parent.string(), true);
   prune_pointed(s, dir);
   return true;
 }
@@ -441,22 +372,8 @@ void rollback_pointed(const SetPath& s, const std::string& target) {
   });
 }
 
-bool wants_pointer(const SetPath& s, const std::string& target, PublishPath path) {
-  if (path != PublishPath::kProbe) return path == PublishPath::kPointer;
-  if (live_version(target).kind != LiveVersion::Kind::kInPlace) return true;
-  return !rename_flags_work(s.parent.string());
-}
-
-// Co-administrators in the group of a set directory that its group may
-// write publish it too: the lock file takes the directory's group-write bit
-// (its owner sets it; nobody else may).
-void share_with_group(int fd, const struct stat& lock_st, const SetPath& s) {
-  struct stat dir;
-  const std::string target = (s.parent / s.base).string();
-  if (::stat(target.c_str(), &dir) != 0 && ::stat(s.parent.c_str(), &dir) != 0) return;
-  if ((dir.st_mode & S_IWGRP) == 0 || (lock_st.st_mode & S_IWGRP) != 0) return;
-  if (lock_st.st_uid != ::geteuid()) return;
-  [[maybe_unused]] const int rc = ::fchmod(fd, (lock_st.st_mode & 07777) | S_IRGRP | S_IWGRP);
+bool wants_pointer(const std::string& target, PublishPath path) {
+  return publish_path_for(target, path) == PublishPath::kPointer;
 }
 
 }  // namespace
@@ -464,43 +381,17 @@ void share_with_group(int fd, const struct stat& lock_st, const SetPath& s) {
 PublishLock PublishLock::acquire(const std::string& set_dir) {
   const SetPath s = split(set_dir);
   const std::string path = beside(s, ".lock");
-  // Never through a symlink: the holder's pid is written into the file, and
-  // a link planted in a shared directory must not make us cut another file.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) host_failure("cannot create the publish lock", path, errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw PublishFailed("the publish lock " + path + " is not a plain file");
+  LockTaken taken = LockFile::take(path, {(s.parent / s.base).string(), s.parent.string()});
+  switch (taken.outcome) {
+    case LockTaken::Outcome::kTaken: break;
+    case LockTaken::Outcome::kHeld:
+      throw PublishRefused(set_dir + " is being published by " + taken.holder);
+    case LockTaken::Outcome::kNotPlain:
+      throw PublishFailed("the publish lock " + path + " is not a plain file");
+    case LockTaken::Outcome::kFailed:
+      host_failure("cannot create the publish lock", path, taken.err);
   }
-  share_with_group(fd, st, s);
-  if (set_lock(fd, F_WRLCK) != 0) {
-    const int err = errno;
-    const std::string holder = holder_of(fd);
-    ::close(fd);
-    if (err == EAGAIN || err == EACCES)
-      throw PublishRefused(set_dir + " is being published by " + holder);
-    host_failure("cannot lock", path, err);
-  }
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-    const int err = errno;
-    ::close(fd);
-    host_failure("cannot write", path, err);
-  }
-  return PublishLock(fd, set_dir);
-}
-
-PublishLock::PublishLock(PublishLock&& other) noexcept
-    : fd_(other.fd_), set_dir_(std::move(other.set_dir_)) {
-  other.fd_ = -1;
-}
-
-PublishLock::~PublishLock() {
-  if (fd_ < 0) return;
-  // The pid goes first, so that nobody is named as holder once we are gone.
-  [[maybe_unused]] const int rc = ::ftruncate(fd_, 0);
-  ::close(fd_);
+  return PublishLock(std::move(*taken.lock), set_dir);
 }
 
 bool publish_set(const PublishLock& lock, const std::string& set_dir, PublishMode mode,
@@ -510,7 +401,7 @@ bool publish_set(const PublishLock& lock, const std::string& set_dir, PublishMod
   const std::string target = (s.parent / s.base).string();
   if (mode == PublishMode::kNewOnly && exists(target))
     throw PublishRefused(set_dir + " exists already");
-  if (wants_pointer(s, target, path)) return publish_pointed(s, target, mode, write);
+  if (wants_pointer(target, path)) return publish_pointed(s, target, mode, write);
   remove_stale_new(s);
   const std::string dir = fresh_dir(s);
   try {
@@ -525,10 +416,10 @@ bool publish_set(const PublishLock& lock, const std::string& set_dir, PublishMod
       }
     }
     sync_tree(dir);
-    if (rename_noreplace(dir, target) != 0) {
+    if (!rename_noreplace(dir, target)) {
       if (errno != EEXIST) host_failure("cannot rename", dir, errno);
       if (mode == PublishMode::kNewOnly) throw PublishRefused(set_dir + " exists already");
-      if (exchange(dir, target) != 0) host_failure("cannot swap in", target, errno);
+      if (!rename_exchange(dir, target)) host_failure("cannot swap in", target, errno);
       // `dir` now names the version that was live.
       keep_version(s, dir);
     }
@@ -537,7 +428,7 @@ bool publish_set(const PublishLock& lock, const std::string& set_dir, PublishMod
     fs::remove_all(dir, ec);
     throw;
   }
-  sync_path(s.parent.string(), true);
+  sync_or_throw(s.parent.string(), true);
   prune(s);
   return true;
 }
@@ -546,39 +437,56 @@ void rollback_set(const PublishLock& lock, const std::string& set_dir, PublishPa
   check_guard(lock, set_dir);
   const SetPath s = split(set_dir);
   const std::string target = (s.parent / s.base).string();
-  if (wants_pointer(s, target, path)) return rollback_pointed(s, target);
+  if (wants_pointer(target, path)) return rollback_pointed(s, target);
   const auto kept = versions(s);
   if (kept.empty()) throw PublishRefused(set_dir + " has no previous version");
   const std::string previous = kept.back().second;
   if (!exists(target)) {
-    if (::rename(previous.c_str(), target.c_str()) != 0)
-      host_failure("cannot rename", previous, errno);
-  } else if (exchange(previous, target) != 0) {
+    if (!rename_noreplace(previous, target)) host_failure("cannot rename", previous, errno);
+  } else if (!rename_exchange(previous, target)) {
     host_failure("cannot swap in", previous, errno);
   }
   // `previous` now names the version that was live: it stays the previous
   // one, so a second rollback undoes the first.
-  sync_path(s.parent.string(), true);
+  sync_or_throw(s.parent.string(), true);
+}
+
+PublishPath choose_publish_path(PublishPath asked, LiveVersion::Kind live, bool set_exists,
+                                bool host_renames_open_dirs,
+                                const std::function<bool()>& flags_work) {
+  if (asked != PublishPath::kProbe) return asked;
+  if (live != LiveVersion::Kind::kInPlace) return PublishPath::kPointer;
+  // A set that is not there yet is held open by nobody: one plain rename
+  // puts it in place, and it moves to a pointer at its first replacement.
+  if (!host_renames_open_dirs) return set_exists ? PublishPath::kPointer : PublishPath::kSwap;
+  return flags_work() ? PublishPath::kSwap : PublishPath::kPointer;
+}
+
+PublishPath publish_path_for(const std::string& set_dir, PublishPath asked) {
+  const SetPath s = split(set_dir);
+  const std::string target = (s.parent / s.base).string();
+  return choose_publish_path(asked, live_version(target).kind, path_exists(target),
+                             host_renames_open_directories(),
+                             [&] { return rename_flags_work(s.parent.string()); });
 }
 
 bool rename_flags_work(const std::string& dir) {
   static std::atomic<unsigned> counter{0};
-  const std::string stem = (fs::path(dir) / kProbePrefix).string() + std::to_string(::getpid()) +
+  const std::string stem = (fs::path(dir) / kProbePrefix).string() + std::to_string(process_id()) +
                            "." + std::to_string(counter++);
   const std::string a = stem + ".a", b = stem + ".b";
   for (const std::string& f : {a, b}) {
-    const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // Two empty files, made and never flushed: only their names are asked.
+    if (!std::ofstream(f, std::ios::binary)) {
       const int err = errno;
-      ::unlink(a.c_str());
+      remove_host_file(a);
       host_failure("cannot create", f, err);
     }
-    ::close(fd);
   }
-  const bool noreplace = rename_noreplace(a, b) != 0 && errno == EEXIST;
-  const bool swapped = noreplace && exchange(a, b) == 0;
-  ::unlink(a.c_str());
-  ::unlink(b.c_str());
+  const bool noreplace = !rename_noreplace(a, b) && errno == EEXIST;
+  const bool swapped = noreplace && rename_exchange(a, b);
+  remove_host_file(a);
+  remove_host_file(b);
   return swapped;
 }
 

@@ -7,15 +7,17 @@
 //    file systems): the set directory SALES holds the tables, and a new
 //    version is swapped with it in one rename;
 //  - pointer, where it does not (NFS, SMB/CIFS, sshfs, bindfs, other FUSE
-//    file systems), or where the set already has a pointer: every version is
+//    file systems), on a host that refuses to rename a directory that
+//    others hold open (Windows), or where the set already has a pointer: every version is
 //    a directory .SALES.vN of its own and SALES/.live names the live one
 //    (see live_version.h); a new version is claimed with mkdir, written,
 //    marked whole, and made live by renaming a new pointer over the old.
 //    Nothing a runner holds open is ever renamed.
 //
 // Beside a set directory SALES, in its parent directory:
-//   .SALES.lock        the publish lock: an fcntl write lock on byte 0 while a
-//                      writer holds it; the file holds the holder's pid
+//   .SALES.lock        the publish lock (platform/host_dirs.h: an fcntl write
+//                      lock on byte 0, or a LockFileEx lock past the pid, while
+//                      a writer holds it); the file holds the holder's pid
 //   .SALES.new.PID.N   swap: a version being written (removed when it fails)
 //   .SALES.v1, .v2 ... swap: replaced versions, the highest the previous one;
 //                      pointer: every version, the live one among them
@@ -43,6 +45,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_dirs.h"
+#include "sets/live_version.h"
+
 namespace qv {
 
 // A publish that cannot go ahead: the lock is held, the set exists where a
@@ -65,17 +70,18 @@ class PublishLock {
   // process, when another publisher holds it; PublishFailed when the lock
   // file cannot be made (the parent directory is not writable).
   static PublishLock acquire(const std::string& set_dir);
-  PublishLock(PublishLock&& other) noexcept;
+  PublishLock(PublishLock&& other) noexcept = default;
   PublishLock& operator=(PublishLock&&) = delete;
   PublishLock(const PublishLock&) = delete;
-  ~PublishLock();
+  ~PublishLock() = default;
 
   // The set directory this lock guards (as given to acquire).
   const std::string& set_dir() const { return set_dir_; }
 
  private:
-  PublishLock(int fd, std::string set_dir) : fd_(fd), set_dir_(std::move(set_dir)) {}
-  int fd_ = -1;
+  PublishLock(LockFile file, std::string set_dir)
+      : file_(std::move(file)), set_dir_(std::move(set_dir)) {}
+  LockFile file_;
   std::string set_dir_;
 };
 
@@ -109,6 +115,19 @@ bool publish_set(const PublishLock& lock, const std::string& set_dir, PublishMod
 // PublishRefused when there is none.
 void rollback_set(const PublishLock& lock, const std::string& set_dir,
                   PublishPath path = PublishPath::kProbe);
+
+// The way a publish of `set_dir` goes: `asked` unless it is kProbe; else by
+// pointer where the set has a pointer (or a bad one), where the host cannot
+// rename a directory that runners hold open and the set exists (a new set
+// is put in place by one rename), or where the file system cannot swap two
+// directories in one rename (`flags_work` is asked last, since it probes);
+// else by swap.
+PublishPath choose_publish_path(PublishPath asked, LiveVersion::Kind live, bool set_exists,
+                                bool host_renames_open_dirs,
+                                const std::function<bool()>& flags_work);
+// choose_publish_path for the set directory `set_dir` on this host and its
+// file system.
+PublishPath publish_path_for(const std::string& set_dir, PublishPath asked = PublishPath::kProbe);
 
 // Whether renameat2 takes its flags in the directory `dir` (two empty files
 // are made there and removed again).

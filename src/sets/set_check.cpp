@@ -1,9 +1,6 @@
 // The set check: tables, menus, indexes and settings, one fault a line.
 #include "sets/set_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -23,6 +20,7 @@
 #include "formats/ntx_tree.h"
 #include "formats/number_text.h"
 #include "platform/ascii.h"
+#include "platform/host_dirs.h"
 #include "platform/host_file.h"
 #include "platform/split.h"
 #include "platform/trim.h"
@@ -218,15 +216,15 @@ class Checker {
   }
 
  private:
-  void add(const std::string& file, long record, std::string what, FaultLevel level) {
+  void add(const std::string& file, int64_t record, std::string what, FaultLevel level) {
     out_.push_back({file, record, std::move(what), level});
   }
-  void fault(const std::string& file, long record, std::string what) {
+  void fault(const std::string& file, int64_t record, std::string what) {
     // What is found after the runner's own reading never hides its faults.
     if (!deferring_) faulted_.insert({file, record});
     add(file, record, std::move(what), FaultLevel::kFault);
   }
-  void warn(const std::string& file, long record, std::string what) {
+  void warn(const std::string& file, int64_t record, std::string what) {
     add(file, record, std::move(what), FaultLevel::kWarning);
   }
 
@@ -296,7 +294,7 @@ class Checker {
         if (rec[0] == '*') continue;
         for (const dbf::Field& f : table->header().fields) table->value(f, rec);
       } catch (const Failure& f) {
-        if (!faulted_.contains({t.name(), static_cast<long>(recno)}))
+        if (!faulted_.contains({t.name(), static_cast<int64_t>(recno)}))
           fault(t.name(), recno, "the runner cannot read it: " + failure_text(f));
       }
     }
@@ -396,7 +394,7 @@ class Checker {
   void check_menus(const std::vector<ItemFacts>& items,
                    const std::vector<LiveRecord<TitleRecord>>& titles) {
     std::map<double, size_t> counts;
-    std::map<double, long> first_title;
+    std::map<double, int64_t> first_title;
     std::set<double> opened;
     for (const auto& t : titles) first_title.emplace(t.record.MENUNUMBER, t.recno);
     for (const ItemFacts& i : items)
@@ -498,7 +496,7 @@ class Checker {
       return;
     }
     size_t shown = 0, more = 0;
-    auto problem = [&](long record, std::string what) {
+    auto problem = [&](int64_t record, std::string what) {
       if (shown < kIndexLinesShown) {
         fault(file, record, std::move(what));
         ++shown;
@@ -688,9 +686,10 @@ class Checker {
       const std::string word = program_of(line);
       if (word.empty()) continue;
       const std::string low = ascii_lower(word);
-      if (kBuiltins.contains(low) || (low.size() == 2 && low[1] == ':') ||
-          low.find('=') != std::string::npos || low.find('%') != std::string::npos ||
-          low.find('$') != std::string::npos || low.rfind("echo.", 0) == 0)
+      if (kBuiltins.contains(low) || interpreter_builtin(low) ||
+          (low.size() == 2 && low[1] == ':') || low.find('=') != std::string::npos ||
+          low.find('%') != std::string::npos || low.find('$') != std::string::npos ||
+          low.rfind("echo.", 0) == 0)
         continue;
       if (!on_path(word) && warned.insert(word).second)
         warn("vrx.dbf", recno, "command \"" + word + "\" is not found on PATH");
@@ -722,25 +721,22 @@ class Checker {
   }
 
   bool on_path(const std::string& word) const {
-    auto runnable = [](const std::string& p) {
-      struct stat st;
-      return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-    };
-    if (word.find('/') != std::string::npos) return runnable(word);
+    if (command_is_path(word)) return runnable_file(word);
     std::string path;
     if (opts_.path)
       path = *opts_.path;
     else if (const char* env = std::getenv("PATH"))
       path = env;
-    for (std::string_view dir : split(path, ":"))
-      if (runnable((dir.empty() ? "." : std::string(dir)) + "/" + word)) return true;
+    const char separator[2] = {path_list_separator(), 0};
+    for (std::string_view dir : split(path, separator))
+      if (runnable_file((dir.empty() ? "." : std::string(dir)) + "/" + word)) return true;
     return false;
   }
 
   std::string dir_;
   CheckOptions opts_;
   std::vector<SetFault> out_;
-  std::set<std::pair<std::string, long>> faulted_;
+  std::set<std::pair<std::string, int64_t>> faulted_;
   bool deferring_ = false;
 };
 

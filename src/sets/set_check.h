@@ -20,6 +20,7 @@
 // without a command, a setting of the wrong kind (ignored at start).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +34,9 @@ enum class FaultLevel {
 };
 
 struct SetFault {
-  std::string file;  // "vrx.dbf", "vrx.ntx", "settings.dat", or the set directory
-  long record = 0;   // record number, 0 when the fault is not in one record
-  std::string what;  // names and keys of the set in CP437
+  std::string file;    // "vrx.dbf", "vrx.ntx", "settings.dat", or the set directory
+  int64_t record = 0;  // record number, 0 when the fault is not in one record
+  std::string what;    // names and keys of the set in CP437
   FaultLevel level = FaultLevel::kFault;
 
   // "vrx.dbf record 12: what", "vrx.ntx: what"; warnings start "warning: ".

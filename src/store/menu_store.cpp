@@ -1,15 +1,13 @@
 // The menu tables: opening a set, menus, items, titles and the history.
 #include "store/menu_store.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "engine/table_file.h"
 #include "formats/number_text.h"
+#include "platform/file_io.h"
+#include "platform/host_entries.h"
 #include "runtime/failure.h"
 #include "runtime/files.h"
 #include "sets/record_fields.h"
@@ -17,37 +15,25 @@
 namespace qv {
 namespace {
 
-// A directory of our own for building an index that must not go into the
-// set: in memory (/dev/shm) where the host has it, else the temporary
-// directory. "" when none can be made.
-std::string private_index_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  for (const std::string& base :
-       {std::string("/dev/shm"), std::string(tmp && *tmp == '/' ? tmp : "/tmp")}) {
-    std::string dir = base + "/quorvane-index-XXXXXX";
-    if (::mkdtemp(dir.data())) return dir;
-  }
-  return "";
-}
-
 // A missing index of a set opened shared: built for this run only, the
 // file removed again at once (the open index keeps it until the end).
 void index_in_memory(Runtime& rt, const char* base, const char* key) {
-  const std::string dir = private_index_dir();
+  // A directory of our own for it: in memory where the host has that.
+  const std::string dir = host::make_private_temp_dir("quorvane-index");
   if (dir.empty()) {
     rt.tables.index_on(key, base);  // fails as any unwritable index does
     return;
   }
-  const std::string host = dir + "/" + base + ".ntx";
+  const std::string file = dir + "/" + base + ".ntx";
   try {
-    rt.tables.index_on(key, base, host);
+    rt.tables.index_on(key, base, file);
   } catch (...) {
-    ::unlink(host.c_str());
-    ::rmdir(dir.c_str());
+    remove_host_file(file);
+    host::remove_directory(dir);
     throw;
   }
-  ::unlink(host.c_str());
-  ::rmdir(dir.c_str());
+  remove_host_file(file);
+  host::remove_directory(dir);
 }
 
 // Steps of one table: test the table file, build a missing index, open the
@@ -119,9 +105,7 @@ bool held_by_shared_openers(Runtime& rt) {
 }
 
 std::optional<DirIdentity> set_dir_identity(Runtime& rt) {
-  struct stat st {};
-  if (::stat(rt.fs.host_cwd().c_str(), &st) != 0) return std::nullopt;
-  return DirIdentity{st.st_dev, st.st_ino};
+  return host::identity(rt.fs.host_cwd());
 }
 
 namespace {

@@ -8,8 +8,6 @@
 // selected; B is selected only to seek a title.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +37,7 @@ struct OpenLines {
 // inode); nullopt when it cannot be looked at. A publish swaps a new
 // directory in under the same path, so two readings that differ mean the set
 // was published again in between.
-using DirIdentity = std::pair<dev_t, ino_t>;
+using DirIdentity = std::pair<uint64_t, uint64_t>;
 std::optional<DirIdentity> set_dir_identity(Runtime& rt);
 
 // `opened`, when given, learns the identity of the set directory whose

@@ -3,8 +3,7 @@
 // on-screen clock and the mouse translator.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,7 +54,7 @@ class Session {
   ErrorHandling errors;
   std::string set_host_dir;  // the set directory on the host, once entered
   // The version of the set whose tables this run opened.
-  std::optional<std::pair<dev_t, ino_t>> set_dir_opened;
+  std::optional<std::pair<uint64_t, uint64_t>> set_dir_opened;
   // The user's own state file in network-run mode (none otherwise).
   std::optional<UserState> user_state;
   // The hand-off file that could not be written and why, when an earlier

@@ -1,16 +1,12 @@
 // The state file of each user: read with its checks, written atomically.
 #include "store/user_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "formats/memvar.h"
 #include "formats/number_text.h"
+#include "platform/host_entries.h"
 #include "platform/host_file.h"
 #include "platform/user_dirs.h"
 
@@ -39,29 +35,6 @@ std::string fingerprint(std::string_view prompt, std::string_view command) {
   return buf;
 }
 
-// The bytes of a regular file of `uid`'s with mode 0600, not followed
-// through a symbolic link; nullopt for anything else.
-std::optional<std::string> read_own_file(const std::string& path, uid_t uid) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  std::optional<std::string> out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid &&
-      (st.st_mode & 07777) == 0600 && static_cast<size_t>(st.st_size) <= kMaxStateFile) {
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (got == bytes.size()) out = std::move(bytes);
-  }
-  ::close(fd);
-  return out;
-}
-
 using memvar::number_record;
 using memvar::text_record;
 
@@ -82,12 +55,13 @@ bool split_args(const std::string& v, std::string* key, std::string* fp, std::st
 std::string UserState::file_name_for(std::string_view dir) {
   std::string name;
   for (char c : dir) {
-    if (c == '/')
-      name += "%2F";
-    else if (c == '%')
-      name += "%25";
-    else
+    if (c == '%' || host::kept_out_of_names(c)) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      name += escaped;
+    } else {
       name.push_back(c);
+    }
   }
   name += ".dat";
   if (name.size() > 255) {  // longer than a file name may be: its fingerprint
@@ -99,7 +73,7 @@ std::string UserState::file_name_for(std::string_view dir) {
 bool UserState::load() {
   position_.reset();
   args_.clear();
-  const auto bytes = read_own_file(path_, uid_);
+  const auto bytes = read_private_file(path_, uid_, kMaxStateFile);
   if (!bytes || bytes->empty() || bytes->back() != '\x1a') return false;
   const memvar::Decoded d = memvar::decode(*bytes);
   if (d.cut_short) return false;

@@ -4,7 +4,9 @@
 // and remembered arguments go to a file of the user's own in the state
 // directory (platform/user_dirs.h), named after the canonical absolute path
 // of the set directory: "/srv/quorvane/sales" gives "%2Fsrv%2Fquorvane%2Fsales.dat"
-// ("%" itself is "%25"). The file is a memory-variable file (the layout of
+// ("%" itself is "%25", and so, as "%" and two hex digits, is every other
+// character the host keeps out of file names: "C:/menus" on Windows gives
+// "C%3A%2Fmenus.dat"). The file is a memory-variable file (the layout of
 // formats/memvar.h) holding only these records:
 //
 //   XCURRMENU  N   the current menu
@@ -17,17 +19,18 @@
 //                  argument prompt and command, so that arguments typed for
 //                  an item that has changed since are not offered again
 //
-// The file has mode 0600 and is replaced atomically. A file that is
+// The file has mode 0600 (on Windows: only the user, SYSTEM and
+// Administrators may write it) and is replaced atomically. A file that is
 // damaged, cut short, of another user, not a regular file or of another mode
 // is not used: the user starts at the top menu.
 #pragma once
-
-#include <sys/types.h>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/user_id.h"
 
 namespace qv {
 
@@ -43,7 +46,7 @@ class UserState {
   // The file name for a set directory's canonical absolute path.
   static std::string file_name_for(std::string_view canonical_set_dir);
 
-  UserState(std::string path, uid_t uid) : path_(std::move(path)), uid_(uid) {}
+  UserState(std::string path, UserId uid) : path_(std::move(path)), uid_(std::move(uid)) {}
 
   const std::string& path() const { return path_; }
   // Reads the file; false (and nothing kept) when it is missing or unusable.
@@ -68,7 +71,7 @@ class UserState {
     std::string args;
   };
   std::string path_;
-  uid_t uid_;
+  UserId uid_;
   std::optional<UserPosition> position_;
   std::map<std::string, Remembered> args_;  // by "menu:item"
 };

@@ -2,8 +2,10 @@
 // screen with its failure, and nothing is written; none shows a menu.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -562,6 +564,9 @@ TEST(TableWrites, NeverShrinkTheTable) {
   }
 }
 
+#ifndef _WIN32
+// (File times, owners and links made with the POSIX calls.)
+
 // The new files of the atomic writes that a killed run left behind are
 // removed by the next run that writes there: only names of that pattern,
 // only this user's regular files, only those older than the run.
@@ -597,6 +602,7 @@ TEST(TableWrites, LeftoversOfAKilledRunGoAtTheNextWriteThere) {
   }
   EXPECT_TRUE(std::filesystem::is_symlink(start + "/choice1.bat.Link01"));
 }
+#endif
 
 }  // namespace
 }  // namespace qv

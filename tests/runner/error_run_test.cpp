@@ -2,13 +2,15 @@
 // its handler's screen with its exact texts, printing the screen, the
 // printer handler's retry, and the end of the program with nothing saved
 // and nothing handed off.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -51,6 +53,10 @@ void expect_at_root(test::RunnerRig& r) {
   EXPECT_EQ(r.f.fs->host_cwd(), r.f.tmp.path());
 }
 
+#ifndef _WIN32
+// (File modes, and root's power over them, as POSIX hosts have them; on
+// Windows who may read and write is the DACL's, which wine does not keep.)
+
 // Takes away root's power to read and write files whatever their modes,
 // while it lives, so that a file's mode decides again.
 class ModesApply {
@@ -80,6 +86,8 @@ bool readable(const std::string& path) {
   if (fd >= 0) ::close(fd);
   return fd >= 0;
 }
+
+#endif
 
 TEST(ErrorRun, ADamagedIndexIsAProgramBugOnTheDatabaseHandler) {
   test::RunnerRig r;
@@ -140,6 +148,7 @@ TEST(ErrorRun, AMissingMemoFileIsAnOpenErrorWithTheFilesHint) {
   expect_nothing_written(r);
 }
 
+#ifndef _WIN32
 TEST(ErrorRun, ASettingsFileThatCannotBeReadIsAnOpenErrorOfRestore) {
   test::RunnerRig r;
   r.build(small_set());
@@ -185,6 +194,8 @@ TEST(ErrorRun, ASettingsSaveThatFailsKeepsTheOldFileAndHandsNothingOff) {
                           std::filesystem::directory_iterator()),
             6);  // the five table files and the old settings
 }
+
+#endif
 
 // A failure in the middle of a run, with the clock running and a mouse
 // present: the error screen waits for a key and for nothing else.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "formats/memvar.h"
 #include "platform/keys.h"
@@ -41,6 +43,8 @@ TEST_F(HandoffTest, FilesHoldTheTextAndOneEndByte) {
   EXPECT_EQ(f.tmp.read("menus/sales/choice1.bat"), "dir\r\ncd \\\x1a");
 }
 
+#ifndef _WIN32
+// (A file size limit to make the write fail is a POSIX resource limit.)
 TEST_F(HandoffTest, AWriteThatFailsLeavesNoStaleFile) {
   f.tmp.write("menus/sales/choice1.bat", "old command\x1a");
   // Limit file sizes so the new text cannot be written in full.
@@ -56,6 +60,7 @@ TEST_F(HandoffTest, AWriteThatFailsLeavesNoStaleFile) {
   EXPECT_FALSE(written);
   EXPECT_FALSE(f.tmp.exists("menus/sales/choice1.bat"));
 }
+#endif
 
 TEST_F(HandoffTest, OutsideLanModeTheFilesGoToTheParent) {
   CHGTOLOCAL(s(), "..");

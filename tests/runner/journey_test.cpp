@@ -241,6 +241,14 @@ TEST(Journey, TheWaitNoticeStaysOnTheScreenAfterTheHandOff) {
   EXPECT_TRUE(r.platform().shown().cursor_visible());
 }
 
+// The hang-up, or on Windows the console's Ctrl-Break, which has no
+// hang-up signal.
+#ifdef SIGHUP
+constexpr int kHangUp = SIGHUP;
+#else
+constexpr int kHangUp = SIGBREAK;
+#endif
+
 TEST(Journey, ATerminationSignalEndsTheRunWithTablesClosedAndNothingHandedOff) {
   struct Case {
     const char* where;
@@ -250,7 +258,7 @@ TEST(Journey, ATerminationSignalEndsTheRunWithTablesClosedAndNothingHandedOff) {
   };
   const std::vector<Case> cases = {
       {"the menu", {}, 50, SIGTERM},
-      {"a submenu", {key::kDown, key::kEnter}, 50, SIGHUP},
+      {"a submenu", {key::kDown, key::kEnter}, 50, kHangUp},
       {"the empty menu", {key::kDown, key::kDown, key::kDown, key::kEnter}, 50, SIGINT},
       {"the screen saver", {}, 6000, SIGTERM},
   };

@@ -123,7 +123,7 @@ Tree files_below(const std::string& root) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    tree[std::filesystem::relative(entry.path(), root).string()] = bytes.str();
+    tree[std::filesystem::relative(entry.path(), root).generic_string()] = bytes.str();
   }
   return tree;
 }

@@ -3,8 +3,10 @@
 // outside it, a set held by network runners joined, and where the hand-off
 // files go and how the driver learns of them.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +18,10 @@
 
 #include "engine/tables.h"
 #include "platform/handoff_report.h"
+#include "platform/host_entries.h"
 #include "platform/keys.h"
 #include "platform/sha256.h"
+#include "platform/user_id.h"
 #include "runner/handoff.h"
 #include "store/user_state.h"
 #include "support/runner_rig.h"
@@ -48,12 +52,14 @@ std::string title(const ScreenBuffer& b) { return test::row_in_attr(b, 62); }
 std::string listing(const std::string& dir) {
   std::string out;
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   for (const auto& n : names) {
-    struct stat st;
-    ::stat((dir + "/" + n).c_str(), &st);
-    out += n + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    const fs::path p = fs::path(dir) / n;
+    std::error_code ec;
+    const auto size = fs::is_regular_file(p) ? fs::file_size(p, ec) : 0;
+    out += n + " " + std::to_string(size) + " " +
+           std::to_string(fs::last_write_time(p, ec).time_since_epoch().count()) + "\n";
   }
   return out;
 }
@@ -68,9 +74,7 @@ struct TeamRig {
     return r.run(words, opts);
   }
   std::string state_path() {
-    char* c = ::realpath(r.set_path().c_str(), nullptr);
-    const std::string name = UserState::file_name_for(c);
-    std::free(c);
+    const std::string name = UserState::file_name_for(*host::resolved(r.set_path()));
     return r.f.tmp.at("state/quorvane/" + name);
   }
   // Into Sales, down to Greet, "Ann" typed: the command handed off.
@@ -100,9 +104,13 @@ TEST(TeamRun, EachUsersPlaceAndArgumentsComeBackFromTheirOwnStateFile) {
   EXPECT_EQ(t.r.start_file("choice1.bat"), std::string("choice2 Ann\x1a"));
   EXPECT_EQ(listing(t.r.set_path()), before);  // nothing written into the set
   EXPECT_EQ(t.r.item(2, 2)->LASTARGS.substr(0, 5), "Admin");
+  ASSERT_TRUE(fs::is_regular_file(t.state_path()));
+#ifndef _WIN32
+  // (On Windows the file takes the private directory's DACL.)
   struct stat st;
   ASSERT_EQ(::stat(t.state_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+#endif
 
   t.r.restart();
   t.enter_and_look();
@@ -139,6 +147,9 @@ TEST(TeamRun, AStateFileThatCannotBeTrustedStartsAtTheTopMenu) {
        [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
       {"garbage",
        [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(90, '\xff'); }},
+#ifndef _WIN32
+      // (Modes, links and owners as POSIX hosts have them; the Windows form
+      // of the check is the platform's, tested there.)
       {"readable by others", [](const std::string& p) { ::chmod(p.c_str(), 0644); }},
       {"a symbolic link",
        [](const std::string& p) {
@@ -152,6 +163,7 @@ TEST(TeamRun, AStateFileThatCannotBeTrustedStartsAtTheTopMenu) {
          else
            ::chmod(p.c_str(), 0644);
        }},
+#endif
   };
   for (const Case& c : cases) {
     TeamRig t;
@@ -196,6 +208,12 @@ TEST(TeamRun, APublishedSetKeepsThePlaceWhileItExistsAndDropsChangedArguments) {
 TEST(TeamRun, StateFileNamesFollowTheCanonicalSetPath) {
   EXPECT_EQ(UserState::file_name_for("/srv/quorvane/sales"), "%2Fsrv%2Fquorvane%2Fsales.dat");
   EXPECT_EQ(UserState::file_name_for("/a%2Fb"), "%2Fa%252Fb.dat");
+  // What the host keeps out of file names is written as "%" and hex digits.
+#ifdef _WIN32
+  EXPECT_EQ(UserState::file_name_for("C:/menus/sales"), "C%3A%2Fmenus%2Fsales.dat");
+#else
+  EXPECT_EQ(UserState::file_name_for("C:/menus/sales"), "C:%2Fmenus%2Fsales.dat");
+#endif
   const std::string deep = "/" + std::string(300, 'x');
   EXPECT_LE(UserState::file_name_for(deep).size(), 255u);
   EXPECT_NE(UserState::file_name_for(deep), UserState::file_name_for(deep + "y"));
@@ -208,19 +226,19 @@ TEST(TeamRun, TwoRunnersOfOneUserNeverTearTheStateFile) {
   const std::string path = tmp.at("state/quorvane/x.dat");
   std::atomic<bool> done{false};
   const auto writer = [&](double menu) {
-    UserState st(path, ::geteuid());
+    UserState st(path, current_user());
     for (int i = 0; i < 200; ++i) {
       st.set_position({menu, static_cast<double>(i % 9 + 1), "     1", "   1"});
       st.remember(menu, 1, "Name", "echo %1", std::string(500, static_cast<char>('a' + i % 26)));
       ASSERT_TRUE(st.save());
     }
   };
-  UserState first(path, ::geteuid());
+  UserState first(path, current_user());
   ASSERT_TRUE(first.save());
   int reads = 0, torn = 0;
   std::thread reader([&] {
     while (!done) {
-      UserState st(path, ::geteuid());
+      UserState st(path, current_user());
       ++reads;
       if (!st.load()) ++torn;
     }
@@ -232,7 +250,7 @@ TEST(TeamRun, TwoRunnersOfOneUserNeverTearTheStateFile) {
   reader.join();
   EXPECT_GT(reads, 0);
   EXPECT_EQ(torn, 0);
-  UserState last(path, ::geteuid());
+  UserState last(path, current_user());
   ASSERT_TRUE(last.load());
   EXPECT_TRUE(last.position()->menu == 2 || last.position()->menu == 3);
 }
@@ -262,6 +280,11 @@ TEST(SharedSet, ARunnerJoinsASetHeldByNetworkRunnersInNetworkRunMode) {
   EXPECT_EQ(t.r.start_file("choice1.bat"), std::string("choice2 Ann\x1a"));
   EXPECT_EQ(listing(t.r.set_path()), before);
 }
+
+#ifndef _WIN32
+// (Modes and owners, FUSE mounts and the report's pipe as POSIX hosts have
+// them: on Windows who may write a set is read from its DACL, tested in the
+// platform's tests, and the report goes through an inherited handle.)
 
 // Only the owner of a set that nobody else can write runs it in ordinary
 // mode. Anyone else, or anyone at all when others can write it, runs it in
@@ -447,6 +470,8 @@ TEST(HandOffPlace, TheErrorScreenIsReportedWithItsText) {
   EXPECT_EQ(report->set, r.set_path());
   EXPECT_EQ(report->dir, "");
 }
+
+#endif
 
 }  // namespace
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/console/console_frame.h"
 #include "platform/console/console_keys.h"
 #include "platform/console/console_mouse.h"
+#include "platform/console/console_printer.h"
 #include "platform/keys.h"
 #include "platform/ticks.h"
 
@@ -80,19 +82,22 @@ BOOL WINAPI on_control(DWORD event) {
   return TRUE;
 }
 
+// A way out that skips the destructors (exit() from deep inside, a failed
+// assertion's abort) still puts the console back.
+void restore_at_exit() { restore_console(); }
+extern "C" void restore_on_abort(int) { restore_console(); }
+
+void arm_last_resorts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::atexit(restore_at_exit);
+  std::signal(SIGABRT, restore_on_abort);
+}
+
 bool env_is(const term::EnvLookup& env, const char* name, const char* value) {
   const char* v = env(name);
   return v && std::strcmp(v, value) == 0;
-}
-
-// Milliseconds until the tick count, now at `seconds` after midnight, has
-// gone up by `n`: the rest of the tick under way, then whole ticks.
-DWORD ms_until_ticks_pass(double seconds, uint32_t n) {
-  const double now_ticks = seconds * ticks::kPerSecond;
-  const double target =
-      (static_cast<double>(static_cast<uint64_t>(now_ticks)) + n) / ticks::kPerSecond;
-  const double ms = (target - seconds) * 1000.0 + 0.999;
-  return ms <= 0 ? 0 : ms >= 86400000.0 ? 86400000u : static_cast<DWORD>(ms);
 }
 
 double seconds_of_day(const SYSTEMTIME& t) {
@@ -160,6 +165,7 @@ ConsolePlatform::ConsolePlatform(ConsoleSettings settings) : settings_(std::move
   // puts them back.
   g_termination = 0;
   g_armed = true;
+  arm_last_resorts();
   SetConsoleCtrlHandler(on_control, TRUE);
   DWORD in_mode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
   if (settings_.mouse) in_mode |= ENABLE_MOUSE_INPUT;
@@ -318,7 +324,7 @@ void ConsolePlatform::wait(std::optional<uint32_t> max_ticks) {
   if (max_ticks) {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    timeout = ms_until_ticks_pass(seconds_of_day(t), *max_ticks);
+    timeout = ticks::ms_until_pass(seconds_of_day(t), *max_ticks);
   }
   if (!s.console) {
     if (timeout != INFINITE) Sleep(timeout);
@@ -348,10 +354,8 @@ void ConsolePlatform::read_motion(int& dx, int& dy) {
 
 // ---- Printer, signals, the end -------------------------------------------------
 
-bool ConsolePlatform::print_screen(const ScreenBuffer&) {
-  // The printer command waits for the port of the program runner (a
-  // process with a pipe on its input); until then there is no printer.
-  return false;
+bool ConsolePlatform::print_screen(const ScreenBuffer& screen) {
+  return console::append_to_printer(settings_.printer, console::print_text(screen));
 }
 
 int ConsolePlatform::pending_signal() {

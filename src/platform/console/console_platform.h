@@ -19,9 +19,8 @@
 //   QUORVANE_COLOR    0: no colour; 1: colour (any other value: ignored)
 //   NO_COLOR          set and not empty: no colour
 //   QUORVANE_MOUSE    0: no mouse
-//   QUORVANE_PRINTER  the command that prints the screen (read and kept;
-//                     running it waits for the Win32 program runner, so
-//                     for now print_screen() reports no printer)
+//   QUORVANE_PRINTER  the file or device each printed screen is appended
+//                     to (console_printer.h); unset: no printer
 #pragma once
 
 #include <memory>

@@ -1,10 +1,6 @@
 // The batch interpreter.
 #include "tools/menu/batch.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/ascii.h"
@@ -142,24 +138,6 @@ Farewell farewell_of(std::string_view text) {
   if (echo.rfind("echo There is no ", 0) == 0 && ends_with(" menu set defined..."))
     return Farewell::kNoSet;
   return Farewell::kNone;
-}
-
-void wait_for_terminal_key() {
-  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;
-  termios saved{};
-  if (::tcgetattr(fd, &saved) == 0) {
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSANOW, &raw);
-    char key;
-    while (::read(fd, &key, 1) < 0 && errno == EINTR) {
-    }
-    ::tcsetattr(fd, TCSANOW, &saved);
-  }
-  ::close(fd);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/host_file.h"
 #include "tools/menu/batch.h"
+#include "tools/menu/driver_host.h"
 
 namespace qv::driver {
 namespace {
@@ -89,14 +90,6 @@ std::optional<std::string> write_script(const std::string& dir, std::string_view
     return std::nullopt;
   }
   return std::string(name.data());
-}
-
-std::string failure_line(int status) {
-  std::string why;
-  if (status == 127) why = " (the command was not found)";
-  if (status == 126) why = " (the command could not be run)";
-  return "The command ended with status " + std::to_string(status) + why +
-         ". Press a key to return to the menus...";
 }
 
 }  // namespace qv::driver

@@ -1,7 +1,7 @@
-// What the driver gives the commands it runs: the small programs pause and
-// cls (this very program, started under those names through links in a
-// private directory), a private file for a script's text, and the line that
-// shows how a command ended.
+// What the POSIX driver gives the commands it runs: the small programs
+// pause and cls (this very program, started under those names through links
+// in a private directory; driver_host.h's run_as_tool does their work) and a
+// private file for a script's text.
 #pragma once
 
 #include <optional>
@@ -26,17 +26,9 @@ class ToolDir {
   std::string path_;
 };
 
-// When this program was started as pause or cls (the last part of
-// `argv0`): does what that command does and returns its status; else
-// nullopt.
-std::optional<int> run_as_tool(std::string_view argv0);
-
 // Writes a script's text into a new private file (mode 0700) in `dir`;
 // its path, or nullopt with `error` set.
 std::optional<std::string> write_script(const std::string& dir, std::string_view text,
                                         std::string* error);
-
-// The line after a command that ended with `status` (not 0).
-std::string failure_line(int status);
 
 }  // namespace qv::driver

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_env.h"
 #include "platform/host_file.h"
 #include "platform/split.h"
 #include "platform/trim.h"
@@ -118,7 +119,7 @@ void apply_defaults(const std::map<std::string, std::string>& defaults, bool log
   for (const auto& [name, value] : defaults) {
     const char* current = std::getenv(name.c_str());
     const bool audit_on = name == "QUORVANE_AUDIT" && value == "1";
-    if (login || audit_on || !current) ::setenv(name.c_str(), value.c_str(), 1);
+    if (login || audit_on || !current) host::set_variable(name, value);
   }
 }
 

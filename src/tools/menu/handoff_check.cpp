@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/ascii.h"
 #include "platform/host_file.h"
@@ -22,12 +24,24 @@ namespace {
 constexpr time_t kClockSlack = 2;
 
 // The reason `path` must not run, or nullopt.
-std::optional<std::string> file_problem(const std::string& path, timespec since, uid_t uid) {
+std::optional<std::string> file_problem(const std::string& path, timespec since,
+                                        const UserId& uid) {
   if (auto why = unsafe_batch_reason(path, uid)) return why;
+#ifdef _WIN32
+  // Windows keeps no change time: the runner writes the file anew, so its
+  // last write is when this run made it.
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(path, error);
+  if (error) return error.message();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::file_clock::to_sys(written).time_since_epoch());
+  if (seconds.count() + kClockSlack < since.tv_sec) return std::string("it is older than this run");
+#else
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
   if (st.st_ctim.tv_sec + kClockSlack < since.tv_sec)
     return std::string("it is older than this run");
+#endif
   return std::nullopt;
 }
 
@@ -73,7 +87,7 @@ bool calls_choice2(const std::string& choice1, int* argument_count) {
 
 std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& report,
                                             const std::string& expected, timespec since,
-                                            uid_t uid) {
+                                            const UserId& uid) {
   if (!report)
     return "menu: the runner wrote no batch into " + expected + " this time; nothing is run";
   if (!report->error.empty())

@@ -7,7 +7,6 @@
 // message that names the directory and the reason.
 #pragma once
 
-#include <sys/types.h>
 #include <time.h>
 
 #include <optional>
@@ -15,6 +14,7 @@
 #include <variant>
 
 #include "platform/handoff_report.h"
+#include "platform/user_id.h"
 
 namespace qv::driver {
 
@@ -32,7 +32,8 @@ std::optional<std::string> clear_old_batch(const std::string& dir);
 // is the directory named when the runner reported nothing; `since` the time
 // (CLOCK_REALTIME_COARSE) the runner was started.
 std::variant<Batch, std::string> take_batch(const std::optional<HandoffReport>& report,
-                                            const std::string& expected, timespec since, uid_t uid);
+                                            const std::string& expected, timespec since,
+                                            const UserId& uid);
 
 // Whether choice1.bat only calls choice2.bat ("choice2 ARGS"), and how many
 // arguments it passes.

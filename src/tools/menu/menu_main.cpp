@@ -18,13 +18,6 @@
 // after a command that failed the driver says so and waits for a key,
 // unless QUORVANE_PAUSE=0. Started as pause or cls (the links of
 // tools/menu/command_tools.h), it does that command's work instead.
-#include <fcntl.h>
-#include <limits.h>
-#include <pwd.h>
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,12 +30,14 @@
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
 #include "platform/handoff_report.h"
-#include "platform/host_file.h"
+#include "platform/host_env.h"
+#include "platform/host_paths.h"
 #include "platform/prologue.h"
 #include "platform/user_dirs.h"
+#include "platform/user_id.h"
 #include "tools/menu/audit_line.h"
 #include "tools/menu/batch.h"
-#include "tools/menu/command_tools.h"
+#include "tools/menu/driver_host.h"
 #include "tools/menu/driver_options.h"
 #include "tools/menu/handoff_check.h"
 #include "tools/menu/terminal_modes.h"
@@ -64,90 +59,10 @@ constexpr const char* kUsage =
     "QUORVANE_BATCHDIR, QUORVANE_NETWORK=1, QUORVANE_AUDIT=1, QUORVANE_PAUSE=0,\n"
     "QUORVANE_DRIVES, QUORVANE_VRX. See menu(1).\n";
 
-constexpr const char* kDefaultsFile = "/etc/default/quorvane";
-
-// The runner: QUORVANE_VRX, except for a login shell, whose user must not
-// choose another program to run in the menus' place.
-std::string runner_path(bool login) {
-  if (const char* v = std::getenv("QUORVANE_VRX"); v && !login) return v;
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, static_cast<size_t>(n));
-    dir = dir.substr(0, dir.rfind('/'));
-    std::string beside = dir + "/vrx";
-    if (::access(beside.c_str(), X_OK) == 0) return beside;
-  }
-  return "vrx";
-}
-
-void default_signals() {
-  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGPIPE})
-    ::signal(sig, SIG_DFL);
-}
-
-// Runs `argv` in `dir` with the terminal; `report_fd` is handed to the
-// child as QUORVANE_HANDOFF_FD, `path_front` goes in front of its PATH. A
-// child stopped with Ctrl-Z is continued at once: a menu has no job control
-// to bring it back.
-qv::ChildEnd spawn(const std::vector<std::string>& argv, const std::string& dir, int report_fd = -1,
-                   const std::string& path_front = "") {
-  const pid_t pid = ::fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    default_signals();
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    if (report_fd >= 0)
-      ::setenv(qv::kHandoffFdVariable, std::to_string(report_fd).c_str(), 1);
-    else
-      ::unsetenv(qv::kHandoffFdVariable);
-    if (!path_front.empty()) {
-      const char* path = std::getenv("PATH");
-      ::setenv("PATH", (path_front + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-    }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    std::fprintf(stderr, "menu: cannot run %s: %s\n", args[0], std::strerror(errno));
-    ::_exit(127);
-  }
-  return qv::wait_child(pid, /*continue_stopped=*/true);
-}
-
 // The words for the starts after the first: the set name alone.
 std::vector<std::string> restart_words(const std::vector<std::string>& words) {
   if (words.empty() || words[0].empty() || words[0][0] == '/' || words[0][0] == '-') return {};
   return {words[0]};
-}
-
-// Reads what the runner reported, without waiting: it has ended.
-std::optional<qv::HandoffReport> read_report(int fd) {
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  return qv::decode_report(text);
-}
-
-std::string login_name() {
-  const uid_t uid = ::geteuid();
-  std::string number = std::to_string(uid);
-  if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name)
-    return pw->pw_name + ("(" + number + ")");
-  return number;
-}
-
-// A login environment may lack HOME; the runner needs it for the user's
-// own directories.
-void complete_environment() {
-  if (std::getenv("HOME")) return;
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) ::setenv("HOME", pw->pw_dir, 1);
 }
 
 struct Cycle {
@@ -158,51 +73,6 @@ struct Cycle {
   bool audit = false;
   bool pause = false;
 };
-
-// A script: its text in a private file of the batch directory, run with
-// the typed words as its arguments and the driver's pause and cls on its
-// PATH, then removed.
-int run_script(const qv::driver::Batch& batch, const std::string& tools, const std::string& text,
-               const std::vector<std::string>& args, const std::string& dir) {
-  std::string error;
-  const auto file = qv::driver::write_script(batch.dir, text, &error);
-  if (!file) {
-    std::fprintf(stderr, "menu: cannot write the script into %s: %s\n", batch.dir.c_str(),
-                 error.c_str());
-    return 126;
-  }
-  std::vector<std::string> argv{*file};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const int status = qv::shell_status(spawn(argv, dir, -1, tools), 0);
-  ::unlink(file->c_str());
-  return status;
-}
-
-// Runs the batch of this cycle; the status of its last command.
-int run_batch(const Cycle& c, const qv::driver::Batch& batch) {
-  qv::DosFs fs(c.drives, c.start);
-  const qv::driver::ToolDir tools(batch.dir);
-  qv::batch::Host host;
-  host.fs = &fs;
-  host.tools = tools.path();
-  host.print = [](std::string_view s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
-  };
-  host.warn = [](std::string_view s) {
-    std::fflush(stdout);
-    std::fwrite(s.data(), 1, s.size(), stderr);
-  };
-  host.shell = [](const std::string& command, const std::string& dir) {
-    return qv::shell_status(spawn({"/bin/sh", "-c", command}, dir), 0);
-  };
-  host.script = [&](const std::string& text, const std::vector<std::string>& args,
-                    const std::string& dir) {
-    return run_script(batch, tools.path(), text, args, dir);
-  };
-  host.read_batch = [&](std::string_view) { return batch.choice2; };
-  return qv::batch::run(host, batch.choice1);
-}
 
 int run_cycles(const Cycle& c, std::vector<std::string> words) {
   std::string last_dir;
@@ -215,40 +85,32 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
         return 1;
       }
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-      std::fprintf(stderr, "menu: %s\n", std::strerror(errno));
+    qv::ReportPipe pipe;
+    if (!pipe.ok()) {
+      std::fprintf(stderr, "menu: no pipe for the runner's report: %s\n", std::strerror(errno));
       return 1;
     }
-    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
     std::vector<std::string> cmd{c.vrx};
     cmd.insert(cmd.end(), words.begin(), words.end());
     modes.save();
-    timespec since{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
-    const int child_fd = ::fcntl(fds[1], F_DUPFD, 3);  // without close-on-exec, for the runner
-    const qv::ChildEnd end = spawn(cmd, c.start, child_fd);
-    ::close(child_fd);
-    ::close(fds[1]);
-    if (end.known && WIFSIGNALED(end.status)) modes.restore();
+    const timespec since = qv::driver::start_time();
+    const qv::ChildEnd end = qv::driver::run_runner(cmd, c.start, pipe);
+    if (qv::driver::ended_abnormally(end)) modes.restore();
     const int status = qv::shell_status(end, 0);
-    if (status != 0) {
-      ::close(fds[0]);
-      return status;
-    }
-    const auto report = read_report(fds[0]);
-    ::close(fds[0]);
-    auto taken = qv::driver::take_batch(report, c.expected_dir, since, ::geteuid());
+    if (status != 0) return status;
+    const auto report = qv::decode_report(pipe.read_all());
+    auto taken = qv::driver::take_batch(report, c.expected_dir, since, qv::current_user());
     if (auto* problem = std::get_if<std::string>(&taken)) {
       std::fprintf(stderr, "%s\n", problem->c_str());
       return 1;
     }
     const qv::driver::Batch& batch = std::get<qv::driver::Batch>(taken);
     last_dir = batch.dir;
-    const int ran = run_batch(c, batch);
+    const int ran =
+        qv::driver::run_handoff({batch.dir, batch.choice1, batch.choice2}, c.drives, c.start);
     if (c.audit)
-      qv::audit_log("menu", qv::driver::audit_line(login_name(), qv::audit_terminal(), report->set,
-                                                   report->position, batch, ran));
+      qv::audit_log("menu", qv::driver::audit_line(qv::driver::login_name(), qv::audit_terminal(),
+                                                   report->set, report->position, batch, ran));
     switch (qv::batch::farewell_of(batch.choice1)) {
       case qv::batch::Farewell::kLeave: return 0;
       case qv::batch::Farewell::kNoSet: return 1;  // the set asked for does not exist
@@ -262,9 +124,8 @@ int run_cycles(const Cycle& c, std::vector<std::string> words) {
 // An audit asked for with no system log to take it: said once, at the start.
 void warn_lost_audit(const Cycle& c) {
   if (c.audit && !qv::audit_reachable())
-    std::fprintf(stderr,
-                 "menu: QUORVANE_AUDIT=1, but there is no system log at /dev/log: the audit lines "
-                 "are lost\n");
+    std::fprintf(stderr, "menu: QUORVANE_AUDIT=1, but %s: the audit lines are lost\n",
+                 qv::audit_unreachable_reason().c_str());
 }
 
 }  // namespace
@@ -280,28 +141,27 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     case Options::Action::kRefuse: std::fprintf(stderr, "menu: %s\n", o.message.c_str()); return 1;
     case Options::Action::kRun: break;
   }
-  std::string defaults_path = kDefaultsFile;
-  if (const char* alt = std::getenv("QUORVANE_DEFAULTS"); alt && ::getuid() == 0)
+  std::string defaults_path = qv::driver::defaults_file();
+  if (const char* alt = std::getenv("QUORVANE_DEFAULTS"); alt && qv::driver::may_choose_defaults())
     defaults_path = alt;
   std::string warning;
-  qv::driver::apply_defaults(qv::driver::read_defaults(defaults_path, &warning), o.login);
+  if (!defaults_path.empty())
+    qv::driver::apply_defaults(qv::driver::read_defaults(defaults_path, &warning), o.login);
   std::vector<std::string> words = o.words;
   if (o.login && words.empty())
     if (const char* set = std::getenv("QUORVANE_SET"); set && *set) words = {set};
 
-  // The runner and the commands get Ctrl-C and Ctrl-Z, not the driver.
-  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(sig, SIG_IGN);
-  ::signal(SIGCHLD, SIG_DFL);  // started with it ignored, no exit status could be learnt
-  complete_environment();
+  qv::driver::leave_interrupts_to_children();
+  qv::driver::complete_environment();
 
   Cycle c;
   const auto start = qv::prologue::enter_start_directory("menu", o.sets, "use --sets DIR");
   if (!start) return 1;
   c.start = *start;
-  ::setenv("QUORVANE_SETS", c.start.c_str(), 1);  // the runner starts from the same place
+  qv::host::set_variable("QUORVANE_SETS", c.start);  // the runner starts from the same place
   const qv::UserEnv env = qv::UserEnv::from_environment();
   if (const char* bd = std::getenv("QUORVANE_BATCHDIR"); bd && *bd) {
-    c.expected_dir = bd[0] == '/' ? bd : c.start + "/" + bd;
+    c.expected_dir = qv::host::is_absolute(bd) ? bd : c.start + "/" + bd;
   } else {
     std::string error;
     auto dir = qv::default_batch_dir(c.start, env, &error);
@@ -314,7 +174,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   const auto drives = qv::prologue::drives_from_environment("menu");
   if (!drives) return 2;
   c.drives = *drives;
-  c.vrx = runner_path(o.login);
+  c.vrx = qv::driver::runner_path(o.login);
   c.audit = qv::audit_wanted(std::getenv("QUORVANE_AUDIT"));
   const char* pause = std::getenv("QUORVANE_PAUSE");
   c.pause = !(pause && std::string(pause) == "0");

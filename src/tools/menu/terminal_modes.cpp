@@ -1,12 +1,16 @@
-// Saving and restoring the terminal's modes around the runner.
+// Saving and restoring the terminal's modes around the runner, and the
+// waits for a key (POSIX: the tty; terminal_modes_win32.cpp: the console).
 #include "tools/menu/terminal_modes.h"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/host_file.h"
+#include "tools/menu/batch.h"
 
 namespace qv::driver {
 namespace {
@@ -42,3 +46,25 @@ void wait_for_key(const char* prompt) {
 }
 
 }  // namespace qv::driver
+
+namespace qv::batch {
+
+void wait_for_terminal_key() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) == 0) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+    char key;
+    while (::read(fd, &key, 1) < 0 && errno == EINTR) {
+    }
+    ::tcsetattr(fd, TCSANOW, &saved);
+  }
+  ::close(fd);
+}
+
+}  // namespace qv::batch

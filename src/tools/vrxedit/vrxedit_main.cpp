@@ -7,8 +7,6 @@
 // The set is a directory below the start directory: QUORVANE_SETS when it
 // is set, else the current directory. QUORVANE_DRIVES maps drive letters
 // as for vrx.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,8 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_fs.h"
 #include "platform/prologue.h"
-#include "platform/terminal.h"
-#include "platform/terminal/settings.h"
+#include "platform/screen_platform.h"
 #include "routines/runtime.h"
 #include "sets/publics.h"
 #include "store/session.h"
@@ -81,15 +78,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), e.what());
     return 1;
   }
-  qv::TerminalPlatform platform(qv::term::settings_from_environment());
-  qv::Runtime rt(platform, fs);
+  const auto platform = qv::make_screen_platform();
+  qv::Runtime rt(*platform, fs);
   qv::Publics pub;
   qv::Session session(rt, pub);
   std::string failed;
   const int status = qv::edit::run_editor(
       session, place, std::move(lock), qv::contact_lines(std::getenv("QUORVANE_CONTACT")), &failed);
-  platform.shutdown();
-  if (status == 0) std::fputs("\x1b[H\x1b[2J", stdout);  // the shell prompt on a clear screen
+  platform->shutdown();
+  if (status == 0) qv::clear_screen_after_end();  // the shell prompt on a clear screen
   if (!failed.empty())
     std::fprintf(stderr, "vrxedit: %s: %s\n", place.display.c_str(), failed.c_str());
   return status;

@@ -1,6 +1,5 @@
 // vrxset: menu sets as text. Builds a set from TOML, dumps a set as TOML,
 // checks a set, rolls a published set back, imports a pdmenu rc file.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>

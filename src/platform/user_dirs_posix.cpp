@@ -1,12 +1,14 @@
-// The user's batch and state directories and their checks.
-#include "platform/user_dirs.h"
-
+// The user's batch and state directories and their checks, by owner and
+// mode bits.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/user_dirs.h"
 
 namespace qv {
 namespace {
@@ -27,7 +29,7 @@ UserEnv UserEnv::from_environment() {
   return e;
 }
 
-std::optional<std::string> unsafe_dir_reason(const std::string& path, uid_t uid) {
+std::optional<std::string> unsafe_dir_reason(const std::string& path, const UserId& uid) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
   if (S_ISLNK(st.st_mode)) return std::string("it is a symbolic link");
@@ -37,7 +39,7 @@ std::optional<std::string> unsafe_dir_reason(const std::string& path, uid_t uid)
   return std::nullopt;
 }
 
-std::optional<std::string> unsafe_batch_reason(const std::string& path, uid_t uid) {
+std::optional<std::string> unsafe_batch_reason(const std::string& path, const UserId& uid) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
   if (S_ISLNK(st.st_mode)) return std::string("it is a symbolic link");
@@ -46,13 +48,35 @@ std::optional<std::string> unsafe_batch_reason(const std::string& path, uid_t ui
   return std::nullopt;
 }
 
-bool is_private_dir(const std::string& path, uid_t uid) {
+bool is_private_dir(const std::string& path, const UserId& uid) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool make_private_dir(const std::string& path, uid_t uid, std::string* error) {
+std::optional<std::string> read_private_file(const std::string& path, const UserId& uid,
+                                             size_t max_size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::string> out;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == uid &&
+      (st.st_mode & 07777) == 0600 && static_cast<size_t>(st.st_size) <= max_size) {
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (got == bytes.size()) out = std::move(bytes);
+  }
+  ::close(fd);
+  return out;
+}
+
+bool make_private_dir(const std::string& path, const UserId& uid, std::string* error) {
   if (path.empty() || path[0] != '/') {
     *error = "no absolute directory to make";
     return false;
