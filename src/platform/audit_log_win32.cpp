@@ -63,14 +63,7 @@ void audit_log(const char* ident, std::string_view line) {
   ::CloseHandle(h);
 }
 
-std::string audit_user() {
-  const std::string sid = user_text(current_user());
-  wchar_t name[257];
-  DWORD size = 257;
-  if (::GetUserNameW(name, &size) && size > 1)
-    return win32::narrow(std::wstring_view(name, size - 1)) + "(" + sid + ")";
-  return sid;
-}
+std::string audit_user() { return user_label(); }
 
 std::string audit_terminal() {
   DWORD mode = 0;

@@ -46,11 +46,18 @@ class HostFile {
   // none could be made.
   static std::optional<HostFile> create_beside(const std::string& path, std::string* made);
 
-  HostFile(HostFile&& other) noexcept;
-  HostFile& operator=(HostFile&& other) noexcept;
+  HostFile(HostFile&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+  HostFile& operator=(HostFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = other.state_;
+      other.state_ = nullptr;
+    }
+    return *this;
+  }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
-  ~HostFile();
+  ~HostFile() { close(); }
   // Closes now; false with errno set when the system reports a failure.
   bool close();
 

@@ -89,19 +89,6 @@ std::optional<HostFile> HostFile::create_beside(const std::string& path, std::st
   return HostFile(new State{fd});
 }
 
-HostFile::HostFile(HostFile&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
-HostFile::~HostFile() { close(); }
-
 bool HostFile::close() {
   if (!state_) return true;
   const bool ok = ::close(state_->fd) == 0;

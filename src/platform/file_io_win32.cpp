@@ -122,19 +122,6 @@ std::optional<HostFile> HostFile::create_beside(const std::string& path, std::st
   return std::nullopt;
 }
 
-HostFile::HostFile(HostFile&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
-
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = other.state_;
-    other.state_ = nullptr;
-  }
-  return *this;
-}
-
-HostFile::~HostFile() { close(); }
-
 bool HostFile::close() {
   if (!state_) return true;
   for (const auto& [at, kind] : state_->held) unlock_byte(state_->handle, at);

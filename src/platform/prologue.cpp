@@ -2,13 +2,32 @@
 // (prologue_posix.cpp and prologue_win32.cpp hold the rest).
 #include "platform/prologue.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qv::prologue {
 void refuse(std::string_view program, const std::string& reason) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
                reason.c_str());
+}
+
+std::optional<std::string> enter_start_directory(std::string_view program, std::string_view named,
+                                                 std::string_view other_way) {
+  std::string dir(named);
+  if (dir.empty())
+    if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) dir = sets;
+  if (!dir.empty() && !enter_directory(dir)) {
+    refuse(program, "cannot enter the directory of the sets " + dir + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  auto name = current_directory();
+  if (!name)
+    refuse(program, std::string("the current directory has no name the system can give (") +
+                        std::strerror(errno) + "); start in another directory or " +
+                        std::string(other_way));
+  return name;
 }
 
 std::optional<DosFs::DriveMap> drives_from_environment(std::string_view program) {

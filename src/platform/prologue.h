@@ -32,6 +32,11 @@ void refuse(std::string_view program, const std::string& reason);
 std::optional<std::string> enter_start_directory(std::string_view program, std::string_view named,
                                                  std::string_view other_way);
 
+// The host's steps of entering it (prologue_posix.cpp, prologue_win32.cpp):
+// false or nullopt with errno set.
+bool enter_directory(const std::string& dir);
+std::optional<std::string> current_directory();
+
 // The drive map of QUORVANE_DRIVES.
 std::optional<DosFs::DriveMap> drives_from_environment(std::string_view program);
 

@@ -11,24 +11,13 @@
 
 namespace qv::prologue {
 
-std::optional<std::string> enter_start_directory(std::string_view program, std::string_view named,
-                                                 std::string_view other_way) {
-  std::string dir(named);
-  if (dir.empty())
-    if (const char* sets = std::getenv("QUORVANE_SETS"); sets && *sets) dir = sets;
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
-    refuse(program, "cannot enter the directory of the sets " + dir + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
+bool enter_directory(const std::string& dir) { return ::chdir(dir.c_str()) == 0; }
+
+std::optional<std::string> current_directory() {
   // A name longer than PATH_MAX (glibc can still work one out) would be of
   // no use: no file below it could be opened by its path.
   char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof buf)) {
-    refuse(program, std::string("the current directory has no name the system can give (") +
-                        std::strerror(errno) + "); start in another directory or " +
-                        std::string(other_way));
-    return std::nullopt;
-  }
+  if (!::getcwd(buf, sizeof buf)) return std::nullopt;
   return std::string(buf);
 }
 

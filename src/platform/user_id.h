@@ -26,5 +26,10 @@ namespace qv {
 UserId current_user();
 // The user as text for messages: the number, or the identifier's string.
 std::string user_text(const UserId& user);
+#ifdef _WIN32
+// The user as the audit and the driver name it: "NAME(S-1-5-21-...)", the
+// identifier alone when the system gives no name.
+std::string user_label();
+#endif
 
 }  // namespace qv

@@ -41,4 +41,13 @@ UserId current_user() {
 
 std::string user_text(const UserId& user) { return user.sid; }
 
+std::string user_label() {
+  const std::string sid = user_text(current_user());
+  wchar_t name[257];
+  DWORD size = 257;
+  if (::GetUserNameW(name, &size) && size > 1)
+    return win32::narrow(std::wstring_view(name, size - 1)) + "(" + sid + ")";
+  return sid;
+}
+
 }  // namespace qv

@@ -75,14 +75,7 @@ void complete_environment() {
   if (drive && path) host::set_variable("USERPROFILE", std::string(drive) + path);
 }
 
-std::string login_name() {
-  const std::string sid = user_text(current_user());
-  wchar_t name[257];
-  DWORD size = 257;
-  if (::GetUserNameW(name, &size) && size > 1)
-    return win32::narrow(std::wstring_view(name, size - 1)) + "(" + sid + ")";
-  return sid;
-}
+std::string login_name() { return user_label(); }
 
 std::optional<int> run_as_tool(std::string_view) { return std::nullopt; }
 
